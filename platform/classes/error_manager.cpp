@@ -1,0 +1,176 @@
+#include "platform/classes/error_manager.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "platform/runtime/program.h"
+
+namespace classes {
+namespace {
+
+using rt::ButtonCancel;
+using rt::ButtonNo;
+using rt::ButtonOk;
+using rt::ButtonYes;
+
+constexpr unsigned kYesNo = ButtonYes | ButtonNo;
+
+const std::array kTable = {
+    MessageText{Msg::FileCreationError, "File Creation Error", "Error: (%ErrorText) creating %File.",
+                ButtonOk, ButtonOk, rt::Icon::Exclamation},
+    MessageText{Msg::AccessDenied, "Access Denied",
+                "Could not get write access to %File so trying read-only.", ButtonOk, ButtonOk,
+                rt::Icon::Exclamation},
+    MessageText{Msg::InvalidKey, "Invalid Key", "%File key file is invalid. Key must be rebuilt.",
+                ButtonOk, ButtonOk, rt::Icon::Exclamation},
+    MessageText{Msg::KeyNotBuilt, "Key was not built", "Error: (%ErrorText) repairing key for %File.",
+                ButtonOk, ButtonOk, rt::Icon::Exclamation},
+    MessageText{Msg::FileAccessError, "File Access Error",
+                "File %File could not be opened.  Error: %ErrorText.", ButtonOk, ButtonOk,
+                rt::Icon::Exclamation},
+    MessageText{Msg::AutoIncrementError, "Auto Increment Error",
+                "Attempts to automatically number this record have failed.|File: %File|Key: "
+                "%Key|Error: %ErrorText.|Try Again?",
+                kYesNo, ButtonYes, rt::Icon::Question},
+    MessageText{Msg::TransactionCancelled, "Transaction cancelled",
+                "Error: (%ErrorText) attempting to frame the transaction on %File.", ButtonOk,
+                ButtonOk, rt::Icon::Exclamation},
+    MessageText{Msg::RecordInsertError, "Record Insert Error",
+                "An error was experienced during the creation of a record.|File: %File|Error: "
+                "%ErrorText.",
+                ButtonOk, ButtonOk, rt::Icon::Exclamation},
+    MessageText{Msg::RecordChangedByOther, "Record Was Not Updated",
+                "This record was changed by another station. Those changes will now be "
+                "displayed. Use the Ditto Button or Ctrl+H to recall your changes.",
+                ButtonOk, ButtonOk, rt::Icon::Exclamation},
+    MessageText{Msg::UpdateError, "Record was not updated",
+                "An error (%ErrorText) was experienced when making changes to the %File file.",
+                ButtonOk, ButtonOk, rt::Icon::Exclamation},
+    MessageText{Msg::RetryUpdate, "Record Update Error",
+                "An error was experienced changing this record. Do you want to try to save again?",
+                kYesNo | ButtonCancel, ButtonCancel, rt::Icon::Question},
+    MessageText{Msg::ConfirmDelete, "Confirm Delete",
+                "Are you sure you want to delete the highlighted record?", kYesNo, ButtonNo,
+                rt::Icon::Question},
+    MessageText{Msg::ConfirmCancel, "Changes will be lost!", "Are you sure you want to cancel?",
+                kYesNo, ButtonNo, rt::Icon::Question},
+    MessageText{Msg::RecordRetrievalError, "Record Retrieval Error",
+                "This record was changed or deleted by another station.|Error: (%ErrorText) "
+                "attempting to access a record from the %File file.",
+                ButtonOk, ButtonOk, rt::Icon::Exclamation},
+    MessageText{Msg::DeleteError, "Record Delete Error",
+                "An error was experienced deleting a record from %File.|Error: %ErrorText.",
+                ButtonOk, ButtonOk, rt::Icon::Exclamation},
+};
+
+thread_local ErrorStatus t_unboundStatus;
+
+}  // namespace
+
+const MessageText& ErrorManager::Entry(Msg id) {
+    for (const MessageText& m : kTable) {
+        if (m.id == id) {
+            return m;
+        }
+    }
+    return kTable.front();
+}
+
+void ErrorManager::BindStatus(StatusAccess access) {
+    m_status = access;
+}
+
+ErrorStatus& ErrorManager::Status() const {
+    return m_status ? m_status() : t_unboundStatus;
+}
+
+std::string ErrorManager::fill(std::string_view text) const {
+    const ErrorStatus& s = Status();
+    const std::pair<std::string_view, std::string> fields[] = {
+        {"%ErrorText", s.errorText}, {"%File", s.file},
+        {"%Key", s.key},             {"%Message", s.message},
+        {"%Procedure", GetProcedureName()},
+    };
+    // One pass, so a value that itself holds a field name (a file called "%Key") is kept as is.
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        bool replaced = false;
+        if (text[i] == '%') {
+            for (const auto& [name, value] : fields) {
+                if (text.substr(i, name.size()) == name) {
+                    out += value;
+                    i += name.size();
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced) {
+            out += text[i++];
+        }
+    }
+    return out;
+}
+
+std::string ErrorManager::Title(Msg id) const {
+    return fill(Entry(id).title);
+}
+
+std::string ErrorManager::Text(Msg id) const {
+    std::string text = fill(Entry(id).text);
+    std::replace(text.begin(), text.end(), '|', '\n');
+    return text;
+}
+
+rt::Button ErrorManager::Throw(Msg id) {
+    const MessageText& entry = Entry(id);
+    rt::MessageRequest request;
+    request.caption = Title(id);
+    request.text = Text(id);
+    request.buttons = entry.buttons;
+    request.defaultButton = entry.defaultButton;
+    request.icon = entry.icon;
+    // The box blocks only this thread; the lock is not held while it waits for the user, so
+    // other threads may report at the same time.
+    return rt::ShowMessage(std::move(request));
+}
+
+void ErrorManager::SetProcedureName(std::string_view name) {
+    while (!name.empty() && name.back() == ' ') {
+        name.remove_suffix(1);
+    }
+    std::lock_guard guard(m_lock);
+    m_names.push_back({std::string(name), rt::ThreadNumber()});
+}
+
+std::string ErrorManager::GetProcedureName() const {
+    const int thread = rt::ThreadNumber();
+    std::lock_guard guard(m_lock);
+    for (auto it = m_names.rbegin(); it != m_names.rend(); ++it) {
+        if (it->thread == thread) {
+            return it->name;
+        }
+    }
+    return {};
+}
+
+void ErrorManager::DelProcedureName() {
+    const int thread = rt::ThreadNumber();
+    std::lock_guard guard(m_lock);
+    for (auto it = m_names.rbegin(); it != m_names.rend(); ++it) {
+        if (it->thread == thread) {
+            if (!it->name.empty()) {
+                m_names.erase(std::next(it).base());
+            }
+            return;
+        }
+    }
+}
+
+ErrorManager& GlobalErrors() {
+    static ErrorManager manager;
+    return manager;
+}
+
+}  // namespace classes

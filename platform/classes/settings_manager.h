@@ -1,0 +1,90 @@
+#pragma once
+// The settings manager: window placement in the program's settings file, and its own
+// bookkeeping section "__Dont_Touch_Me__", read at start (Init) and written at end (Kill).
+//
+// One settings manager serves all threads. Its lock is held for the whole of each read, write or
+// removal, each bookkeeping pass, and the file part of FetchPlacement and StorePlacement; reading
+// and applying a window's state happen outside it.
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/runtime/settings_file.h"
+
+namespace classes {
+
+constexpr std::int32_t kNotSet = -2147483647 - 1;
+
+// What the placement algorithms need of a window (positions and sizes in dialog units).
+class PlacementWindow {
+public:
+    virtual ~PlacementWindow() = default;
+    virtual bool IsMaximized() = 0;
+    virtual bool IsMinimized() = 0;
+    virtual bool IsResizable() = 0;
+    virtual int X() = 0;
+    virtual int Y() = 0;
+    virtual int Width() = 0;
+    virtual int Height() = 0;
+    virtual void SetMaximized(bool on) = 0;
+    virtual void SetMinimized(bool on) = 0;
+    virtual void SetX(int x) = 0;  // kNotSet: where the window system places a window
+    virtual void SetY(int y) = 0;
+    virtual void SetWidth(int width) = 0;
+    virtual void SetHeight(int height) = 0;
+};
+
+struct WindowPlacement {
+    std::int32_t X = kNotSet, Y = kNotSet, W = kNotSet, H = kNotSet;
+    std::uint8_t MAXIMIZED = 0, MINIMIZED = 0, GOT = 0;
+};
+
+enum class SettingsKind { SettingsFile = 0 };
+
+struct SectorRecord {
+    std::string FAMILY, ITEM, TYPE;
+};
+
+class SettingsManager {
+public:
+    // Readies the manager with the program's settings-file name and reads the bookkeeping.
+    void Init(std::string_view fileName, SettingsKind kind);
+    // Writes the bookkeeping section back.
+    void Kill();
+
+    WindowPlacement FetchPlacement(std::string_view procedure, PlacementWindow& window);
+    void StorePlacement(std::string_view procedure, PlacementWindow& window);
+
+    std::string Path() const;
+    std::vector<SectorRecord> Sectors() const;
+
+private:
+    mutable std::mutex m_lock;
+    std::optional<rt::SettingsFile> m_file;  // GUARDED_BY(m_lock)
+    std::vector<SectorRecord> m_sectors;     // GUARDED_BY(m_lock)
+};
+
+// The program's global settings manager (constructed by the shell's start-up).
+SettingsManager& GlobalSettings();
+
+// The fuzzy matcher: readied and configured, never consulted by the programs.
+class FuzzyMatcher {
+public:
+    enum Option { NoCase = 1, WordOnly = 2 };
+    void Init() { m_noCase = false, m_wordOnly = false; }
+    void SetOption(Option option, bool on) { (option == NoCase ? m_noCase : m_wordOnly) = on; }
+    bool Option(Option option) const { return option == NoCase ? m_noCase : m_wordOnly; }
+    // A score from 0 (no match) to 100; case ignored under NoCase, whole words only under WordOnly.
+    int Match(std::string_view query, std::string_view text) const;
+    void Kill() {}
+
+private:
+    bool m_noCase = false, m_wordOnly = false;
+};
+FuzzyMatcher& GlobalFuzzyMatcher();
+
+}  // namespace classes

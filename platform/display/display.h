@@ -1,0 +1,158 @@
+#pragma once
+// The Display interface: what a window procedure's thread asks of the window system, and the
+// events the window system hands back.
+//
+// A window belongs to the runtime thread that created it. Every call below is made by that
+// thread (or, for ShowMessage and Popup, by any runtime thread for itself) and returns when the
+// display has carried it out; the display marshals it to the window system's own thread. Events
+// go into the owning thread's EventQueue; the window system never calls procedure code.
+//
+// While a thread has a later window open, or waits in a message box or popup, its earlier windows
+// take no input (window-modal); other threads' windows keep working.
+//
+// Two displays implement it: the Qt display (real windows) and the test display (no window
+// system, driven by tests).
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/display/description.h"
+#include "platform/runtime/message_box.h"
+
+namespace disp {
+
+using WindowId = int;  // > 0; 0 is no window
+
+enum class EventKind {
+    Accepted,     // control: an entry left with changed text (text), a button or menu item pressed
+    Selected,     // control gained the input focus
+    GainFocus,    // the window was activated
+    Timer,        // the window's timer period passed
+    AlertKey,     // value: key code; control: the focused control
+    CloseWindow,  // the user (or the program) asks the window to close
+    Resized,      // the user resized, maximised, minimised or restored the window
+    // Lists (control: the list).
+    NewSelection,  // value: the highlighted row (0-based within the shown page)
+    ScrollUp,      // line up past the first shown row
+    ScrollDown,    // line down past the last shown row
+    PageUp,
+    PageDown,
+    ScrollTop,     // Home, or the thumb to the top
+    ScrollBottom,  // End, or the thumb to the bottom
+    ScrollDrag,    // value: the thumb position 0..100
+    Locate,        // text: the printable character typed in the list
+    DoubleClick,   // value: row
+    ContextMenu,   // value: row under the pointer, -1 from the keyboard
+    // Sheets (control: the sheet).
+    TabChanged,  // value: the new tab, 0-based
+    // Spin boxes (control: the spin box).
+    SpinUp,
+    SpinDown,
+};
+
+struct Event {
+    WindowId window = 0;
+    EventKind kind = EventKind::Accepted;
+    int control = 0;
+    int value = 0;
+    std::string text;
+};
+
+// A runtime thread's queue of events, one per thread (ThreadQueue). The display posts from its
+// own thread; the owning thread takes. Take blocks until an event for `window` arrives (events of
+// the thread's other windows stay queued).
+class EventQueue {
+public:
+    void Post(Event event);
+    Event Take(WindowId window);
+    std::optional<Event> TryTake(WindowId window);
+    void Discard(WindowId window);
+    bool Empty() const;
+
+    // Observes threads that wait for input, so the test display can tell when a thread is idle.
+    struct WaitObserver {
+        virtual ~WaitObserver() = default;
+        virtual void Waiting(int thread, bool waiting) = 0;
+    };
+    static void SetWaitObserver(WaitObserver* observer);
+
+private:
+    mutable std::mutex m_lock;
+    std::condition_variable m_arrived;
+    std::deque<Event> m_events;  // GUARDED_BY(m_lock)
+};
+
+EventQueue& ThreadQueue();
+
+enum class State { Enabled, Hidden, ReadOnly, Refused, Busy };
+
+enum class Property {
+    X,  // dialog units; kNotSet for "where the window system places it"
+    Y,
+    Width,
+    Height,
+    Maximized,
+    Minimized,
+    Resizable,
+    TimerPeriod,  // hundredths of a second
+    Focus,        // the focused control's number
+};
+
+constexpr int kNotSet = -2147483647 - 1;
+
+struct PopupItem {
+    std::string text;
+    std::string icon;
+    bool enabled = true;
+};
+
+class Display {
+public:
+    virtual ~Display() = default;
+
+    // Creates the window of `window` for the calling thread, hidden; its events go to `queue`.
+    virtual WindowId Create(const WindowDescription& window, EventQueue& queue) = 0;
+    // Shows it: centred when its description says so, else where the window system places it.
+    virtual void Open(WindowId id) = 0;
+    virtual void Destroy(WindowId id) = 0;
+
+    // control 0 is the window itself (its caption).
+    virtual void SetText(WindowId id, int control, const std::string& text) = 0;
+    virtual std::string Text(WindowId id, int control) = 0;
+    virtual void SetStatusText(WindowId id, int section, const std::string& text) = 0;
+    virtual void SetState(WindowId id, int control, State state, bool on) = 0;
+    virtual void SetFocus(WindowId id, int control) = 0;
+    virtual int GetProperty(WindowId id, Property property) = 0;
+    virtual void SetProperty(WindowId id, Property property, int value) = 0;
+
+    // Lists: the display shows exactly the rows it is given; the scroll bar is the caller's.
+    virtual void SetListRows(WindowId id, int list, const std::vector<std::vector<std::string>>& rows,
+                             int selected) = 0;
+    virtual int ListPageRows(WindowId id, int list) = 0;  // rows that fit the list's height
+    virtual void SetScrollThumb(WindowId id, int list, int position) = 0;  // 0..100
+    virtual int SheetTab(WindowId id, int sheet) = 0;
+    virtual void SetSheetTab(WindowId id, int sheet, int tab) = 0;
+
+    // Block the calling thread until answered; the thread's own windows take no input meanwhile.
+    virtual int Popup(WindowId id, const std::vector<PopupItem>& items) = 0;  // index, or -1
+    virtual rt::Button ShowMessage(const rt::MessageRequest& request) = 0;
+
+    // Standard actions that the window system carries out alone (cut, copy, paste, printer
+    // set-up, help, window arrangement).
+    virtual void StandardActionOf(WindowId id, StandardAction action) = 0;
+
+    // At program end: asks every window not owned by `thread` to close (posts CloseWindow).
+    virtual void CloseWindowsOfOtherThreads(int thread) = 0;
+};
+
+// The process's display, set once at start (the Qt display in the programs, the test display in
+// tests). The message-box call is routed to it while it is set.
+void SetDisplay(Display* display);
+Display& CurrentDisplay();
+bool HasDisplay();
+
+}  // namespace disp

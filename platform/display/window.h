@@ -1,0 +1,120 @@
+#pragma once
+// A window of a procedure: created from its description on the calling thread's display, with
+// its fields bound to the procedure's variables through their pictures.
+//
+// Redisplay formats every bound variable and shows it. An Accepted event of an entry carries
+// the typed text; Accept reads it back through the picture into the variable. Text that the
+// picture refuses leaves the variable as it was, keeps the focus in the field and shows it as
+// refused; the event then does not reach the procedure. A Window is used by its own thread only.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "platform/display/display.h"
+#include "platform/runtime/decimal.h"
+#include "platform/runtime/picture.h"
+
+namespace disp {
+
+// A procedure's variable as a field sees it.
+class Binding {
+public:
+    static Binding Of(std::int32_t& value);
+    static Binding Of(std::uint8_t& value);
+    // Fixed-width text: UTF-8 padded with spaces, never longer than its bytes.
+    static Binding OfText(std::span<char> bytes);
+    template <int D, int P>
+    static Binding Of(rt::FixedDecimal<D, P>& value) {
+        Binding b;
+        b.m_getNumber = [&value] { return value.Value(); };
+        b.m_setNumber = [&value](const rt::Decimal& v) { value = v; };
+        return b;
+    }
+
+    bool IsText() const { return static_cast<bool>(m_getText); }
+    rt::Decimal GetNumber() const { return m_getNumber(); }
+    void SetNumber(const rt::Decimal& v) const { m_setNumber(v); }
+    std::string GetText() const { return m_getText(); }
+    void SetText(const std::string& v) const { m_setText(v); }
+
+private:
+    std::function<rt::Decimal()> m_getNumber;
+    std::function<void(const rt::Decimal&)> m_setNumber;
+    std::function<std::string()> m_getText;
+    std::function<void(const std::string&)> m_setText;
+};
+
+// Writes `text` into a fixed field: cut at a character boundary to fit, padded with spaces.
+void StoreFixedText(std::span<char> bytes, std::string_view text);
+// The field's text without its trailing spaces.
+std::string ReadFixedText(std::span<const char> bytes);
+
+class Window {
+public:
+    explicit Window(const WindowDescription& description);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    const WindowDescription& Description() const { return m_description; }
+    WindowId Id() const { return m_id; }
+
+    // Binds the field `control` (an entry, spin box, string or list cell picture) to a variable.
+    void Bind(int control, Binding binding);
+    void Bind(const std::string& label, Binding binding);
+    int Control(const std::string& label) const;  // number, 0 if absent
+
+    void Open();
+    bool IsOpen() const { return m_opened; }
+    void Close();  // destroys the window-system window
+
+    // Shows every bound variable (or one control's).
+    void Redisplay();
+    void Redisplay(int control);
+
+    // Next event of this window (blocks). Accepted texts are already read back; an event that
+    // is consumed here (a refused text) is not returned. A spin step changes the bound value by
+    // one, redisplays it and comes back as the spin box's Accepted event.
+    Event Take();
+    void Post(Event event);  // queue an event of this window for this thread
+
+    // Reads an Accepted entry's text into its variable; false when refused (see above).
+    bool Accept(const Event& event);
+
+    // Properties.
+    void SetCaption(const std::string& caption);
+    std::string Caption();
+    void SetText(int control, const std::string& text);
+    void SetStatusText(int section, const std::string& text);
+    void SetEnabled(int control, bool on);
+    void SetHidden(int control, bool on);
+    void SetReadOnly(int control, bool on);
+    void SetFocus(int control);
+    void SetBusy(bool on);
+    int Focus();
+    int Get(Property property);
+    void Set(Property property, int value);
+
+    Display& display() { return m_display; }
+
+private:
+    struct Field {
+        Binding binding;
+        std::optional<rt::Picture> picture;
+        std::string shown;
+    };
+    std::string format(const Field& field) const;
+
+    WindowDescription m_description;
+    Display& m_display;
+    EventQueue& m_queue;
+    WindowId m_id = 0;
+    bool m_opened = false;
+    std::map<int, Field> m_fields;
+};
+
+}  // namespace disp

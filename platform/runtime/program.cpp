@@ -1,0 +1,190 @@
+#include "platform/runtime/program.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <mutex>
+
+namespace rt {
+namespace {
+
+#if defined(SUITE_SANITIZED)
+// Sanitizers keep shadow frames and redzones on the stack.
+constexpr std::size_t kMinimumStack = 8u << 20;
+#else
+// Enough for the window manager, the pictures and the store driver's deepest calls.
+constexpr std::size_t kMinimumStack = 1u << 20;
+#endif
+
+struct Registry {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<Module> modules;  // GUARDED_BY(lock) for writes; read-only while threads run
+    int nextNumber = 2;           // GUARDED_BY(lock)
+    int running = 0;              // GUARDED_BY(lock)
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+thread_local int t_threadNumber = 0;
+
+void runThreadStart() {
+    for (const Module& m : registry().modules) {
+        if (m.threadStart) {
+            m.threadStart();
+        }
+    }
+}
+
+void runThreadEnd() {
+    const auto& modules = registry().modules;
+    for (auto it = modules.rbegin(); it != modules.rend(); ++it) {
+        if (it->threadEnd) {
+            it->threadEnd();
+        }
+    }
+}
+
+struct ThreadStart {
+    std::function<void()> body;
+    int number;
+};
+
+void* threadEntry(void* arg) {
+    std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(arg));
+    t_threadNumber = start->number;
+    start->body();
+    start.reset();
+    Registry& r = registry();
+    {
+        std::lock_guard guard(r.lock);
+        --r.running;
+    }
+    r.changed.notify_all();
+    return nullptr;
+}
+
+pthread_t launch(std::function<void()> body, int number, std::size_t stackBytes, bool detached) {
+    Registry& r = registry();
+    {
+        std::lock_guard guard(r.lock);
+        ++r.running;
+    }
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, EffectiveStackSize(stackBytes));
+    if (detached) {
+        pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    }
+    pthread_t id{};
+    auto* start = new ThreadStart{std::move(body), number};
+    if (pthread_create(&id, &attr, threadEntry, start) != 0) {
+        delete start;
+        std::lock_guard guard(r.lock);
+        --r.running;
+        std::fprintf(stderr, "runtime: cannot start thread %d\n", number);
+        id = {};
+    }
+    pthread_attr_destroy(&attr);
+    return id;
+}
+
+}  // namespace
+
+std::size_t EffectiveStackSize(std::size_t requested) {
+    return std::max(requested, kMinimumStack);
+}
+
+int ThreadNumber() {
+    return t_threadNumber;
+}
+
+int StartThread(std::function<void()> procedure, std::size_t stackBytes) {
+    Registry& r = registry();
+    int number;
+    {
+        std::lock_guard guard(r.lock);
+        number = r.nextNumber++;
+    }
+    launch(
+        [procedure = std::move(procedure)] {
+            runThreadStart();
+            procedure();
+            runThreadEnd();
+        },
+        number, stackBytes, true);
+    return number;
+}
+
+int RunningThreads() {
+    Registry& r = registry();
+    std::lock_guard guard(r.lock);
+    return r.running;
+}
+
+void EndOtherThreads(const std::function<void()>& closeOthers) {
+    Registry& r = registry();
+    const int self = ThreadNumber() != 0 ? 1 : 0;
+    if (closeOthers) {
+        closeOthers();
+    }
+    std::unique_lock guard(r.lock);
+    r.changed.wait(guard, [&] { return r.running <= self; });
+}
+
+int RunProgram(std::vector<Module> modules, std::function<void()> mainRoutine, Host host) {
+    Registry& r = registry();
+    {
+        std::lock_guard guard(r.lock);
+        r.modules = std::move(modules);
+        r.nextNumber = 2;
+    }
+    std::atomic<int> exitCode = 0;
+    std::atomic<bool> finished = false;
+    pthread_t thread1 = launch(
+        [&] {
+            std::size_t started = 0;
+            try {
+                for (const Module& m : r.modules) {
+                    if (m.startUp) {
+                        m.startUp();
+                    }
+                    ++started;
+                }
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "runtime: start-up failed: %s\n", e.what());
+                exitCode = 1;
+            }
+            if (exitCode == 0) {
+                runThreadStart();
+                mainRoutine();
+                runThreadEnd();
+            }
+            for (std::size_t i = started; i-- > 0;) {
+                if (r.modules[i].shutDown) {
+                    r.modules[i].shutDown();
+                }
+            }
+            finished = true;
+            if (host.stop) {
+                host.stop();
+            }
+        },
+        1, kMinimumStack, false);
+    if (host.run) {
+        host.run();
+    }
+    pthread_join(thread1, nullptr);
+    (void)finished.load();
+    return exitCode;
+}
+
+}  // namespace rt

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs every package the suite needs to build, test and run (Debian 12).
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+mapfile -t packages < <(grep -v '^#' "$here/packages.txt" | grep -v '^$')
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    sudo_cmd=()
+    [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+    "${sudo_cmd[@]}" apt-get update
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,65 @@
+#pragma once
+// The window procedure frame that every window procedure of the programs follows.
+//
+// Prepare: the procedure's name onto the error manager's list; RequestCode copied into the
+// manager; the platform's set-up (a failure returns at once, leaving the codes alone); first
+// field 1, the navigation-request and error-manager references; the toolbar; RequestCode and
+// ResponseCode cleared; InitialAssignments; the window opened; AfterOpen; the placement fetched
+// (when the procedure keeps one); the alert keys. Finish: the platform's tear-down; the placement
+// stored if the window was opened; the name taken back off the list.
+
+#include <string>
+
+#include "platform/classes/settings_manager.h"
+#include "platform/classes/window_manager.h"
+
+namespace shell {
+
+// PlacementWindow over a display window.
+class WindowPlacementAdapter : public classes::PlacementWindow {
+public:
+    explicit WindowPlacementAdapter(disp::Window& window) : m_window(window) {}
+    bool IsMaximized() override;
+    bool IsMinimized() override;
+    bool IsResizable() override;
+    int X() override;
+    int Y() override;
+    int Width() override;
+    int Height() override;
+    void SetMaximized(bool on) override;
+    void SetMinimized(bool on) override;
+    void SetX(int x) override;
+    void SetY(int y) override;
+    void SetWidth(int width) override;
+    void SetHeight(int height) override;
+
+private:
+    disp::Window& m_window;
+};
+
+class ProcedureWindow : public classes::WindowManager {
+public:
+    ProcedureWindow(std::string procedureName, disp::Window& window, bool keepsPlacement = true);
+
+    int Prepare() override;
+    int Finish() override;
+
+    const std::string& ProcedureName() const { return m_name; }
+
+protected:
+    // The procedure's own assignments before the window opens.
+    virtual void InitialAssignments() {}
+    // The procedure's own set-up that needs the open window (before the placement is fetched).
+    virtual void AfterOpen() {}
+    // After the placement has been applied (the resizer lays out again here).
+    virtual void AfterPlacement() {}
+
+private:
+    std::string m_name;
+    bool m_keepsPlacement;
+};
+
+// Runs `manager` (RunLoop) and stores its result into the thread's ResponseCode.
+void RunProcedure(ProcedureWindow& manager);
+
+}  // namespace shell

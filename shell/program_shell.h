@@ -1,0 +1,35 @@
+#pragma once
+// The program shell: start-up, the main routine and shut-down of a program, with the values in
+// which the three programs differ.
+//
+// Start-up constructs the global services (DateTimeNumbers where the program has it, the fuzzy
+// matcher, the error manager, the settings manager); thread start gives each thread its
+// per-thread globals and, on every thread but thread 1, runs FileSetUp; the main routine binds
+// ErrorStatus, readies the fuzzy matcher and the settings manager, runs FileSetUp for thread 1
+// and the first procedure, then closes other threads' windows and waits for their threads, and
+// shuts the settings manager and the fuzzy matcher down; thread end runs FileTearDown.
+
+#include <functional>
+#include <string>
+
+#include "platform/runtime/program.h"
+
+namespace shell {
+
+struct ProgramTable {
+    std::string settingsName;  // ".\Rostera.INI", or empty for the default store
+    std::function<void()> firstProcedure;
+    bool dateTimeNumbers = false;
+    std::function<void()> fileSetUp;     // may be empty
+    std::function<void()> fileTearDown;  // may be empty
+    std::function<void()> threadEnd;     // further per-thread state released at thread end
+};
+
+// Runs the program; `host` runs the window system on the calling thread meanwhile.
+int Enter(const ProgramTable& program, rt::Host host = {});
+
+// For tests: the trace of the shell's steps ("startUp", "threadStart 1", "FileSetUp 2", ...)
+// when tracing is on.
+void SetTrace(std::function<void(const std::string&)> trace);
+
+}  // namespace shell
