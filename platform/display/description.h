@@ -106,6 +106,10 @@ const Control* ControlByNumber(const WindowDescription& window, int number);
 // Whether Tab stops at the control: entries, spin boxes and buttons that are not output fields.
 bool TakesFocus(const Control& control);
 
+// The prompt that names a field for assistive tools: the prompt standing beside it on the screen
+// (on its line, to its left, nearest), whatever its place in the description. 0 if none.
+int LabelFor(const WindowDescription& window, int field);
+
 // A list's columns, read from a list format such as "44L(2)|M~Id~L(2)@S10@".
 struct ListColumn {
     int width = 0;  // dialog units

@@ -1,1 +1,98 @@
-// placeholder until implemented
+#include "platform/display/display.h"
+
+#include <atomic>
+
+#include "platform/runtime/program.h"
+
+namespace disp {
+namespace {
+
+std::atomic<EventQueue::WaitObserver*> g_observer = nullptr;
+std::atomic<Display*> g_display = nullptr;
+
+}  // namespace
+
+void EventQueue::Post(Event event) {
+    {
+        std::lock_guard guard(m_lock);
+        m_events.push_back(std::move(event));
+    }
+    m_arrived.notify_all();
+}
+
+std::optional<Event> EventQueue::TryTake(WindowId window) {
+    std::lock_guard guard(m_lock);
+    for (auto it = m_events.begin(); it != m_events.end(); ++it) {
+        if (it->window == window) {
+            Event e = std::move(*it);
+            m_events.erase(it);
+            return e;
+        }
+    }
+    return std::nullopt;
+}
+
+Event EventQueue::Take(WindowId window) {
+    if (auto e = TryTake(window)) {
+        return std::move(*e);
+    }
+    const int thread = rt::ThreadNumber();
+    std::unique_lock guard(m_lock);
+    for (;;) {
+        for (auto it = m_events.begin(); it != m_events.end(); ++it) {
+            if (it->window == window) {
+                Event e = std::move(*it);
+                m_events.erase(it);
+                return e;
+            }
+        }
+        // The observer hears of the wait under the lock, so a post cannot slip in between the
+        // check above and the report.
+        if (WaitObserver* o = g_observer.load()) {
+            o->Waiting(thread, true);
+        }
+        m_arrived.wait(guard);
+        if (WaitObserver* o = g_observer.load()) {
+            o->Waiting(thread, false);
+        }
+    }
+}
+
+void EventQueue::Discard(WindowId window) {
+    std::lock_guard guard(m_lock);
+    std::erase_if(m_events, [window](const Event& e) { return e.window == window; });
+}
+
+bool EventQueue::Empty() const {
+    std::lock_guard guard(m_lock);
+    return m_events.empty();
+}
+
+void EventQueue::SetWaitObserver(WaitObserver* observer) {
+    g_observer = observer;
+}
+
+EventQueue& ThreadQueue() {
+    thread_local EventQueue queue;
+    return queue;
+}
+
+void SetDisplay(Display* display) {
+    g_display = display;
+    if (display) {
+        rt::SetMessageBoxHandler(
+            [display](const rt::MessageRequest& request) { return display->ShowMessage(request); });
+    } else {
+        rt::SetMessageBoxHandler({});
+    }
+}
+
+Display& CurrentDisplay() {
+    return *g_display.load();
+}
+
+bool HasDisplay() {
+    return g_display.load() != nullptr;
+}
+
+}  // namespace disp

@@ -126,6 +126,9 @@ public:
     virtual void SetStatusText(WindowId id, int section, const std::string& text) = 0;
     virtual void SetState(WindowId id, int control, State state, bool on) = 0;
     virtual void SetFocus(WindowId id, int control) = 0;
+    // Keys (codes of keys.h) that raise AlertKey events while the window has the focus, besides
+    // those of its description; replaces the previous extra set.
+    virtual void SetAlertKeys(WindowId id, const std::vector<int>& keys) = 0;
     virtual int GetProperty(WindowId id, Property property) = 0;
     virtual void SetProperty(WindowId id, Property property, int value) = 0;
 
