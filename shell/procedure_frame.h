@@ -47,6 +47,8 @@ public:
     const std::string& ProcedureName() const { return m_name; }
 
 protected:
+    // The platform's own set-up (a derived test may make it fail).
+    virtual int PlatformSetUp() { return classes::WindowManager::Prepare(); }
     // The procedure's own assignments before the window opens.
     virtual void InitialAssignments() {}
     // The procedure's own set-up that needs the open window (before the placement is fetched).

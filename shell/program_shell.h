@@ -17,6 +17,7 @@
 namespace shell {
 
 struct ProgramTable {
+    std::string name;          // the program's name: the default settings store is named after it
     std::string settingsName;  // ".\Rostera.INI", or empty for the default store
     std::function<void()> firstProcedure;
     bool dateTimeNumbers = false;

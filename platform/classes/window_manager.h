@@ -48,10 +48,11 @@ class WindowManager;
 
 class WindowComponent {
 public:
+    // Sees every event before the manager's own handling; Continue lets it go on.
     virtual ~WindowComponent() = default;
     virtual Flow TakeEvent(WindowManager& manager, const disp::Event& event) = 0;
     virtual void Reset(bool /*force*/) {}
-    virtual void SetAlerts() {}
+    virtual void SetAlerts(WindowManager& /*manager*/) {}
     virtual void UpdateWindow() {}  // before an action: bring the component's data up to date
     virtual void Redisplay() {}
     virtual void Kill() {}
@@ -96,9 +97,9 @@ public:
     const std::vector<int>& AlertKeys() const { return m_alertKeys; }
 
     void PostClose();  // ends the loop at the close event
-    bool Opened() const { return m_opened; }
-    void SetOpened() { m_opened = true; }
+    bool Opened() { return m_window.IsOpen(); }
     bool Dead() const { return m_dead; }
+    const std::vector<WindowComponent*>& Components() const { return m_components; }
 
 protected:
     // The Close standard action and result buttons; returns Stop when the window should close.
@@ -109,7 +110,7 @@ private:
     std::vector<WindowComponent*> m_components;
     std::map<int, std::uint8_t> m_resultButtons;
     std::vector<int> m_alertKeys;
-    bool m_opened = false;
+    bool m_gotFocus = false;
     bool m_dead = false;
     bool m_closing = false;
 };

@@ -1,1 +1,247 @@
-// placeholder until implemented
+#include "platform/display/window.h"
+
+#include <cstring>
+
+namespace disp {
+namespace {
+
+// Bytes of the UTF-8 character that starts with `lead` (1 for a stray continuation byte).
+std::size_t utf8Length(unsigned char lead) {
+    if (lead >= 0xF0) {
+        return 4;
+    }
+    if (lead >= 0xE0) {
+        return 3;
+    }
+    if (lead >= 0xC0) {
+        return 2;
+    }
+    return 1;
+}
+
+}  // namespace
+
+void StoreFixedText(std::span<char> bytes, std::string_view text) {
+    std::size_t used = 0;
+    while (used < text.size()) {
+        std::size_t n = utf8Length(static_cast<unsigned char>(text[used]));
+        if (used + n > bytes.size() || used + n > text.size()) {
+            break;  // never half a character
+        }
+        used += n;
+    }
+    std::memcpy(bytes.data(), text.data(), used);
+    std::memset(bytes.data() + used, ' ', bytes.size() - used);
+}
+
+std::string ReadFixedText(std::span<const char> bytes) {
+    std::size_t n = bytes.size();
+    while (n > 0 && (bytes[n - 1] == ' ' || bytes[n - 1] == '\0')) {
+        --n;
+    }
+    return std::string(bytes.data(), n);
+}
+
+Binding Binding::Of(std::int32_t& value) {
+    Binding b;
+    b.m_getNumber = [&value] { return rt::Decimal::FromInt(value); };
+    b.m_setNumber = [&value](const rt::Decimal& v) { value = v.TruncateToInt32(); };
+    return b;
+}
+
+Binding Binding::Of(std::uint8_t& value) {
+    Binding b;
+    b.m_getNumber = [&value] { return rt::Decimal::FromInt(value); };
+    b.m_setNumber = [&value](const rt::Decimal& v) {
+        value = static_cast<std::uint8_t>(v.TruncateToInt32());
+    };
+    return b;
+}
+
+Binding Binding::OfText(std::span<char> bytes) {
+    Binding b;
+    b.m_getText = [bytes] { return ReadFixedText(bytes); };
+    b.m_setText = [bytes](const std::string& v) { StoreFixedText(bytes, v); };
+    return b;
+}
+
+Window::Window(const WindowDescription& description)
+    : m_description(description), m_display(CurrentDisplay()), m_queue(ThreadQueue()) {
+    m_id = m_display.Create(m_description, m_queue);
+}
+
+Window::~Window() {
+    Close();
+}
+
+void Window::Bind(int control, Binding binding) {
+    Field field{std::move(binding), std::nullopt, {}};
+    if (const disp::Control* c = ControlByNumber(m_description, control)) {
+        field.picture = rt::Picture::Parse(c->text);
+    }
+    m_fields[control] = std::move(field);
+}
+
+void Window::Bind(const std::string& label, Binding binding) {
+    Bind(Control(label), std::move(binding));
+}
+
+int Window::Control(const std::string& label) const {
+    return FindControl(m_description, label);
+}
+
+void Window::Open() {
+    if (m_opened || m_id == 0) {
+        return;
+    }
+    Redisplay();
+    m_display.Open(m_id);
+    m_opened = true;
+}
+
+void Window::Close() {
+    if (m_id != 0) {
+        m_display.Destroy(m_id);
+        m_queue.Discard(m_id);
+        m_id = 0;
+    }
+    m_opened = false;
+}
+
+std::string Window::format(const Field& field) const {
+    if (field.binding.IsText()) {
+        return field.picture ? field.picture->FormatText(field.binding.GetText())
+                             : field.binding.GetText();
+    }
+    if (!field.picture) {
+        return field.binding.GetNumber().ToString();
+    }
+    return field.picture->Format(field.binding.GetNumber());
+}
+
+void Window::Redisplay() {
+    for (auto& [control, field] : m_fields) {
+        field.shown = format(field);
+        m_display.SetText(m_id, control, field.shown);
+    }
+}
+
+void Window::Redisplay(int control) {
+    auto it = m_fields.find(control);
+    if (it == m_fields.end()) {
+        return;
+    }
+    std::string text = format(it->second);
+    m_display.SetText(m_id, control, text);
+    it->second.shown = std::move(text);
+}
+
+bool Window::Accept(const Event& event) {
+    auto it = m_fields.find(event.control);
+    if (event.kind != EventKind::Accepted || it == m_fields.end()) {
+        return true;
+    }
+    Field& field = it->second;
+    if (!field.picture) {
+        return true;
+    }
+    rt::ReadResult read = field.picture->Read(event.text);
+    if (!read.accepted) {
+        m_display.SetState(m_id, event.control, State::Refused, true);
+        m_display.SetFocus(m_id, event.control);
+        return false;
+    }
+    m_display.SetState(m_id, event.control, State::Refused, false);
+    if (field.binding.IsText()) {
+        field.binding.SetText(read.text);
+    } else if (field.picture->Kind() == rt::PictureKind::Text) {
+        rt::Picture number = *rt::Picture::Parse("n-14");
+        rt::ReadResult asNumber = number.Read(read.text);
+        if (!asNumber.accepted) {
+            m_display.SetState(m_id, event.control, State::Refused, true);
+            m_display.SetFocus(m_id, event.control);
+            return false;
+        }
+        field.binding.SetNumber(asNumber.number);
+    } else {
+        field.binding.SetNumber(read.number);
+    }
+    // Show the value as the picture gives it back ("4/24/11" becomes the regional form).
+    Redisplay(event.control);
+    return true;
+}
+
+Event Window::Take() {
+    for (;;) {
+        Event event = m_queue.Take(m_id);
+        if (event.kind == EventKind::Accepted && !Accept(event)) {
+            continue;
+        }
+        if (event.kind == EventKind::SpinUp || event.kind == EventKind::SpinDown) {
+            auto it = m_fields.find(event.control);
+            if (it != m_fields.end() && !it->second.binding.IsText()) {
+                const rt::Decimal step =
+                    rt::Decimal::FromInt(event.kind == EventKind::SpinUp ? 1 : -1);
+                it->second.binding.SetNumber(it->second.binding.GetNumber() + step);
+                Redisplay(event.control);
+            }
+            event.kind = EventKind::Accepted;
+        }
+        return event;
+    }
+}
+
+void Window::Post(Event event) {
+    event.window = m_id;
+    m_queue.Post(std::move(event));
+}
+
+void Window::SetCaption(const std::string& caption) {
+    m_display.SetText(m_id, 0, caption);
+}
+
+std::string Window::Caption() {
+    return m_display.Text(m_id, 0);
+}
+
+void Window::SetText(int control, const std::string& text) {
+    m_display.SetText(m_id, control, text);
+}
+
+void Window::SetStatusText(int section, const std::string& text) {
+    m_display.SetStatusText(m_id, section, text);
+}
+
+void Window::SetEnabled(int control, bool on) {
+    m_display.SetState(m_id, control, State::Enabled, on);
+}
+
+void Window::SetHidden(int control, bool on) {
+    m_display.SetState(m_id, control, State::Hidden, on);
+}
+
+void Window::SetReadOnly(int control, bool on) {
+    m_display.SetState(m_id, control, State::ReadOnly, on);
+}
+
+void Window::SetFocus(int control) {
+    m_display.SetFocus(m_id, control);
+}
+
+void Window::SetBusy(bool on) {
+    m_display.SetState(m_id, 0, State::Busy, on);
+}
+
+int Window::Focus() {
+    return m_display.GetProperty(m_id, Property::Focus);
+}
+
+int Window::Get(Property property) {
+    return m_display.GetProperty(m_id, property);
+}
+
+void Window::Set(Property property, int value) {
+    m_display.SetProperty(m_id, property, value);
+}
+
+}  // namespace disp
