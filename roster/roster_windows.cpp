@@ -1,0 +1,164 @@
+#include "roster/roster_windows.h"
+
+namespace roster {
+namespace {
+
+using disp::Control;
+using disp::ControlKind;
+using disp::StandardAction;
+
+Control button(std::string label, std::string text, int x, int y, std::string icon,
+               std::string tip) {
+    Control c;
+    c.kind = ControlKind::Button;
+    c.label = std::move(label);
+    c.text = std::move(text);
+    c.x = x;
+    c.y = y;
+    c.width = 49;
+    c.height = 14;
+    c.flat = true;
+    c.icon = std::move(icon);
+    c.message = tip;
+    c.tip = std::move(tip);
+    return c;
+}
+
+Control tab(std::string label, std::string text) {
+    Control c;
+    c.kind = ControlKind::Tab;
+    c.label = std::move(label);
+    c.text = std::move(text);
+    return c;
+}
+
+Control sheet(int x, int y, int width, int height, std::vector<Control> tabs) {
+    Control c;
+    c.kind = ControlKind::Sheet;
+    c.label = "?CURRENTTAB";
+    c.x = x;
+    c.y = y;
+    c.width = width;
+    c.height = height;
+    c.children = std::move(tabs);
+    return c;
+}
+
+Control prompt(std::string label, std::string text, int x, int y) {
+    Control c;
+    c.kind = ControlKind::Prompt;
+    c.label = std::move(label);
+    c.text = std::move(text);
+    c.x = x;
+    c.y = y;
+    return c;
+}
+
+Control entry(std::string label, std::string picture, int x, int y, int width) {
+    Control c;
+    c.kind = ControlKind::Entry;
+    c.label = std::move(label);
+    c.text = std::move(picture);
+    c.x = x;
+    c.y = y;
+    c.width = width;
+    c.height = 10;
+    return c;
+}
+
+disp::Font rosterFont() {
+    return {"MS Sans Serif", 8, 400};
+}
+
+disp::WindowDescription makeBrowse() {
+    disp::WindowDescription w;
+    w.label = "P1$QUICKWINDOW";
+    w.caption = "Browse the people file";
+    w.width = 277;
+    w.height = 198;
+    w.font = rosterFont();
+    w.centred = true;
+    w.helpContext = "Main";
+
+    Control list;
+    list.kind = ControlKind::List;
+    list.label = "?BROWSE:1";
+    list.x = 8;
+    list.y = 30;
+    list.width = 261;
+    list.height = 124;
+    list.message = "Browsing the people file";
+    list.listFormat =
+        "44L(2)|M~Id~L(2)@S10@80L(2)|M~First Name~L(2)@S30@80L(2)|M~Last "
+        "Name~L(2)@S30@28L(2)|M~Gender~L(2)@S1@";
+    w.controls.push_back(list);
+    w.controls.push_back(button("?SELECT:2", "&Select", 8, 158, "select", "Select the Record"));
+    w.controls.push_back(button("?VIEW:3", "&View", 61, 158, "view", "View Record"));
+    w.controls.push_back(button("?INSERT:4", "&Insert", 114, 158, "insert", "Insert a Record"));
+    Control change = button("?CHANGE:4", "&Change", 167, 158, "change", "Change the Record");
+    change.defaultButton = true;
+    w.controls.push_back(change);
+    w.controls.push_back(button("?DELETE:4", "&Delete", 220, 158, "delete", "Delete the Record"));
+    w.controls.push_back(
+        sheet(4, 4, 269, 172, {tab("?TAB:2", "&1) KeyId"), tab("?TAB:3", "&2) KeyLastName")}));
+    w.controls.push_back(button("?CLOSE", "&Close", 171, 180, "close", "Close Window"));
+    Control help = button("?HELP", "&Help", 224, 180, "help", "See Help Window");
+    help.action = StandardAction::Help;
+    w.controls.push_back(help);
+    return w;
+}
+
+disp::WindowDescription makeForm() {
+    disp::WindowDescription w;
+    w.label = "P10$QUICKWINDOW";
+    w.caption = "Form people";
+    w.width = 193;
+    w.height = 98;
+    w.font = rosterFont();
+    w.centred = true;
+    w.helpContext = "Updatepeople";
+
+    Control general = tab("?TAB:1", "&1) General");
+    general.children.push_back(prompt("?PEO:ID:PROMPT", "&Id:", 8, 20));
+    Control id;
+    id.kind = ControlKind::String;
+    id.label = "?PEO:ID";
+    id.text = "S10";
+    id.x = 61;
+    id.y = 20;
+    id.width = 44;
+    id.height = 10;
+    id.align = disp::Align::Right;
+    id.indent = 1;
+    general.children.push_back(id);
+    general.children.push_back(prompt("?PEO:FIRSTNAME:PROMPT", "&First Name:", 8, 34));
+    general.children.push_back(entry("?PEO:FIRSTNAME", "S30", 61, 34, 124));
+    general.children.push_back(prompt("?PEO:LASTNAME:PROMPT", "&Last Name:", 8, 48));
+    general.children.push_back(entry("?PEO:LASTNAME", "S30", 61, 48, 124));
+    general.children.push_back(prompt("?PEO:GENDER:PROMPT", "&Gender:", 8, 62));
+    general.children.push_back(entry("?PEO:GENDER", "S1", 61, 62, 40));
+    w.controls.push_back(sheet(4, 4, 185, 72, {general}));
+
+    Control ok = button("?OK", "&OK", 34, 80, "ok", "Accept data and close the window");
+    ok.defaultButton = true;
+    w.controls.push_back(ok);
+    w.controls.push_back(button("?CANCEL", "&Cancel", 87, 80, "cancel", "Cancel operation"));
+    Control help = button("?HELP", "&Help", 140, 80, "help", "See Help Window");
+    help.action = StandardAction::Help;
+    w.controls.push_back(help);
+    return w;
+}
+
+}  // namespace
+
+const disp::WindowDescription& BrowseWindow() {
+    static const disp::WindowDescription w = makeBrowse();
+    return w;
+}
+
+const disp::WindowDescription& FormWindow() {
+    static const disp::WindowDescription w = makeForm();
+    return w;
+}
+
+}  // namespace roster
