@@ -76,6 +76,9 @@ public:
     virtual Flow OnSelected(const disp::Event& event);
     virtual Flow OnWindowEvent(const disp::Event& event);
 
+    // Runs an update procedure with a request (a browse's buttons call it); returns its response.
+    virtual int RunUpdate(int /*procedure*/, int /*request*/) { return RequestCancelled; }
+
     // Shows every bound variable and lets the components redisplay.
     virtual void Redisplay();
     // Brings every component up to date (before an action button acts).

@@ -1,0 +1,592 @@
+#include "platform/classes/browse_manager.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/display/keys.h"
+
+namespace classes {
+namespace {
+
+constexpr int kThumbMax = 100;
+
+char upper(char c) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+
+// Letters-only scale: A..Z are the digits 1..26 of a base-27 number, anything else 0.
+constexpr int kScaleDigits = 4;
+
+std::int64_t scaleValue(const std::string& text, std::size_t from) {
+    std::int64_t v = 0;
+    for (int i = 0; i < kScaleDigits; ++i) {
+        std::size_t at = from + static_cast<std::size_t>(i);
+        int digit = 0;
+        if (at < text.size() && text[at] >= 'A' && text[at] <= 'Z') {
+            digit = text[at] - 'A' + 1;
+        }
+        v = v * 27 + digit;
+    }
+    return v;
+}
+
+std::string scaleText(std::int64_t v) {
+    std::string out(kScaleDigits, ' ');
+    for (int i = kScaleDigits - 1; i >= 0; --i) {
+        int digit = static_cast<int>(v % 27);
+        v /= 27;
+        out[static_cast<std::size_t>(i)] = digit == 0 ? ' ' : static_cast<char>('A' + digit - 1);
+    }
+    while (!out.empty() && out.back() == ' ') {
+        out.pop_back();
+    }
+    return out;
+}
+
+}  // namespace
+
+void LongStep::Init(const KeyValue& low, const KeyValue& high) {
+    m_low = low.number;
+    m_high = std::max(high.number, low.number);
+}
+
+KeyValue LongStep::ValueAt(int thumb) const {
+    KeyValue v;
+    v.numeric = true;
+    v.number = m_low + (m_high - m_low) * std::clamp(thumb, 0, kThumbMax) / kThumbMax;
+    return v;
+}
+
+int LongStep::ThumbOf(const KeyValue& value) const {
+    if (m_high <= m_low) {
+        return 0;
+    }
+    std::int64_t n = std::clamp(value.number, m_low, m_high);
+    return static_cast<int>((n - m_low) * kThumbMax / (m_high - m_low));
+}
+
+void StringStep::Init(const KeyValue& low, const KeyValue& high) {
+    // Spread the samples over what tells the first and the last text apart.
+    std::size_t common = 0;
+    while (common < low.text.size() && common < high.text.size() &&
+           low.text[common] == high.text[common]) {
+        ++common;
+    }
+    const std::string prefix = low.text.substr(0, common);
+    const std::int64_t a = scaleValue(low.text, common);
+    const std::int64_t b = std::max(a, scaleValue(high.text, common));
+    m_samples.clear();
+    for (int i = 0; i <= kThumbMax; ++i) {
+        m_samples.push_back(prefix + scaleText(a + (b - a) * i / kThumbMax));
+    }
+    m_samples.front() = low.text;
+}
+
+KeyValue StringStep::ValueAt(int thumb) const {
+    KeyValue v;
+    if (!m_samples.empty()) {
+        v.text = m_samples[static_cast<std::size_t>(std::clamp(thumb, 0, kThumbMax))];
+    }
+    return v;
+}
+
+int StringStep::ThumbOf(const KeyValue& value) const {
+    if (m_samples.empty()) {
+        return 0;
+    }
+    std::string key;
+    for (char c : value.text) {
+        key += upper(c);
+    }
+    auto it = std::upper_bound(m_samples.begin(), m_samples.end(), key);
+    int index = static_cast<int>(it - m_samples.begin()) - 1;
+    return std::clamp(index, 0, kThumbMax);
+}
+
+BrowseManager::BrowseManager() = default;
+BrowseManager::~BrowseManager() = default;
+
+void BrowseManager::Init(int listControl, BrowseView& view, WindowManager& manager) {
+    m_list = listControl;
+    m_view = &view;
+    m_manager = &manager;
+}
+
+void BrowseManager::SetSelectButton(int control, bool hide) {
+    m_buttons[kSelect] = control;
+    m_hideSelect = hide;
+}
+
+void BrowseManager::AddColumn(std::function<std::string(const std::string&)> cell) {
+    m_columns.push_back(std::move(cell));
+}
+
+int BrowseManager::AddSortOrder(int key, std::unique_ptr<Step> step) {
+    m_orders.push_back({key, std::move(step)});
+    return static_cast<int>(m_orders.size());
+}
+
+int BrowseManager::ChooseOrder(bool force) {
+    return SetSort(m_order == 0 ? 1 : m_order, force);
+}
+
+int BrowseManager::SetSort(int order, bool force) {
+    if (order < 1 || order > static_cast<int>(m_orders.size())) {
+        return 0;
+    }
+    if (order == m_order && !force && m_started) {
+        return 0;
+    }
+    std::string highlighted;
+    if (m_selected >= 0 && m_selected < static_cast<int>(m_rows.size())) {
+        highlighted = m_rows[static_cast<std::size_t>(m_selected)].record;
+    }
+    m_order = order;
+    m_view->SetOrder(m_orders[static_cast<std::size_t>(order - 1)].key);
+    KeyValue low, high;
+    if (m_view->Bounds(low, high)) {
+        m_orders[static_cast<std::size_t>(order - 1)].step->Init(low, high);
+    }
+    m_started = true;
+    if (highlighted.empty()) {
+        ResetFromTop();
+    } else {
+        showAround(m_view->PositionOf(highlighted), std::max(m_selected, 0));
+    }
+    return 1;
+}
+
+void BrowseManager::Reset(bool force) {
+    ChooseOrder(force);
+}
+
+int BrowseManager::pageRows() {
+    disp::Window& w = m_manager->window();
+    return std::max(1, w.display().ListPageRows(w.Id(), m_list));
+}
+
+void BrowseManager::show() {
+    if (m_rows.empty()) {
+        m_selected = -1;
+    } else {
+        m_selected = std::clamp(m_selected, 0, static_cast<int>(m_rows.size()) - 1);
+    }
+    std::vector<std::vector<std::string>> cells;
+    cells.reserve(m_rows.size());
+    for (const ViewRow& row : m_rows) {
+        std::vector<std::string> line;
+        line.reserve(m_columns.size());
+        for (const auto& cell : m_columns) {
+            line.push_back(cell(row.record));
+        }
+        cells.push_back(std::move(line));
+    }
+    disp::Window& w = m_manager->window();
+    w.display().SetListRows(w.Id(), m_list, cells, m_selected);
+    if (m_order > 0 && m_selected >= 0) {
+        const Step& step = *m_orders[static_cast<std::size_t>(m_order - 1)].step;
+        m_thumb = step.ThumbOf(m_view->KeyOf(m_rows[static_cast<std::size_t>(m_selected)].record));
+    } else {
+        m_thumb = 0;
+    }
+    w.display().SetScrollThumb(w.Id(), m_list, m_thumb);
+    updateButtons();
+}
+
+void BrowseManager::ResetFromTop() {
+    m_rows.clear();
+    m_view->Read(BrowseView::Seek::First, {}, pageRows(), m_rows);
+    m_selected = 0;
+    show();
+}
+
+// Shows the row at `position` (or where it would be) at about `index` on the page.
+void BrowseManager::showAround(const std::string& position, int index) {
+    const int page = pageRows();
+    index = std::clamp(index, 0, page - 1);
+    std::vector<ViewRow> before, after;
+    m_view->Read(BrowseView::Seek::Before, position, index, before);
+    m_view->Read(BrowseView::Seek::AtOrAfter, position, page - static_cast<int>(before.size()),
+                 after);
+    if (static_cast<int>(before.size() + after.size()) < page && !before.empty()) {
+        std::vector<ViewRow> more;
+        m_view->Read(BrowseView::Seek::Before, before.front().position,
+                     page - static_cast<int>(before.size() + after.size()), more);
+        before.insert(before.begin(), more.begin(), more.end());
+    } else if (static_cast<int>(before.size() + after.size()) < page && before.empty() &&
+               !after.empty()) {
+        std::vector<ViewRow> more;
+        m_view->Read(BrowseView::Seek::Before, after.front().position,
+                     page - static_cast<int>(after.size()), more);
+        before = std::move(more);
+    }
+    m_selected = static_cast<int>(before.size());
+    m_rows = std::move(before);
+    m_rows.insert(m_rows.end(), after.begin(), after.end());
+    if (m_rows.empty()) {
+        ResetFromTop();
+        return;
+    }
+    if (m_selected >= static_cast<int>(m_rows.size())) {
+        m_selected = static_cast<int>(m_rows.size()) - 1;
+    }
+    show();
+}
+
+void BrowseManager::refreshFromCurrent() {
+    if (m_rows.empty()) {
+        ResetFromTop();
+        return;
+    }
+    const int keep = m_selected;
+    const std::string first = m_rows.front().position;
+    std::vector<ViewRow> rows;
+    m_view->Read(BrowseView::Seek::AtOrAfter, first, pageRows(), rows);
+    if (static_cast<int>(rows.size()) < pageRows()) {
+        std::vector<ViewRow> more;
+        const std::string from = rows.empty() ? first : rows.front().position;
+        m_view->Read(BrowseView::Seek::Before, from, pageRows() - static_cast<int>(rows.size()),
+                     more);
+        rows.insert(rows.begin(), more.begin(), more.end());
+    }
+    m_rows = std::move(rows);
+    m_selected = keep;
+    show();
+}
+
+void BrowseManager::scrollDown(int n) {
+    if (m_rows.empty()) {
+        return;
+    }
+    std::vector<ViewRow> more;
+    m_view->Read(BrowseView::Seek::After, m_rows.back().position, n, more);
+    if (more.empty()) {
+        m_selected = static_cast<int>(m_rows.size()) - 1;
+        show();
+        return;
+    }
+    const int page = pageRows();
+    m_rows.insert(m_rows.end(), more.begin(), more.end());
+    const int drop = std::max(0, static_cast<int>(m_rows.size()) - page);
+    m_rows.erase(m_rows.begin(), m_rows.begin() + drop);
+    // A line step highlights the new last row; a page step keeps the place on the page.
+    m_selected = n == 1 ? static_cast<int>(m_rows.size()) - 1 : m_selected;
+    show();
+}
+
+void BrowseManager::scrollUp(int n) {
+    if (m_rows.empty()) {
+        return;
+    }
+    std::vector<ViewRow> more;
+    m_view->Read(BrowseView::Seek::Before, m_rows.front().position, n, more);
+    if (more.empty()) {
+        m_selected = 0;
+        show();
+        return;
+    }
+    const int page = pageRows();
+    m_rows.insert(m_rows.begin(), more.begin(), more.end());
+    if (static_cast<int>(m_rows.size()) > page) {
+        m_rows.resize(static_cast<std::size_t>(page));
+    }
+    m_selected = n == 1 ? 0 : m_selected;
+    show();
+}
+
+void BrowseManager::locate(char typed) {
+    if (m_order == 0) {
+        return;
+    }
+    const char c = upper(typed);
+    if (m_rows.empty()) {
+        return;
+    }
+    const bool numeric = m_view->KeyOf(m_rows.front().record).numeric;
+    // One row down first, so pressing the same letter steps through the keys that begin with it.
+    if (m_selected + 1 < static_cast<int>(m_rows.size())) {
+        ++m_selected;
+        show();
+    } else {
+        scrollDown(1);
+    }
+    const KeyValue key = m_view->KeyOf(m_rows[static_cast<std::size_t>(m_selected)].record);
+    const std::string text = key.numeric ? std::to_string(key.number) : key.text;
+    if (!text.empty() && upper(text.front()) == c) {
+        return;
+    }
+    KeyValue target;
+    target.numeric = numeric;
+    if (numeric) {
+        target.number = (c >= '0' && c <= '9') ? c - '0' : 0;
+    } else {
+        target.text = std::string(1, c);
+    }
+    std::vector<ViewRow> rows;
+    m_view->ReadAtKey(target, pageRows(), rows);
+    if (rows.empty()) {
+        std::vector<ViewRow> last;
+        m_view->Read(BrowseView::Seek::Last, {}, pageRows(), last);
+        m_rows = std::move(last);
+        m_selected = static_cast<int>(m_rows.size()) - 1;
+        show();
+        return;
+    }
+    showAround(rows.front().position, 0);
+}
+
+void BrowseManager::drag(int thumb) {
+    if (m_order == 0) {
+        return;
+    }
+    if (thumb <= 0) {
+        ResetFromTop();
+        return;
+    }
+    if (thumb >= kThumbMax) {
+        m_rows.clear();
+        m_view->Read(BrowseView::Seek::Last, {}, pageRows(), m_rows);
+        m_selected = static_cast<int>(m_rows.size()) - 1;
+        show();
+        return;
+    }
+    const KeyValue key = m_orders[static_cast<std::size_t>(m_order - 1)].step->ValueAt(thumb);
+    std::vector<ViewRow> rows;
+    m_view->ReadAtKey(key, 1, rows);
+    if (rows.empty()) {
+        drag(kThumbMax);
+        return;
+    }
+    showAround(rows.front().position, 0);
+}
+
+bool BrowseManager::actionEnabled(Action a) const {
+    if (m_buttons[a] == 0) {
+        return false;
+    }
+    switch (a) {
+        case kInsert:
+            return true;
+        case kSelect:
+            return !m_hideSelect && !m_rows.empty();
+        default:
+            return !m_rows.empty();
+    }
+}
+
+void BrowseManager::updateButtons() {
+    disp::Window& w = m_manager->window();
+    for (int a = 0; a < kActions; ++a) {
+        if (m_buttons[a] != 0) {
+            w.SetEnabled(m_buttons[a], actionEnabled(static_cast<Action>(a)));
+        }
+    }
+    if (m_buttons[kSelect] != 0 && m_hideSelect) {
+        w.SetHidden(m_buttons[kSelect], true);
+    }
+}
+
+BrowseManager::Action BrowseManager::actionOfButton(int control) const {
+    for (int a = 0; a < kActions; ++a) {
+        if (m_buttons[a] != 0 && m_buttons[a] == control) {
+            return static_cast<Action>(a);
+        }
+    }
+    return kActions;
+}
+
+Flow BrowseManager::pressAction(Action a) {
+    if (a == kActions || !actionEnabled(a)) {
+        return Flow::Cycle;
+    }
+    switch (a) {
+        case kInsert:
+            Ask(InsertRecord);
+            break;
+        case kChange:
+            Ask(ChangeRecord);
+            break;
+        case kDelete:
+            Ask(DeleteRecord);
+            break;
+        case kView:
+            Ask(ViewRecord);
+            break;
+        case kSelect:
+            break;
+        default:
+            break;
+    }
+    return Flow::Cycle;
+}
+
+bool BrowseManager::Ask(int request) {
+    const bool hasRow = m_selected >= 0 && m_selected < static_cast<int>(m_rows.size());
+    if (!hasRow && request != InsertRecord) {
+        return false;
+    }
+    // Read the highlighted person again and watch it: the form works on what the file holds
+    // now, and a later save notices a change made meanwhile by another process.
+    m_manager->UpdateWindow();
+    if (hasRow && !m_view->Reget(m_rows[static_cast<std::size_t>(m_selected)].position)) {
+        if (m_manager->errors) {
+            m_manager->errors->Throw(Msg::RecordRetrievalError);
+        } else {
+            GlobalErrors().Throw(Msg::RecordRetrievalError);
+        }
+        refreshFromCurrent();
+        return false;
+    }
+    if (request == InsertRecord && !m_view->Prime()) {
+        return false;
+    }
+    int response;
+    do {
+        if (m_manager->navigationRequest) {
+            *m_manager->navigationRequest = 0;
+        }
+        response = m_manager->RunUpdate(m_updateProcedure, request);
+    } while (m_manager->navigationRequest && *m_manager->navigationRequest != 0);
+
+    // The file may have grown or shrunk: the scale follows it.
+    if (m_order > 0) {
+        KeyValue low, high;
+        if (m_view->Bounds(low, high)) {
+            m_orders[static_cast<std::size_t>(m_order - 1)].step->Init(low, high);
+        }
+    }
+    Reset(false);
+    if (response == RequestCompleted && (request == InsertRecord || request == ChangeRecord)) {
+        showAround(m_view->PositionOf(m_view->Buffer()), std::max(m_selected, 0));
+    } else if (response == RequestCompleted && request == DeleteRecord && hasRow) {
+        const int at = m_selected;
+        m_rows.erase(m_rows.begin() + at);
+        m_selected = at;
+        refreshFromCurrent();
+    } else {
+        refreshFromCurrent();
+    }
+    m_manager->window().SetFocus(m_list);
+    return true;
+}
+
+void BrowseManager::popup(int row) {
+    if (row >= 0 && row < static_cast<int>(m_rows.size())) {
+        m_selected = row;
+        show();
+    }
+    disp::Window& w = m_manager->window();
+    const Action order[] = {kInsert, kChange, kDelete, kView};
+    std::vector<disp::PopupItem> items;
+    std::vector<Action> actions;
+    for (Action a : order) {
+        if (m_buttons[a] == 0) {
+            continue;
+        }
+        const disp::Control* c = disp::ControlByNumber(w.Description(), m_buttons[a]);
+        items.push_back({c ? c->text : std::string(), c ? c->icon : std::string(),
+                         actionEnabled(a)});
+        actions.push_back(a);
+    }
+    const int chosen = w.display().Popup(w.Id(), items);
+    if (chosen >= 0 && chosen < static_cast<int>(actions.size())) {
+        pressAction(actions[static_cast<std::size_t>(chosen)]);
+    }
+}
+
+Flow BrowseManager::TakeEvent(WindowManager&, const disp::Event& event) {
+    using disp::EventKind;
+    if (event.kind == EventKind::Accepted) {
+        const Action a = actionOfButton(event.control);
+        return a == kActions ? Flow::Continue : pressAction(a);
+    }
+    if (event.kind == EventKind::TabChanged) {
+        Reset(false);
+        return Flow::Continue;
+    }
+    if (event.kind == EventKind::AlertKey && m_actionKeys) {
+        switch (event.value) {
+            case disp::kKeyInsert:
+                return pressAction(kInsert);
+            case disp::kKeyDelete:
+                return pressAction(kDelete);
+            case disp::kCtrlEnter:
+            case disp::kKeyEnter:
+                return pressAction(kChange);
+            case disp::kShiftEnter:
+                return pressAction(kView);
+            default:
+                return Flow::Continue;
+        }
+    }
+    if (event.control != m_list) {
+        return Flow::Continue;
+    }
+    switch (event.kind) {
+        case EventKind::NewSelection:
+            if (event.value >= 0 && event.value < static_cast<int>(m_rows.size()) &&
+                event.value != m_selected) {
+                m_selected = event.value;
+                show();
+            }
+            return Flow::Cycle;
+        case EventKind::ScrollDown:
+            scrollDown(1);
+            return Flow::Cycle;
+        case EventKind::ScrollUp:
+            scrollUp(1);
+            return Flow::Cycle;
+        case EventKind::PageDown:
+            scrollDown(pageRows());
+            return Flow::Cycle;
+        case EventKind::PageUp:
+            scrollUp(pageRows());
+            return Flow::Cycle;
+        case EventKind::ScrollTop:
+            ResetFromTop();
+            return Flow::Cycle;
+        case EventKind::ScrollBottom:
+            drag(kThumbMax);
+            return Flow::Cycle;
+        case EventKind::ScrollDrag:
+            drag(event.value);
+            return Flow::Cycle;
+        case EventKind::Locate:
+            if (!event.text.empty()) {
+                locate(event.text.front());
+            }
+            return Flow::Cycle;
+        case EventKind::DoubleClick:
+            if (event.value >= 0 && event.value < static_cast<int>(m_rows.size())) {
+                m_selected = event.value;
+            }
+            return pressAction(kChange);
+        case EventKind::ContextMenu:
+            if (m_popup) {
+                popup(event.value);
+            }
+            return Flow::Cycle;
+        default:
+            return Flow::Continue;
+    }
+}
+
+void BrowseManager::SetAlerts(WindowManager& manager) {
+    if (!m_actionKeys) {
+        return;
+    }
+    for (int key : {disp::kKeyInsert, disp::kKeyDelete, disp::kCtrlEnter, disp::kShiftEnter,
+                    disp::kKeyEnter}) {
+        manager.AddAlertKey(key);
+    }
+}
+
+void BrowseManager::UpdateWindow() {}
+
+void BrowseManager::Kill() {
+    m_rows.clear();
+    m_selected = -1;
+    m_started = false;
+}
+
+}  // namespace classes

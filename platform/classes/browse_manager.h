@@ -1,0 +1,184 @@
+#pragma once
+// The browse manager: a list control showing one page of a file in the order of a key, with
+// sort orders, scroll-bar steps, step locators, action buttons, keys and a popup menu.
+//
+// It never holds more than the page on screen: every move reads the next page through its
+// BrowseView (keyset reads from a row's position), so a file of a million records costs what a
+// file of thirty costs. The list control shows exactly the rows it is given; the scroll bar is
+// the manager's own: 100 thumb positions mapped to key values by the current order's step.
+// A browse manager is used by its window's thread only.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/classes/error_manager.h"
+#include "platform/classes/window_manager.h"
+
+namespace classes {
+
+// A key value as the steps and locators see it.
+struct KeyValue {
+    bool numeric = false;
+    std::int64_t number = 0;
+    std::string text;  // upper-cased for text keys
+};
+
+// One row of the browse queue: the record as read, and its position in the view.
+struct ViewRow {
+    std::string record;
+    std::string position;  // at most 1,024 characters
+};
+
+// The view over a file that the browse reads through. Reads fill `rows` in key order.
+class BrowseView {
+public:
+    virtual ~BrowseView() = default;
+    virtual void SetOrder(int key) = 0;  // the file's key number, 1-based
+    virtual KeyValue KeyOf(const std::string& record) = 0;
+    virtual std::string PositionOf(const std::string& record) = 0;  // under the current order
+
+    enum class Seek {
+        First,      // the first n rows
+        Last,       // the last n rows
+        After,      // n rows after `position`
+        Before,     // n rows before `position`
+        AtOrAfter,  // `position` itself (or where it would be) and the rows after it
+    };
+    // false on a read error (already reported); an empty result is not an error.
+    virtual bool Read(Seek seek, const std::string& position, int n,
+                      std::vector<ViewRow>& rows) = 0;
+    virtual bool ReadAtKey(const KeyValue& key, int n, std::vector<ViewRow>& rows) = 0;
+    // The lowest and highest key values of the current order; false when the file is empty.
+    virtual bool Bounds(KeyValue& low, KeyValue& high) = 0;
+
+    // Reads the record at `position` into the file's record buffer and watches it, so a later
+    // write detects a change made meanwhile by another process. false when it is gone; the
+    // driver's error text is left in the error manager's status.
+    virtual bool Reget(const std::string& position) = 0;
+    // Auto-numbers a new record into the buffer (false: abandoned).
+    virtual bool Prime() = 0;
+    virtual std::string Buffer() = 0;
+};
+
+// Maps the 100 thumb positions to key values and back.
+class Step {
+public:
+    virtual ~Step() = default;
+    virtual void Init(const KeyValue& low, const KeyValue& high) = 0;
+    virtual KeyValue ValueAt(int thumb) const = 0;  // 0..100
+    virtual int ThumbOf(const KeyValue& value) const = 0;
+};
+
+// Proportional to a number between the lowest and the highest key.
+class LongStep : public Step {
+public:
+    void Init(const KeyValue& low, const KeyValue& high) override;
+    KeyValue ValueAt(int thumb) const override;
+    int ThumbOf(const KeyValue& value) const override;
+
+private:
+    std::int64_t m_low = 0, m_high = 0;
+};
+
+// Letters only, upper case: 100 sample values spread evenly between the first and the last text
+// of the file after their common leading letters, computed when the browse resets.
+class StringStep : public Step {
+public:
+    void Init(const KeyValue& low, const KeyValue& high) override;
+    KeyValue ValueAt(int thumb) const override;
+    int ThumbOf(const KeyValue& value) const override;
+    const std::vector<std::string>& Samples() const { return m_samples; }
+
+private:
+    std::vector<std::string> m_samples;  // 101 values, thumb 0..100
+};
+
+class BrowseManager : public WindowComponent {
+public:
+    BrowseManager();
+    ~BrowseManager() override;
+
+    // Set-up with the list control, the view and the window manager that runs the form.
+    void Init(int listControl, BrowseView& view, WindowManager& manager);
+    void SetSelectButton(int control, bool hide);
+    void SetViewButton(int control) { m_buttons[kView] = control; }
+    void SetInsertButton(int control) { m_buttons[kInsert] = control; }
+    void SetChangeButton(int control) { m_buttons[kChange] = control; }
+    void SetDeleteButton(int control) { m_buttons[kDelete] = control; }
+    void SetUpdateProcedure(int procedure) { m_updateProcedure = procedure; }
+    void SetPopup(bool on) { m_popup = on; }
+    void SetActionKeys(bool on) { m_actionKeys = on; }
+    // Each column's cell text, from the row's record (the row fields bound to the file's).
+    void AddColumn(std::function<std::string(const std::string& record)> cell);
+
+    // Sort orders, numbered 1, 2, ... in the order added; `key` is the file's key number.
+    // A locator (a step locator without an entry control) is part of every order.
+    int AddSortOrder(int key, std::unique_ptr<Step> step);
+
+    // Picks the order for the current state of the window; the platform's keeps the current one.
+    virtual int ChooseOrder(bool force);
+    int SetSort(int order, bool force);  // switch and re-read around the highlighted row
+    int CurrentOrder() const { return m_order; }
+
+    // WindowComponent.
+    Flow TakeEvent(WindowManager& manager, const disp::Event& event) override;
+    void Reset(bool force) override;
+    void SetAlerts(WindowManager& manager) override;
+    void UpdateWindow() override;
+    void Redisplay() override {}
+    void Kill() override;
+
+    // State, for the window's procedure and tests.
+    const std::vector<ViewRow>& Rows() const { return m_rows; }
+    int Selected() const { return m_selected; }
+    int Thumb() const { return m_thumb; }
+
+    // Reads the first page of the current order (opening, and when nothing else is known).
+    void ResetFromTop();
+    // The actions of the buttons: true when the form ran.
+    bool Ask(int request);
+
+private:
+    enum Action { kSelect, kView, kInsert, kChange, kDelete, kActions };
+
+    int pageRows();
+    void show();
+    void showAround(const std::string& position, int index);
+    void refreshFromCurrent();
+    void scrollDown(int n);
+    void scrollUp(int n);
+    void locate(char c);
+    void drag(int thumb);
+    void updateButtons();
+    bool actionEnabled(Action a) const;
+    void popup(int row);
+    Flow pressAction(Action a);
+    Action actionOfButton(int control) const;
+
+    int m_list = 0;
+    BrowseView* m_view = nullptr;
+    WindowManager* m_manager = nullptr;
+    int m_buttons[kActions] = {0, 0, 0, 0, 0};
+    bool m_hideSelect = false;
+    int m_updateProcedure = 1;
+    bool m_popup = false;
+    bool m_actionKeys = false;
+    std::vector<std::function<std::string(const std::string&)>> m_columns;
+
+    struct Order {
+        int key;
+        std::unique_ptr<Step> step;
+    };
+    std::vector<Order> m_orders;
+    int m_order = 0;  // 1-based; 0 before the first reset
+
+    std::vector<ViewRow> m_rows;
+    int m_selected = -1;
+    int m_thumb = 0;
+    bool m_started = false;
+};
+
+}  // namespace classes
