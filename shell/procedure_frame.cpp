@@ -68,6 +68,9 @@ int ProcedureWindow::Prepare() {
     RequestCode = 0;
     ResponseCode = 0;
     InitialAssignments();
+    if (int r = BeforeOpen(); r != classes::LevelBenign) {
+        return r;
+    }
     window().Open();
     AfterOpen();
     if (m_keepsPlacement) {

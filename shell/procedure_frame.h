@@ -51,6 +51,9 @@ protected:
     virtual int PlatformSetUp() { return classes::WindowManager::Prepare(); }
     // The procedure's own assignments before the window opens.
     virtual void InitialAssignments() {}
+    // The procedure's own set-up before the window opens that may end the procedure quietly:
+    // a result other than 0 ends Prepare with it, and no window is shown.
+    virtual int BeforeOpen() { return 0; }
     // The procedure's own set-up that needs the open window (before the placement is fetched).
     virtual void AfterOpen() {}
     // After the placement has been applied (the resizer lays out again here).

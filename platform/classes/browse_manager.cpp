@@ -484,8 +484,8 @@ void BrowseManager::popup(int row) {
             continue;
         }
         const disp::Control* c = disp::ControlByNumber(w.Description(), m_buttons[a]);
-        items.push_back({c ? c->text : std::string(), c ? c->icon : std::string(),
-                         actionEnabled(a)});
+        items.push_back(
+            {c ? c->text : std::string(), c ? c->icon : std::string(), actionEnabled(a)});
         actions.push_back(a);
     }
     const int chosen = w.display().Popup(w.Id(), items);

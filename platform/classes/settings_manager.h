@@ -6,6 +6,7 @@
 // removal, each bookkeeping pass, and the file part of FetchPlacement and StorePlacement; reading
 // and applying a window's state happen outside it.
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -45,18 +46,42 @@ struct WindowPlacement {
 
 enum class SettingsKind { SettingsFile = 0 };
 
+// A record of the bookkeeping list; each field holds up to kSectorFieldSize characters.
 struct SectorRecord {
     std::string FAMILY, ITEM, TYPE;
 };
+constexpr std::size_t kSectorFieldSize = 99;
+// A damaged "Sectors" count is not trusted beyond this many records.
+constexpr std::int32_t kMaxSectors = 4096;
+
+// Names in the file, spelt once.
+namespace settings_keys {
+inline constexpr std::string_view kMaximize = "Maximize";
+inline constexpr std::string_view kMinimize = "Minimize";
+inline constexpr std::string_view kXPos = "XPos";
+inline constexpr std::string_view kYPos = "YPos";
+inline constexpr std::string_view kWidth = "Width";
+inline constexpr std::string_view kHeight = "Height";
+inline constexpr std::string_view kYes = "Yes";
+inline constexpr std::string_view kNo = "No";
+inline constexpr std::string_view kBookkeeping = "__Dont_Touch_Me__";
+inline constexpr std::string_view kSectors = "Sectors";
+inline constexpr std::string_view kSectorPrefix = "Sectors_";
+inline constexpr std::string_view kUnknown = "---Unknown---";
+}  // namespace settings_keys
 
 class SettingsManager {
 public:
     // Readies the manager with the program's settings-file name and reads the bookkeeping.
     void Init(std::string_view fileName, SettingsKind kind);
-    // Writes the bookkeeping section back.
+    // Writes the bookkeeping section back; until the next Init the manager reads and writes
+    // nothing.
     void Kill();
 
+    // Reads the procedure's section and applies it to the window; returns what was read
+    // (GOT 0: no usable placement, the window was left alone).
     WindowPlacement FetchPlacement(std::string_view procedure, PlacementWindow& window);
+    // Writes the window's placement into the procedure's section.
     void StorePlacement(std::string_view procedure, PlacementWindow& window);
 
     std::string Path() const;

@@ -143,7 +143,8 @@ Flow UpdateForm::TakeEvent(WindowManager&, const disp::Event& event) {
             return cancelAllowed() ? Flow::Continue : Flow::Cycle;
         case EventKind::AlertKey:
             if (m_historyKey != 0 && event.value == m_historyKey) {
-                const int focused = event.control != 0 ? event.control : m_manager->window().Focus();
+                const int focused =
+                    event.control != 0 ? event.control : m_manager->window().Focus();
                 for (const HistoryField& f : m_historyFields) {
                     if (f.control == focused && f.offset + f.bytes <= m_record.size() &&
                         f.offset + f.bytes <= m_history.size()) {

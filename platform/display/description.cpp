@@ -109,8 +109,8 @@ std::vector<ListColumn> ParseListFormat(const std::string& format) {
         return true;
     };
     auto readAlign = [&](char& align, int& indent) {
-        if (i < format.size() && (format[i] == 'L' || format[i] == 'R' || format[i] == 'C' ||
-                                  format[i] == 'D')) {
+        if (i < format.size() &&
+            (format[i] == 'L' || format[i] == 'R' || format[i] == 'C' || format[i] == 'D')) {
             align = format[i++];
             if (i < format.size() && format[i] == '(') {
                 ++i;

@@ -56,12 +56,13 @@ struct Control {
     std::string label;  // field label: "?TESTDATE", "?CLOSE", "?MENU3"
     std::string text;   // text of prompts, buttons, groups, tabs, menus; the picture of fields
     int x = 0, y = 0, width = kAuto, height = kAuto;
-    bool output = false;  // read-only output field, passed over by Tab; all output fields look alike
+    bool output =
+        false;  // read-only output field, passed over by Tab; all output fields look alike
     bool defaultButton = false;
     bool flat = false;
     StandardAction action = StandardAction::None;
-    std::string icon;     // stock icon: select, view, insert, change, delete, close, help, ok, cancel
-    std::string tip;      // tool tip
+    std::string icon;  // stock icon: select, view, insert, change, delete, close, help, ok, cancel
+    std::string tip;   // tool tip
     std::string message;  // status-bar help while highlighted or focused
     std::string listFormat;
     Align align = Align::Default;
@@ -83,8 +84,8 @@ struct WindowDescription {
     bool centred = false;  // otherwise placed by the window system
     bool frame = false;    // an application frame: menu bar and status bar, no controls
     bool resizable = true;
-    std::vector<int> alertKeys;  // key codes raising the alert-key event
-    int timerPeriod = 0;         // hundredths of a second; 0: no timer
+    std::vector<int> alertKeys;     // key codes raising the alert-key event
+    int timerPeriod = 0;            // hundredths of a second; 0: no timer
     std::vector<int> statusWidths;  // dialog units; -1 takes the rest
     std::string helpContext;
     std::vector<Control> controls;

@@ -100,6 +100,8 @@ enum class Property {
     Resizable,
     TimerPeriod,  // hundredths of a second
     Focus,        // the focused control's number
+    MinWidth,     // the window never shrinks below this (dialog units)
+    MinHeight,
 };
 
 constexpr int kNotSet = -2147483647 - 1;
@@ -132,9 +134,13 @@ public:
     virtual int GetProperty(WindowId id, Property property) = 0;
     virtual void SetProperty(WindowId id, Property property, int value) = 0;
 
+    // Moves and sizes a control (dialog units), for a window laid out again after a resize.
+    virtual void MoveControl(WindowId /*id*/, int /*control*/, int /*x*/, int /*y*/, int /*width*/,
+                             int /*height*/) {}
+
     // Lists: the display shows exactly the rows it is given; the scroll bar is the caller's.
-    virtual void SetListRows(WindowId id, int list, const std::vector<std::vector<std::string>>& rows,
-                             int selected) = 0;
+    virtual void SetListRows(WindowId id, int list,
+                             const std::vector<std::vector<std::string>>& rows, int selected) = 0;
     virtual int ListPageRows(WindowId id, int list) = 0;  // rows that fit the list's height
     virtual void SetScrollThumb(WindowId id, int list, int position) = 0;  // 0..100
     virtual int SheetTab(WindowId id, int sheet) = 0;

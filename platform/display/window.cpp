@@ -225,6 +225,20 @@ void Window::SetReadOnly(int control, bool on) {
 }
 
 void Window::SetFocus(int control) {
+    // A prompt or a display-only control hands the focus on to the next control that takes it.
+    const auto all = NumberControls(m_description);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (all[i].number != control) {
+            continue;
+        }
+        for (std::size_t j = i; j < all.size() && all[j].number > 0; ++j) {
+            if (TakesFocus(*all[j].control)) {
+                m_display.SetFocus(m_id, all[j].number);
+                return;
+            }
+        }
+        break;
+    }
     m_display.SetFocus(m_id, control);
 }
 
