@@ -1,0 +1,123 @@
+#include "shell/program_shell.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+#include "platform/classes/error_manager.h"
+#include "shell/globals.h"
+
+namespace {
+
+class TempHome : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = std::filesystem::temp_directory_path() /
+                ("shell_test_" + std::to_string(::getpid()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(m_dir);
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        m_old = old ? old : "";
+        m_hadOld = old != nullptr;
+        ::setenv("XDG_CONFIG_HOME", m_dir.c_str(), 1);
+    }
+    void TearDown() override {
+        if (m_hadOld) {
+            ::setenv("XDG_CONFIG_HOME", m_old.c_str(), 1);
+        } else {
+            ::unsetenv("XDG_CONFIG_HOME");
+        }
+        shell::SetTrace({});
+        std::filesystem::remove_all(m_dir);
+    }
+    std::filesystem::path m_dir;
+    std::string m_old;
+    bool m_hadOld = false;
+};
+
+using ShellOrder = TempHome;
+
+// The shell's steps in order; FileSetUp for thread 1 only after the services are readied, for
+// every other thread at its start; FileTearDown once per thread at its end.
+TEST_F(ShellOrder, StartUpMainRoutineAndShutDown) {
+    std::mutex lock;
+    std::vector<std::string> trace;
+    shell::SetTrace([&](const std::string& step) {
+        std::lock_guard guard(lock);
+        trace.push_back(step);
+    });
+    shell::ProgramTable program;
+    program.name = "shelltest";
+    program.fileSetUp = [] {};
+    program.fileTearDown = [] {};
+    program.firstProcedure = [] {
+        rt::StartThread([] {}, 25'000);
+        rt::EndOtherThreads({});
+    };
+    EXPECT_EQ(shell::Enter(program), 0);
+    const std::vector<std::string> expected = {
+        "startUp 1",      "threadStart 1", "main 1",         "FileSetUp 1", "firstProcedure 1",
+        "threadStart 2",  "FileSetUp 2",   "FileTearDown 2", "threadEnd 2", "mainEnd 1",
+        "FileTearDown 1", "threadEnd 1",   "shutDown 1",
+    };
+    EXPECT_EQ(trace, expected);
+}
+
+using ShellThreads = TempHome;
+
+// A new thread finds its codes at 0 whatever another thread holds, and the error manager's name
+// list answers each thread with its own innermost window.
+TEST_F(ShellThreads, PerThreadGlobalsAndProcedureNames) {
+    std::atomic<int> failures = 0;
+    shell::ProgramTable program;
+    program.name = "shelltest";
+    program.firstProcedure = [&] {
+        shell::RequestCode = 7;
+        shell::ResponseCode = 8;
+        shell::NavigationRequest = 9;
+        classes::ErrorManager& errors = classes::GlobalErrors();
+        errors.SetProcedureName("MainFrame   ");
+        errors.SetFile("thread one's file");
+        for (int i = 0; i < 4; ++i) {
+            rt::StartThread(
+                [&failures, i] {
+                    classes::ErrorManager& e = classes::GlobalErrors();
+                    if (shell::RequestCode != 0 || shell::ResponseCode != 0 ||
+                        shell::NavigationRequest != 0 || !e.Status().file.empty()) {
+                        ++failures;
+                    }
+                    if (!e.GetProcedureName().empty()) {
+                        ++failures;
+                    }
+                    const std::string name = "Window" + std::to_string(i);
+                    for (int round = 0; round < 200; ++round) {
+                        e.SetProcedureName(name);
+                        e.SetProcedureName("Inner");
+                        if (e.GetProcedureName() != "Inner") {
+                            ++failures;
+                        }
+                        e.DelProcedureName();
+                        if (e.GetProcedureName() != name) {
+                            ++failures;
+                        }
+                        e.DelProcedureName();
+                    }
+                },
+                25'000);
+        }
+        rt::EndOtherThreads({});
+        if (errors.GetProcedureName() != "MainFrame" || shell::RequestCode != 7 ||
+            errors.Status().file != "thread one's file") {
+            ++failures;
+        }
+        errors.DelProcedureName();
+    };
+    EXPECT_EQ(shell::Enter(program), 0);
+    EXPECT_EQ(failures.load(), 0);
+}
+
+}  // namespace
