@@ -58,7 +58,7 @@ int Enter(const ProgramTable& program, rt::Host host) {
     own.name = program.name;
     own.startUp = [&program] {
         trace("startUp");
-        // rt::SetProgramName(program.name);  (lands with the settings file)
+        rt::SetProgramName(program.name);
         // The services live as function statics; touching them here constructs them in order.
         classes::GlobalFuzzyMatcher();
         classes::GlobalErrors();
