@@ -16,6 +16,9 @@ void EventQueue::Post(Event event) {
     {
         std::lock_guard guard(m_lock);
         m_events.push_back(std::move(event));
+        if (WaitObserver* o = g_observer.load()) {
+            o->Posted(*this);
+        }
     }
     m_arrived.notify_all();
 }

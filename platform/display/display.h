@@ -77,6 +77,9 @@ public:
     struct WaitObserver {
         virtual ~WaitObserver() = default;
         virtual void Waiting(int thread, bool waiting) = 0;
+        // An event went into `queue`. Called under the queue's lock, so it is ordered with the
+        // owner's Waiting reports: a report after it has seen the event.
+        virtual void Posted(const EventQueue& /*queue*/) {}
     };
     static void SetWaitObserver(WaitObserver* observer);
 
