@@ -1,0 +1,344 @@
+#include "platform/runtime/settings_file.h"
+
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// Sets or clears an environment variable for one test and puts the old value back.
+class EnvRollback {
+public:
+    EnvRollback(const char* name, const char* value) : m_name(name) {
+        if (const char* old = std::getenv(name)) {
+            m_old = old;
+        }
+        value != nullptr ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~EnvRollback() { m_old ? setenv(m_name, m_old->c_str(), 1) : unsetenv(m_name); }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+class SettingsFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "settings_file_test.XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+        m_path = m_dir / "Test.INI";
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(m_dir, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(m_dir, ignored);
+    }
+
+    fs::path m_dir;
+    fs::path m_path;
+};
+
+TEST(SettingsPath, TurnsNamesIntoPaths) {
+    const std::string cwd = fs::current_path().string();
+    EXPECT_EQ(rt::SettingsPath(".\\Rostera.INI"), cwd + "/Rostera.INI");
+    EXPECT_EQ(rt::SettingsPath("conf\\Rostera.INI"), cwd + "/conf/Rostera.INI");
+    EXPECT_EQ(rt::SettingsPath("/etc/x/../y.ini"), "/etc/y.ini");
+}
+
+TEST(SettingsPath, EmptyNameIsTheProgramsDefaultStore) {
+    const std::string home = "/home/someone";
+    EnvRollback homeVar("HOME", home.c_str());
+    {
+        EnvRollback xdg("XDG_CONFIG_HOME", "/cfg");
+        EXPECT_EQ(rt::SettingsPath(""), "/cfg/suite/suite.ini");
+        rt::SetProgramName("chronaut2");
+        EXPECT_EQ(rt::SettingsPath(""), "/cfg/chronaut2/chronaut2.ini");
+        rt::SetProgramName("suite");
+    }
+    {
+        // Relative XDG_CONFIG_HOME is invalid and ignored.
+        EnvRollback xdg("XDG_CONFIG_HOME", "relative");
+        EXPECT_EQ(rt::SettingsPath(""), home + "/.config/suite/suite.ini");
+    }
+    EnvRollback xdg("XDG_CONFIG_HOME", nullptr);
+    EXPECT_EQ(rt::SettingsPath(""), home + "/.config/suite/suite.ini");
+}
+
+TEST_F(SettingsFileTest, DefaultStoreFolderIsCreatedOnWrite) {
+    EnvRollback xdg("XDG_CONFIG_HOME", (m_dir / "config").c_str());
+    rt::SettingsFile file("");
+    EXPECT_EQ("fallback", file.Get("MainFrame", "Maximize", "fallback"));
+    ASSERT_TRUE(file.Put("MainFrame", "Maximize", "No"));
+    EXPECT_EQ(ReadAll(m_dir / "config/suite/suite.ini"), "[MainFrame]\nMaximize=No\n");
+}
+
+TEST_F(SettingsFileTest, KeysKeepTheirFirstOrderAndSpelling) {
+    rt::SettingsFile file(m_path.string());
+    ASSERT_TRUE(file.Put("Main", "Maximize", "No"));
+    ASSERT_TRUE(file.Put("Main", "XPos", "10"));
+    ASSERT_TRUE(file.Put("Other", "A", "1"));
+    ASSERT_TRUE(file.Put("Main", "Width", "300"));
+    ASSERT_TRUE(file.Put("MAIN", "maximize", "Yes"));
+    ASSERT_TRUE(file.Put("main", "XPOS", "-4"));
+    EXPECT_EQ(ReadAll(m_path), "[Main]\nMaximize=Yes\nXPos=-4\nWidth=300\n[Other]\nA=1\n");
+    EXPECT_EQ(file.Get("mAiN", "xpos"), "-4");
+    EXPECT_EQ(file.Get("Main", "Height", "none"), "none");
+    EXPECT_EQ(file.Get("Nowhere", "XPos", "none"), "none");
+    EXPECT_EQ(file.Sections(), (std::vector<std::string>{"Main", "Other"}));
+}
+
+TEST_F(SettingsFileTest, EverythingElseIsKeptByteForByte) {
+    const std::string before =
+        "; written by hand\n"
+        "# another comment\n"
+        "stray line without equals\n"
+        "[Main]\n"
+        "  XPos = 12  \n"
+        "unknown \x01 line\n"
+        "Width=300\n"
+        "\n"
+        "; Main ends here\n"
+        "[Updatepeople] ; trailing text\n"
+        "XPos=1\n";
+    WriteAll(m_path, before);
+    rt::SettingsFile file(m_path.string());
+    EXPECT_EQ(file.Get("Main", "XPos"), "12");
+    EXPECT_EQ(file.Get("Updatepeople", "XPos"), "1");
+
+    ASSERT_TRUE(file.Put("Main", "XPos", "40"));
+    ASSERT_TRUE(file.Put("Main", "Height", "200"));
+    ASSERT_TRUE(file.Remove("Main", "Width"));
+    EXPECT_EQ(ReadAll(m_path),
+              "; written by hand\n"
+              "# another comment\n"
+              "stray line without equals\n"
+              "[Main]\n"
+              "  XPos = 40\n"
+              "unknown \x01 line\n"
+              "Height=200\n"
+              "\n"
+              "; Main ends here\n"
+              "[Updatepeople] ; trailing text\n"
+              "XPos=1\n");
+}
+
+TEST_F(SettingsFileTest, LineEndsOfTheFileAreFollowed) {
+    WriteAll(m_path, "[Main]\r\nA=1\r\n[B]\r\nb=2");
+    rt::SettingsFile file(m_path.string());
+    ASSERT_TRUE(file.Put("Main", "C", "3"));
+    ASSERT_TRUE(file.Put("B", "d", "4"));
+    ASSERT_TRUE(file.Put("New", "e", "5"));
+    EXPECT_EQ(ReadAll(m_path), "[Main]\r\nA=1\r\nC=3\r\n[B]\r\nb=2\r\nd=4\r\n[New]\r\ne=5\r\n");
+}
+
+TEST_F(SettingsFileTest, RemoveAndApply) {
+    rt::SettingsFile file(m_path.string());
+    ASSERT_TRUE(file.Remove("Main", "XPos"));
+    EXPECT_FALSE(fs::exists(m_path)) << "removing from no file creates none";
+
+    ASSERT_TRUE(file.Apply("Main", {{"Maximize", "No", false},
+                                    {"XPos", "1", false},
+                                    {"YPos", "2", false},
+                                    {"XPos", "", true},
+                                    {"Width", "", true}}));
+    EXPECT_EQ(ReadAll(m_path), "[Main]\nMaximize=No\nYPos=2\n");
+    ASSERT_TRUE(file.Apply("Main", {{"XPos", "5", false}, {"YPos", "", true}}));
+    EXPECT_EQ(ReadAll(m_path), "[Main]\nMaximize=No\nXPos=5\n");
+    ASSERT_TRUE(file.Remove("Main", "Maximize"));
+    ASSERT_TRUE(file.Remove("Main", "XPos"));
+    EXPECT_EQ(ReadAll(m_path), "[Main]\n");
+}
+
+TEST_F(SettingsFileTest, EntriesReadsASectionInOnePass) {
+    WriteAll(m_path, "[Main]\nA=1\nB = two words \nA=shadowed\n[Other]\nC=3\n");
+    rt::SettingsFile file(m_path.string());
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(file.Entries("main"), (Entries{{"A", "1"}, {"B", "two words"}}));
+    EXPECT_EQ(file.Entries("None"), Entries{});
+}
+
+// Changes that would make a line the file cannot hold are refused, and nothing is written.
+TEST_F(SettingsFileTest, RefusesWhatTheFormatCannotHold) {
+    rt::SettingsFile file(m_path.string());
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"Main", "X\nPos", "1"},   {"Main", "XPos", "1\n[Evil]"}, {"Main", "X=Pos", "1"},
+        {"Ma]in", "XPos", "1"},    {"Main\r", "XPos", "1"},        {"", "XPos", "1"},
+        {"Main", "", "1"},         {"Main", "  ", "1"},            {"Main", "[XPos", "1"},
+        {"Main", ";XPos", "1"},    {"Main", "#XPos", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key + "/" + c.value);
+        EXPECT_FALSE(file.Put(c.section, c.key, c.value));
+    }
+    EXPECT_FALSE(file.Apply("Main", {{"Good", "1", false}, {"Bad\n", "2", false}}));
+    EXPECT_FALSE(fs::exists(m_path));
+}
+
+// Damaged files read as defaults; a write keeps every byte it did not change.
+TEST_F(SettingsFileTest, DamagedFilesReadAsDefaultsAndWritesKeepThem) {
+    std::string junk;
+    for (int i = 0; i < 4096; ++i) {
+        junk += static_cast<char>((i * 7919) & 0xFF);
+    }
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"binary junk with NULs", junk},
+        {"NUL bytes in lines", std::string("[Ma\0in]\nXPos\0=3\n", 17)},
+        {"4 MB line", std::string(4 * 1024 * 1024, 'x') + "\n"},
+        {"4 MB line with equals", "[Other]\n" + std::string(4 * 1024 * 1024, '=') + "\n"},
+        {"header without bracket", "[Main\nXPos=3\n"},
+        {"header without bracket, no newline", "[Main"},
+        {"keys before any section", "XPos=3\nWidth=4\n"},
+        {"only line ends", "\n\r\n\r\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(m_path, c.bytes);
+        rt::SettingsFile file(m_path.string());
+        EXPECT_EQ(file.Get("Main", "XPos", "default"), "default");
+        file.Sections();
+        ASSERT_TRUE(file.Put("Main", "XPos", "7"));
+        EXPECT_EQ(file.Get("Main", "XPos", "default"), "7");
+        const std::string after = ReadAll(m_path);
+        EXPECT_EQ(after.compare(0, c.bytes.size(), c.bytes), 0) << "the old bytes stay in front";
+        ASSERT_TRUE(file.Remove("Main", "XPos"));
+        EXPECT_EQ(file.Get("Main", "XPos", "default"), "default");
+    }
+}
+
+// A header broken off keeps its keys out of the section before it.
+TEST_F(SettingsFileTest, BrokenHeaderEndsTheSectionBeforeIt) {
+    WriteAll(m_path, "[Main]\nXPos=1\n[Upd\nYPos=2\n");
+    rt::SettingsFile file(m_path.string());
+    EXPECT_EQ(file.Get("Main", "YPos", "none"), "none");
+    ASSERT_TRUE(file.Put("Main", "Width", "3"));
+    EXPECT_EQ(ReadAll(m_path), "[Main]\nXPos=1\nWidth=3\n[Upd\nYPos=2\n");
+}
+
+TEST_F(SettingsFileTest, ByteOrderMarkDoesNotHideTheFirstSection) {
+    WriteAll(m_path, "\xEF\xBB\xBF[Main]\nXPos=1\n");
+    rt::SettingsFile file(m_path.string());
+    EXPECT_EQ(file.Get("Main", "XPos"), "1");
+    ASSERT_TRUE(file.Put("Main", "XPos", "2"));
+    EXPECT_EQ(ReadAll(m_path), "\xEF\xBB\xBF[Main]\nXPos=2\n");
+}
+
+// A file that cannot be read is never written over with what little was known of it.
+TEST_F(SettingsFileTest, UnreadableFileIsLeftAlone) {
+    fs::create_directory(m_path);
+    rt::SettingsFile dir(m_path.string());
+    EXPECT_EQ(dir.Get("Main", "XPos", "d"), "d");
+    EXPECT_FALSE(dir.Put("Main", "XPos", "1"));
+    EXPECT_TRUE(fs::is_directory(m_path));
+
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "file permissions do not bind root";
+    }
+    const fs::path locked = m_dir / "locked.ini";
+    WriteAll(locked, "[Main]\nXPos=5\n");
+    fs::permissions(locked, fs::perms::none);
+    rt::SettingsFile file(locked.string());
+    EXPECT_EQ(file.Get("Main", "XPos", "d"), "d");
+    EXPECT_FALSE(file.Put("Main", "XPos", "1"));
+    fs::permissions(locked, fs::perms::owner_read);
+    EXPECT_EQ(ReadAll(locked), "[Main]\nXPos=5\n");
+}
+
+// Several processes and several threads write distinct keys of one file at once.
+TEST_F(SettingsFileTest, ConcurrentWritersLoseNoEntry) {
+    constexpr int kProcesses = 4;
+    constexpr int kThreads = 4;
+    constexpr int kKeys = 60;
+    const std::string path = m_path.string();
+    const std::string count = std::to_string(kKeys);
+
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const std::string prefix = "p" + std::to_string(p) + "_";
+        std::vector<std::string> args = {SETTINGS_WRITER_PATH, path, "Shared", prefix, count};
+        std::vector<char*> argv;
+        for (std::string& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, SETTINGS_WRITER_PATH, nullptr, nullptr, argv.data(), environ),
+                  0);
+        children.push_back(pid);
+    }
+    std::vector<std::thread> threads;
+    std::vector<int> failures(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            rt::SettingsFile file(path);
+            for (int i = 0; i < kKeys; ++i) {
+                const std::string key = "t" + std::to_string(t) + "_" + std::to_string(i);
+                failures[t] += file.Put("Shared", key, std::to_string(i)) ? 0 : 1;
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer " << pid;
+    }
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(failures[t], 0) << "thread " << t;
+    }
+
+    rt::SettingsFile file(path);
+    const auto entries = file.Entries("Shared");
+    EXPECT_EQ(entries.size(), static_cast<std::size_t>((kProcesses + kThreads) * kKeys));
+    for (const char* who : {"p", "t"}) {
+        const int writers = who[0] == 'p' ? kProcesses : kThreads;
+        for (int w = 0; w < writers; ++w) {
+            for (int i = 0; i < kKeys; ++i) {
+                const std::string key = who + std::to_string(w) + "_" + std::to_string(i);
+                EXPECT_EQ(file.Get("Shared", key, "lost"), std::to_string(i)) << key;
+            }
+        }
+    }
+    EXPECT_FALSE(fs::exists(path + ".lock"));
+}
+
+}  // namespace
