@@ -1,1 +1,953 @@
-// placeholder until implemented
+#include "platform/store/keyed_file.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace store {
+namespace {
+
+bool plainName(std::string_view s) {
+    if (s.empty() || s.size() > 64 || (s[0] >= '0' && s[0] <= '9')) {
+        return false;
+    }
+    return std::all_of(s.begin(), s.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+std::string_view trimmed(const char* bytes, std::size_t size) {
+    while (size > 0 && (bytes[size - 1] == ' ' || bytes[size - 1] == '\0')) {
+        --size;
+    }
+    return {bytes, size};
+}
+
+std::size_t utf8Length(unsigned char lead) {
+    return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+}
+
+// Fills a fixed field: cut at a character boundary, padded with spaces.
+void storeText(char* bytes, std::size_t size, std::string_view text) {
+    std::size_t used = 0;
+    while (used < text.size()) {
+        const std::size_t n = utf8Length(static_cast<unsigned char>(text[used]));
+        if (used + n > size || used + n > text.size()) {
+            break;
+        }
+        used += n;
+    }
+    std::memcpy(bytes, text.data(), used);
+    std::memset(bytes + used, ' ', size - used);
+}
+
+bool parseInt(std::string_view text, std::int64_t& value) {
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && p == end;
+}
+
+}  // namespace
+
+const char* ResultName(Result result) {
+    switch (result) {
+        case Result::Ok: return "Ok";
+        case Result::NotFound: return "NotFound";
+        case Result::DuplicateKey: return "DuplicateKey";
+        case Result::ChangedByOther: return "ChangedByOther";
+        case Result::Busy: return "Busy";
+        case Result::NoFile: return "NoFile";
+        case Result::ReadOnly: return "ReadOnly";
+        case Result::BadKey: return "BadKey";
+        case Result::NotDatabase: return "NotDatabase";
+        case Result::CannotCreate: return "CannotCreate";
+        case Result::NoTransactions: return "NoTransactions";
+        case Result::NotOpen: return "NotOpen";
+        case Result::BadArgument: return "BadArgument";
+        case Result::Error: return "Error";
+    }
+    return "?";
+}
+
+bool KeyedFile::ValidLayout(const Layout& layout) {
+    if (!plainName(layout.table) || layout.fields.empty() || layout.keys.empty()) {
+        return false;
+    }
+    for (const FieldSpec& f : layout.fields) {
+        if (!plainName(f.column) || f.offset + f.size > layout.recordSize ||
+            (f.kind == FieldKind::Int32 && f.size != 4) || f.size == 0) {
+            return false;
+        }
+    }
+    for (std::size_t k = 0; k < layout.keys.size(); ++k) {
+        const KeySpec& key = layout.keys[k];
+        if (key.field < 0 || static_cast<std::size_t>(key.field) >= layout.fields.size()) {
+            return false;
+        }
+        const FieldSpec& f = layout.fields[static_cast<std::size_t>(key.field)];
+        if (k == 0 && (!key.unique || f.kind != FieldKind::Int32)) {
+            return false;  // the primary key is the table's integer primary key
+        }
+        if (k > 0 && key.unique) {
+            return false;
+        }
+        if (key.noCase && (f.kind != FieldKind::Text || k == 0)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+KeyedFile::KeyedFile(Layout layout) : m_layout(std::move(layout)) {
+    if (!ValidLayout(m_layout)) {
+        m_layout.keys.clear();  // every operation then fails with BadArgument
+    }
+}
+
+KeyedFile::~KeyedFile() {
+    Close();
+}
+
+void KeyedFile::SetName(std::string_view name) {
+    std::filesystem::path path(name);
+    if (!path.has_extension()) {
+        path += kDefaultExtension;
+    }
+    m_path = path.string();
+}
+
+std::string KeyedFile::FullName() const {
+    std::error_code ec;
+    std::filesystem::path full = std::filesystem::absolute(m_path, ec);
+    return ec ? m_path : full.lexically_normal().string();
+}
+
+Result KeyedFile::SetOption(std::string_view option) {
+    constexpr std::string_view kRecover = "Recover=";
+    std::int64_t seconds = 0;
+    if (option.substr(0, kRecover.size()) != kRecover ||
+        !parseInt(option.substr(kRecover.size()), seconds) || seconds < 0 || seconds > 3600) {
+        return failText(Result::BadArgument, "unknown option");
+    }
+    m_openWait = std::chrono::seconds(seconds);
+    return Result::Ok;
+}
+
+Result KeyedFile::failText(Result result, std::string text) {
+    m_errorText = std::move(text);
+    m_errorCode = 0;
+    return result;
+}
+
+Result KeyedFile::fail(int code) {
+    m_errorCode = code;
+    m_errorText = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code);
+    m_errorText += " (" + std::to_string(code) + ")";
+    switch (code & 0xFF) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return Result::Busy;
+        case SQLITE_CONSTRAINT:
+            return (code == SQLITE_CONSTRAINT_PRIMARYKEY || code == SQLITE_CONSTRAINT_UNIQUE)
+                       ? Result::DuplicateKey
+                       : Result::Error;
+        case SQLITE_CORRUPT:
+            return code == SQLITE_CORRUPT_INDEX ? Result::BadKey : Result::NotDatabase;
+        case SQLITE_NOTADB:
+            return Result::NotDatabase;
+        case SQLITE_READONLY:
+            return Result::ReadOnly;
+        default:
+            return Result::Error;
+    }
+}
+
+Result KeyedFile::exec(const char* sql) {
+    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+    return rc == SQLITE_OK ? Result::Ok : fail(rc);
+}
+
+Result KeyedFile::Open(Access access) {
+    Close();
+    if (m_layout.keys.empty()) {
+        return failText(Result::BadArgument, "invalid record layout");
+    }
+    std::error_code ec;
+    if (!std::filesystem::exists(m_path, ec)) {
+        return failText(Result::NoFile, "file not found");
+    }
+    if (std::filesystem::is_directory(m_path, ec)) {
+        return failText(Result::NotDatabase, "is a directory");
+    }
+    const int flags = (access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+                      SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+    const int rc = sqlite3_open_v2(m_path.c_str(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const Result r = fail(rc);
+        Close();
+        return r == Result::Error ? Result::NotDatabase : r;
+    }
+    m_readOnly = access == Access::ReadOnly || sqlite3_db_readonly(m_db, "main") == 1;
+    if (access == Access::ReadWrite && m_readOnly) {
+        Close();
+        return failText(Result::ReadOnly, "the file is read-only");
+    }
+    const Result r = probe();
+    if (r != Result::Ok) {
+        const std::string text = m_errorText;
+        const int code = m_errorCode;
+        Close();
+        m_errorText = text;
+        m_errorCode = code;
+    }
+    return r;
+}
+
+Result KeyedFile::Create() {
+    Close();
+    if (m_layout.keys.empty()) {
+        return failText(Result::BadArgument, "invalid record layout");
+    }
+    std::error_code ec;
+    if (std::filesystem::exists(m_path, ec)) {
+        return Open(Access::ReadWrite);
+    }
+    const int flags =
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+    const int rc = sqlite3_open_v2(m_path.c_str(), &m_db, flags, nullptr);
+    Result r = rc == SQLITE_OK ? probe() : fail(rc);
+    if (r != Result::Ok) {
+        const std::string text = m_errorText;
+        const int code = m_errorCode;
+        Close();
+        m_errorText = text;
+        m_errorCode = code;
+        if (r != Result::Busy) {
+            r = Result::CannotCreate;
+        }
+    }
+    return r;
+}
+
+// The first statements of a connection: a file that is not a database fails here, before
+// anything is written to it.
+Result KeyedFile::probe() {
+    sqlite3_busy_timeout(m_db, static_cast<int>(m_openWait.count()));
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(m_db,
+                                "SELECT (SELECT count(*) FROM sqlite_schema),"
+                                " (SELECT count(*) FROM sqlite_schema WHERE type='table' AND name=?1)",
+                                -1, &s, nullptr);
+    if (rc != SQLITE_OK) {
+        return fail(rc);
+    }
+    sqlite3_bind_text(s, 1, m_layout.table.c_str(), -1, SQLITE_TRANSIENT);
+    rc = sqlite3_step(s);
+    const int objects = sqlite3_column_int(s, 0);
+    const int tables = sqlite3_column_int(s, 1);
+    sqlite3_finalize(s);
+    if (rc != SQLITE_ROW) {
+        return fail(rc);
+    }
+    if (!m_readOnly) {
+        if (Result r = exec("PRAGMA journal_mode=WAL"); r != Result::Ok) {
+            return r;
+        }
+        if (Result r = exec("PRAGMA synchronous=NORMAL"); r != Result::Ok) {
+            return r;
+        }
+    }
+    if (tables == 0) {
+        // Only an empty database becomes ours: a database of something else is left alone.
+        if (objects != 0 || m_readOnly) {
+            return failText(Result::NotDatabase, "no " + m_layout.table + " table in the file");
+        }
+        std::string sql = "BEGIN IMMEDIATE; CREATE TABLE IF NOT EXISTS " + m_layout.table + " (";
+        for (std::size_t i = 0; i < m_layout.fields.size(); ++i) {
+            const FieldSpec& f = m_layout.fields[i];
+            sql += (i ? ", " : "") + f.column;
+            if (static_cast<int>(i) == m_layout.keys[0].field) {
+                sql += " INTEGER PRIMARY KEY";
+            } else {
+                sql += f.kind == FieldKind::Int32 ? " INTEGER" : " TEXT";
+            }
+        }
+        for (std::size_t k = 1; k < m_layout.keys.size(); ++k) {
+            if (m_layout.keys[k].noCase) {
+                sql += ", " + keyColumn(static_cast<int>(k)) + " TEXT";
+            }
+        }
+        sql += ");";
+        const std::string pk = m_layout.fields[static_cast<std::size_t>(m_layout.keys[0].field)].column;
+        for (std::size_t k = 1; k < m_layout.keys.size(); ++k) {
+            const std::string kc = keyColumn(static_cast<int>(k));
+            sql += " CREATE INDEX IF NOT EXISTS " + m_layout.table + "_by_" + kc + " ON " +
+                   m_layout.table + " (" + kc + ", " + pk + ");";
+        }
+        sql += " COMMIT;";
+        sqlite3_busy_timeout(m_db, static_cast<int>(m_wait.count()));
+        const Result r = exec(sql.c_str());
+        if (r != Result::Ok) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return r;
+        }
+    }
+    sqlite3_busy_timeout(m_db, static_cast<int>(m_wait.count()));
+    return Result::Ok;
+}
+
+void KeyedFile::Close() {
+    if (m_db == nullptr) {
+        return;
+    }
+    if (m_inTransaction) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_inTransaction = false;
+    }
+    for (sqlite3_stmt*& s : m_statements) {
+        sqlite3_finalize(s);
+        s = nullptr;
+    }
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    m_readOnly = false;
+    m_watched.reset();
+}
+
+std::string KeyedFile::keyColumn(int key) const {
+    const KeySpec& k = m_layout.keys[static_cast<std::size_t>(key)];
+    const std::string& column = m_layout.fields[static_cast<std::size_t>(k.field)].column;
+    return k.noCase ? column + "_key" : column;
+}
+
+std::string KeyedFile::sqlFor(int index) const {
+    const std::string& t = m_layout.table;
+    const std::string pk = m_layout.fields[static_cast<std::size_t>(m_layout.keys[0].field)].column;
+    std::string list;
+    std::vector<std::string> columns;
+    for (const FieldSpec& f : m_layout.fields) {
+        columns.push_back(f.column);
+    }
+    for (std::size_t k = 1; k < m_layout.keys.size(); ++k) {
+        if (m_layout.keys[k].noCase) {
+            columns.push_back(keyColumn(static_cast<int>(k)));
+        }
+    }
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        list += (i ? ", " : "") + columns[i];
+    }
+    switch (index) {
+        case kInsert: {
+            std::string values;
+            for (std::size_t i = 0; i < columns.size(); ++i) {
+                values += (i ? ", ?" : "?") + std::to_string(i + 1);
+            }
+            return "INSERT INTO " + t + " (" + list + ") VALUES (" + values + ")";
+        }
+        case kUpdate: {
+            std::string sets;
+            for (std::size_t i = 0; i < columns.size(); ++i) {
+                sets += (i ? ", " : "") + columns[i] + " = ?" + std::to_string(i + 1);
+            }
+            return "UPDATE " + t + " SET " + sets + " WHERE " + pk + " = ?" +
+                   std::to_string(columns.size() + 1);
+        }
+        case kDelete:
+            return "DELETE FROM " + t + " WHERE " + pk + " = ?1";
+        case kSelectId:
+            return "SELECT " + list + " FROM " + t + " WHERE " + pk + " = ?1";
+        default:
+            break;
+    }
+    const int key = (index - kPerKey) / kKeyStmts;
+    const int which = (index - kPerKey) % kKeyStmts;
+    const std::string kc = keyColumn(key);
+    const bool primaryKey = key == 0;
+    const std::string up = primaryKey ? pk : kc + ", " + pk;
+    const std::string down = primaryKey ? pk + " DESC" : kc + " DESC, " + pk + " DESC";
+    const std::string from = "SELECT " + list + " FROM " + t;
+    switch (which) {
+        case kFirst:
+            return from + " ORDER BY " + up + " LIMIT ?1";
+        case kLast:
+            return from + " ORDER BY " + down + " LIMIT ?1";
+        case kAfter:
+            return primaryKey ? from + " WHERE " + pk + " > ?1 ORDER BY " + up + " LIMIT ?2"
+                              : from + " WHERE (" + up + ") > (?1, ?2) ORDER BY " + up + " LIMIT ?3";
+        case kBefore:
+            return primaryKey
+                       ? from + " WHERE " + pk + " < ?1 ORDER BY " + down + " LIMIT ?2"
+                       : from + " WHERE (" + up + ") < (?1, ?2) ORDER BY " + down + " LIMIT ?3";
+        case kAtValue:
+            return from + " WHERE " + kc + " >= ?1 ORDER BY " + up + " LIMIT ?2";
+        case kLow:
+            return "SELECT " + kc + " FROM " + t + " ORDER BY " + up + " LIMIT 1";
+        case kHigh:
+            return "SELECT " + kc + " FROM " + t + " ORDER BY " + down + " LIMIT 1";
+        default:
+            return {};
+    }
+}
+
+std::vector<std::string> KeyedFile::OrderedReadSql() const {
+    std::vector<std::string> out;
+    for (std::size_t k = 0; k < m_layout.keys.size(); ++k) {
+        for (int w = 0; w < kKeyStmts; ++w) {
+            out.push_back(sqlFor(kPerKey + static_cast<int>(k) * kKeyStmts + w));
+        }
+    }
+    return out;
+}
+
+sqlite3_stmt* KeyedFile::statement(int index) {
+    if (m_statements.empty()) {
+        m_statements.assign(static_cast<std::size_t>(kPerKey) + m_layout.keys.size() * kKeyStmts,
+                            nullptr);
+    }
+    sqlite3_stmt*& s = m_statements[static_cast<std::size_t>(index)];
+    if (s == nullptr) {
+        const std::string sql = sqlFor(index);
+        const int rc = sqlite3_prepare_v3(m_db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s,
+                                          nullptr);
+        if (rc != SQLITE_OK) {
+            fail(rc);
+            s = nullptr;
+            return nullptr;
+        }
+    }
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    return s;
+}
+
+std::int64_t KeyedFile::primary(const void* record) const {
+    const FieldSpec& f = m_layout.fields[static_cast<std::size_t>(m_layout.keys[0].field)];
+    std::int32_t v = 0;
+    std::memcpy(&v, static_cast<const char*>(record) + f.offset, sizeof v);
+    return v;
+}
+
+std::string KeyedFile::storedKey(int key, const void* record) const {
+    const KeySpec& k = m_layout.keys[static_cast<std::size_t>(key)];
+    const FieldSpec& f = m_layout.fields[static_cast<std::size_t>(k.field)];
+    const char* bytes = static_cast<const char*>(record) + f.offset;
+    if (f.kind == FieldKind::Int32) {
+        std::int32_t v = 0;
+        std::memcpy(&v, bytes, sizeof v);
+        return std::to_string(v);
+    }
+    const std::string_view text = trimmed(bytes, f.size);
+    return k.noCase ? UpperCase(text) : std::string(text);
+}
+
+void KeyedFile::bindRecord(sqlite3_stmt* s, const void* record) const {
+    int p = 1;
+    const char* base = static_cast<const char*>(record);
+    for (const FieldSpec& f : m_layout.fields) {
+        if (f.kind == FieldKind::Int32) {
+            std::int32_t v = 0;
+            std::memcpy(&v, base + f.offset, sizeof v);
+            sqlite3_bind_int(s, p++, v);
+        } else {
+            const std::string_view text = trimmed(base + f.offset, f.size);
+            sqlite3_bind_text(s, p++, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        }
+    }
+    for (std::size_t k = 1; k < m_layout.keys.size(); ++k) {
+        if (m_layout.keys[k].noCase) {
+            const std::string key = storedKey(static_cast<int>(k), record);
+            sqlite3_bind_text(s, p++, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+        }
+    }
+}
+
+void KeyedFile::decode(sqlite3_stmt* s, void* record) const {
+    char* base = static_cast<char*>(record);
+    std::memset(base, 0, m_layout.recordSize);
+    int c = 0;
+    for (const FieldSpec& f : m_layout.fields) {
+        if (f.kind == FieldKind::Int32) {
+            const auto v = static_cast<std::int32_t>(sqlite3_column_int64(s, c));
+            std::memcpy(base + f.offset, &v, sizeof v);
+        } else {
+            const auto* text = static_cast<const char*>(sqlite3_column_blob(s, c));
+            const auto n = static_cast<std::size_t>(sqlite3_column_bytes(s, c));
+            storeText(base + f.offset, f.size, text ? std::string_view(text, n) : std::string_view());
+        }
+        ++c;
+    }
+}
+
+std::string KeyedFile::normalised(const void* record) const {
+    std::string image(static_cast<const char*>(record), m_layout.recordSize);
+    std::string out(m_layout.recordSize, '\0');
+    for (const FieldSpec& f : m_layout.fields) {
+        if (f.kind == FieldKind::Int32) {
+            std::memcpy(out.data() + f.offset, image.data() + f.offset, f.size);
+        } else {
+            storeText(out.data() + f.offset, f.size, trimmed(image.data() + f.offset, f.size));
+        }
+    }
+    return out;
+}
+
+Result KeyedFile::writeBegin() {
+    if (m_db == nullptr) {
+        return failText(Result::NotOpen, "file not open");
+    }
+    if (m_readOnly) {
+        return failText(Result::ReadOnly, "the file is open read-only");
+    }
+    if (m_inTransaction) {
+        return Result::Ok;
+    }
+    sqlite3_busy_timeout(m_db, static_cast<int>(m_wait.count()));
+    return exec("BEGIN IMMEDIATE");
+}
+
+Result KeyedFile::writeEnd(Result result) {
+    if (m_inTransaction) {
+        return result;  // the caller's transaction commits or rolls back
+    }
+    if (result == Result::Ok) {
+        const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) {
+            return Result::Ok;
+        }
+        result = fail(rc);
+    }
+    const std::string text = m_errorText;
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    m_errorText = text;
+    return result;
+}
+
+// Inside the write transaction: the row must still be the record as it was read.
+Result KeyedFile::checkWatch(std::int64_t id) {
+    sqlite3_stmt* s = statement(kSelectId);
+    if (s == nullptr) {
+        return fail(sqlite3_errcode(m_db));
+    }
+    sqlite3_bind_int64(s, 1, id);
+    const int rc = sqlite3_step(s);
+    const bool watched = m_watched && primary(m_watched->data()) == id;
+    if (rc == SQLITE_DONE) {
+        sqlite3_reset(s);
+        return watched ? failText(Result::ChangedByOther, "record deleted by another station")
+                       : failText(Result::NotFound, "record not found");
+    }
+    if (rc != SQLITE_ROW) {
+        const Result r = fail(rc);
+        sqlite3_reset(s);
+        return r;
+    }
+    Result r = Result::Ok;
+    if (watched) {
+        std::string current(m_layout.recordSize, '\0');
+        decode(s, current.data());
+        if (current != *m_watched) {
+            r = failText(Result::ChangedByOther, "record changed by another station");
+        }
+    }
+    sqlite3_reset(s);
+    return r;
+}
+
+Result KeyedFile::Add(const void* record) {
+    Result r = writeBegin();
+    if (r != Result::Ok) {
+        return r;
+    }
+    sqlite3_stmt* s = statement(kInsert);
+    if (s == nullptr) {
+        r = fail(sqlite3_errcode(m_db));
+    } else {
+        bindRecord(s, record);
+        const int rc = sqlite3_step(s);
+        r = rc == SQLITE_DONE ? Result::Ok : fail(rc);
+        sqlite3_reset(s);
+    }
+    r = writeEnd(r);
+    if (r == Result::Ok) {
+        m_watched = normalised(record);
+    }
+    return r;
+}
+
+Result KeyedFile::Update(const void* record) {
+    Result r = writeBegin();
+    if (r != Result::Ok) {
+        return r;
+    }
+    const std::int64_t id = primary(record);
+    r = checkWatch(id);
+    if (r == Result::Ok) {
+        sqlite3_stmt* s = statement(kUpdate);
+        if (s == nullptr) {
+            r = fail(sqlite3_errcode(m_db));
+        } else {
+            bindRecord(s, record);
+            sqlite3_bind_int64(s, sqlite3_bind_parameter_count(s), id);
+            const int rc = sqlite3_step(s);
+            r = rc == SQLITE_DONE ? Result::Ok : fail(rc);
+            sqlite3_reset(s);
+        }
+    }
+    r = writeEnd(r);
+    if (r == Result::Ok) {
+        m_watched = normalised(record);
+    }
+    return r;
+}
+
+Result KeyedFile::Delete(const void* record) {
+    Result r = writeBegin();
+    if (r != Result::Ok) {
+        return r;
+    }
+    const std::int64_t id = primary(record);
+    r = checkWatch(id);
+    if (r == Result::Ok) {
+        sqlite3_stmt* s = statement(kDelete);
+        if (s == nullptr) {
+            r = fail(sqlite3_errcode(m_db));
+        } else {
+            sqlite3_bind_int64(s, 1, id);
+            const int rc = sqlite3_step(s);
+            r = rc == SQLITE_DONE ? Result::Ok : fail(rc);
+            sqlite3_reset(s);
+        }
+    }
+    r = writeEnd(r);
+    if (r == Result::Ok) {
+        m_watched.reset();
+    }
+    return r;
+}
+
+Result KeyedFile::Get(std::int64_t id, void* record) {
+    if (m_db == nullptr) {
+        return failText(Result::NotOpen, "file not open");
+    }
+    sqlite3_stmt* s = statement(kSelectId);
+    if (s == nullptr) {
+        return fail(sqlite3_errcode(m_db));
+    }
+    sqlite3_bind_int64(s, 1, id);
+    const int rc = sqlite3_step(s);
+    Result r = Result::Ok;
+    if (rc == SQLITE_ROW) {
+        decode(s, record);
+        m_watched = std::string(static_cast<const char*>(record), m_layout.recordSize);
+    } else {
+        r = rc == SQLITE_DONE ? failText(Result::NotFound, "record not found") : fail(rc);
+    }
+    sqlite3_reset(s);
+    return r;
+}
+
+Result KeyedFile::parsePosition(std::string_view position, int& key, std::int64_t& id,
+                                std::string& value) const {
+    if (position.size() > kMaxPosition) {
+        return Result::BadArgument;
+    }
+    const std::size_t a = position.find(':');
+    if (a == std::string_view::npos) {
+        return Result::BadArgument;
+    }
+    std::int64_t k = 0;
+    if (!parseInt(position.substr(0, a), k) || k < 0 ||
+        k >= static_cast<std::int64_t>(m_layout.keys.size())) {
+        return Result::BadArgument;
+    }
+    key = static_cast<int>(k);
+    std::string_view rest = position.substr(a + 1);
+    const std::size_t b = rest.find(':');
+    if ((key == 0) != (b == std::string_view::npos)) {
+        return Result::BadArgument;
+    }
+    if (!parseInt(rest.substr(0, b), id)) {
+        return Result::BadArgument;
+    }
+    value = key == 0 ? std::string() : std::string(rest.substr(b + 1));
+    return Result::Ok;
+}
+
+std::string KeyedFile::Position(int key, const void* record) const {
+    if (key < 0 || static_cast<std::size_t>(key) >= m_layout.keys.size()) {
+        return {};
+    }
+    std::string pos = std::to_string(key) + ":" + std::to_string(primary(record));
+    if (key != 0) {
+        pos += ":" + storedKey(key, record);
+    }
+    return pos;
+}
+
+Result KeyedFile::Fetch(std::string_view position, void* record) {
+    int key = 0;
+    std::int64_t id = 0;
+    std::string value;
+    if (parsePosition(position, key, id, value) != Result::Ok) {
+        return failText(Result::BadArgument, "malformed position");
+    }
+    std::string row(m_layout.recordSize, '\0');
+    const Result r = Get(id, row.data());
+    if (r != Result::Ok) {
+        return r;
+    }
+    if (key != 0 && storedKey(key, row.data()) != value) {
+        m_watched.reset();
+        return failText(Result::ChangedByOther, "record moved by another station");
+    }
+    std::memcpy(record, row.data(), row.size());
+    return Result::Ok;
+}
+
+Result KeyedFile::bindKeyValue(sqlite3_stmt* s, int index, int key, std::string_view value) {
+    const KeySpec& k = m_layout.keys[static_cast<std::size_t>(key)];
+    const FieldSpec& f = m_layout.fields[static_cast<std::size_t>(k.field)];
+    if (f.kind == FieldKind::Int32) {
+        std::int64_t v = 0;
+        if (!parseInt(trimmed(value.data(), value.size()), v)) {
+            return failText(Result::BadArgument, "not a number");
+        }
+        sqlite3_bind_int64(s, index, v);
+        return Result::Ok;
+    }
+    const std::string text =
+        k.noCase ? UpperCase(trimmed(value.data(), value.size())) : std::string(value);
+    sqlite3_bind_text(s, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    return Result::Ok;
+}
+
+Result KeyedFile::stepPage(sqlite3_stmt* s, int key, int count, bool reverse,
+                           std::vector<Row>& rows) {
+    rows.clear();
+    const KeySpec& k = m_layout.keys[static_cast<std::size_t>(key)];
+    // Column of the key value in the select list.
+    int keyCol = k.field;
+    if (k.noCase) {
+        keyCol = static_cast<int>(m_layout.fields.size());
+        for (int j = 1; j < key; ++j) {
+            keyCol += m_layout.keys[static_cast<std::size_t>(j)].noCase ? 1 : 0;
+        }
+    }
+    const int pkCol = m_layout.keys[0].field;
+    Result r = Result::Ok;
+    for (int i = 0; i < count; ++i) {
+        const int rc = sqlite3_step(s);
+        if (rc == SQLITE_DONE) {
+            break;
+        }
+        if (rc != SQLITE_ROW) {
+            r = fail(rc);
+            break;
+        }
+        Row row;
+        row.record.assign(m_layout.recordSize, '\0');
+        decode(s, row.record.data());
+        row.position = std::to_string(key) + ":" + std::to_string(sqlite3_column_int64(s, pkCol));
+        if (key != 0) {
+            const auto* text = static_cast<const char*>(sqlite3_column_blob(s, keyCol));
+            row.position += ":";
+            row.position.append(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(s, keyCol)));
+        }
+        rows.push_back(std::move(row));
+    }
+    sqlite3_reset(s);
+    if (r != Result::Ok) {
+        rows.clear();
+        return r;
+    }
+    if (reverse) {
+        std::reverse(rows.begin(), rows.end());
+    }
+    return Result::Ok;
+}
+
+Result KeyedFile::ReadPage(int key, PageFrom from, std::string_view arg, int count,
+                           std::vector<Row>& rows) {
+    rows.clear();
+    if (m_db == nullptr) {
+        return failText(Result::NotOpen, "file not open");
+    }
+    if (key < 0 || static_cast<std::size_t>(key) >= m_layout.keys.size() || count < 0) {
+        return failText(Result::BadArgument, "no such key");
+    }
+    if (count == 0) {
+        return Result::Ok;
+    }
+    const int base = kPerKey + key * kKeyStmts;
+    sqlite3_stmt* s = nullptr;
+    bool reverse = false;
+    switch (from) {
+        case PageFrom::First:
+        case PageFrom::Last:
+            reverse = from == PageFrom::Last;
+            s = statement(base + (reverse ? kLast : kFirst));
+            if (s == nullptr) {
+                return fail(sqlite3_errcode(m_db));
+            }
+            sqlite3_bind_int(s, 1, count);
+            break;
+        case PageFrom::After:
+        case PageFrom::Before: {
+            int posKey = 0;
+            std::int64_t id = 0;
+            std::string value;
+            if (parsePosition(arg, posKey, id, value) != Result::Ok || posKey != key) {
+                return failText(Result::BadArgument, "malformed position");
+            }
+            reverse = from == PageFrom::Before;
+            s = statement(base + (reverse ? kBefore : kAfter));
+            if (s == nullptr) {
+                return fail(sqlite3_errcode(m_db));
+            }
+            int p = 1;
+            if (key != 0) {
+                if (Result r = bindKeyValue(s, p++, key, value); r != Result::Ok) {
+                    return r;
+                }
+            }
+            sqlite3_bind_int64(s, p++, id);
+            sqlite3_bind_int(s, p, count);
+            break;
+        }
+        case PageFrom::AtValue:
+            s = statement(base + kAtValue);
+            if (s == nullptr) {
+                return fail(sqlite3_errcode(m_db));
+            }
+            if (Result r = bindKeyValue(s, 1, key, arg); r != Result::Ok) {
+                return r;
+            }
+            sqlite3_bind_int(s, 2, count);
+            break;
+    }
+    return stepPage(s, key, count, reverse, rows);
+}
+
+Result KeyedFile::KeyRange(int key, std::string& low, std::string& high) {
+    if (m_db == nullptr) {
+        return failText(Result::NotOpen, "file not open");
+    }
+    if (key < 0 || static_cast<std::size_t>(key) >= m_layout.keys.size()) {
+        return failText(Result::BadArgument, "no such key");
+    }
+    const int base = kPerKey + key * kKeyStmts;
+    std::string* out[] = {&low, &high};
+    const int which[] = {kLow, kHigh};
+    for (int i = 0; i < 2; ++i) {
+        sqlite3_stmt* s = statement(base + which[i]);
+        if (s == nullptr) {
+            return fail(sqlite3_errcode(m_db));
+        }
+        const int rc = sqlite3_step(s);
+        if (rc == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+            out[i]->assign(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
+        }
+        sqlite3_reset(s);
+        if (rc == SQLITE_DONE) {
+            return failText(Result::NotFound, "the file is empty");
+        }
+        if (rc != SQLITE_ROW) {
+            return fail(rc);
+        }
+    }
+    return Result::Ok;
+}
+
+Result KeyedFile::Begin(std::chrono::milliseconds wait) {
+    if (m_db == nullptr) {
+        return failText(Result::NotOpen, "file not open");
+    }
+    if (m_inTransaction) {
+        return failText(Result::Error, "a transaction is already open");
+    }
+    if (m_readOnly) {
+        return failText(Result::ReadOnly, "the file is open read-only");
+    }
+    sqlite3_busy_timeout(m_db, static_cast<int>(wait.count()));
+    const Result r = exec("BEGIN IMMEDIATE");
+    sqlite3_busy_timeout(m_db, static_cast<int>(m_wait.count()));
+    m_inTransaction = r == Result::Ok;
+    return r;
+}
+
+Result KeyedFile::Commit() {
+    if (!m_inTransaction) {
+        return failText(Result::Error, "no transaction");
+    }
+    const Result r = exec("COMMIT");
+    if (r != Result::Ok) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    m_inTransaction = false;
+    return r;
+}
+
+Result KeyedFile::Rollback() {
+    if (!m_inTransaction) {
+        return failText(Result::Error, "no transaction");
+    }
+    m_inTransaction = false;
+    return exec("ROLLBACK");
+}
+
+Result KeyedFile::RebuildKeys() {
+    if (m_db == nullptr) {
+        return failText(Result::NotOpen, "file not open");
+    }
+    Result r = writeBegin();
+    if (r != Result::Ok) {
+        return r;
+    }
+    const std::string reindex = "REINDEX " + m_layout.table;
+    r = exec(reindex.c_str());
+    const std::string pk = m_layout.fields[static_cast<std::size_t>(m_layout.keys[0].field)].column;
+    for (std::size_t k = 1; r == Result::Ok && k < m_layout.keys.size(); ++k) {
+        if (!m_layout.keys[k].noCase) {
+            continue;
+        }
+        // The stored upper case may be stale (written by another tool): compute it again.
+        const std::string& column = m_layout.fields[static_cast<std::size_t>(m_layout.keys[k].field)].column;
+        const std::string kc = keyColumn(static_cast<int>(k));
+        const std::string readSql = "SELECT " + pk + ", " + column + ", " + kc + " FROM " + m_layout.table;
+        const std::string writeSql = "UPDATE " + m_layout.table + " SET " + kc + " = ?1 WHERE " + pk + " = ?2";
+        sqlite3_stmt* read = nullptr;
+        sqlite3_stmt* write = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, readSql.c_str(), -1, &read, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_prepare_v2(m_db, writeSql.c_str(), -1, &write, nullptr);
+        }
+        while (rc == SQLITE_OK && (rc = sqlite3_step(read)) == SQLITE_ROW) {
+            const auto* text = static_cast<const char*>(sqlite3_column_blob(read, 1));
+            const std::string want = UpperCase(trimmed(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(read, 1))));
+            const auto* have = static_cast<const char*>(sqlite3_column_blob(read, 2));
+            if (sqlite3_column_type(read, 2) == SQLITE_NULL ||
+                std::string_view(have ? have : "", static_cast<std::size_t>(sqlite3_column_bytes(read, 2))) != want) {
+                sqlite3_bind_text(write, 1, want.data(), static_cast<int>(want.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_int64(write, 2, sqlite3_column_int64(read, 0));
+                rc = sqlite3_step(write);
+                sqlite3_reset(write);
+                rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+            } else {
+                rc = SQLITE_OK;
+            }
+        }
+        if (rc != SQLITE_DONE && rc != SQLITE_OK) {
+            r = fail(rc);
+        }
+        sqlite3_finalize(read);
+        sqlite3_finalize(write);
+    }
+    return writeEnd(r);
+}
+
+}  // namespace store

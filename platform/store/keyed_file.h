@@ -1,0 +1,209 @@
+#pragma once
+// The keyed-file driver: a file of fixed-layout records stored in one SQLite database file, with
+// a unique primary key and further keys, ordered access by any key, a watch on the record last
+// read, transactions with a wait, and key rebuild.
+//
+// On disk: the database holds one table named after the layout, with one plain column per
+// field (trailing spaces of text fields are not stored), so ordinary SQLite tools can read it.
+// A key that ignores letter case stores the Unicode upper case of its field in a column of its
+// own ("<column>_key", computed here, never by SQL) with an index on (that column, primary key);
+// every ordered read and seek walks that index, from the last key seen, never by OFFSET.
+//
+// Journal: WAL. Several copies of a program on one machine read while another writes, and a
+// commit costs no directory sync. WAL needs shared memory beside the file, so the file must not
+// live on a network share; a share is not supported. synchronous=NORMAL: a process killed at any
+// point loses no committed write; a power cut may lose the last commits but never corrupts.
+//
+// Threads: a KeyedFile is one connection and belongs to the thread that uses it; give every
+// thread its own. Nothing is shared between KeyedFile objects but the file, whose locking is
+// SQLite's. Processes share the file the same way. Nothing but SQLite opens the file (closing
+// any other descriptor of it would drop the process's locks).
+//
+// Every statement is prepared once per connection with bound parameters; identifiers in the
+// SQL come only from the layout, which is checked when the KeyedFile is made.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace store {
+
+enum class Result {
+    Ok,
+    NotFound,        // no such record (deleted, or nothing at that key value)
+    DuplicateKey,    // the unique key already holds this value
+    ChangedByOther,  // the watched record was changed, moved or deleted by another station
+    Busy,            // a lock was not granted within the wait
+    NoFile,          // the file does not exist
+    ReadOnly,        // no write access (read-only file or connection)
+    BadKey,          // a key (index) is damaged; RebuildKeys repairs it
+    NotDatabase,     // not a database of this layout, or damaged beyond its keys
+    CannotCreate,    // the file could not be created
+    NoTransactions,  // the driver cannot frame transactions
+    NotOpen,
+    BadArgument,     // a malformed position, key value, option or layout
+    Error,           // anything else; ErrorText() has the driver's text
+};
+
+const char* ResultName(Result result);
+
+enum class FieldKind { Int32, Text };
+
+struct FieldSpec {
+    std::string column;  // lower case letters, digits, '_'
+    FieldKind kind;
+    std::size_t offset;
+    std::size_t size;  // 4 for Int32
+};
+
+struct KeySpec {
+    std::string label;
+    int field;     // index into Layout::fields
+    bool unique;   // only key 0 (the primary key, an Int32 field) may be unique
+    bool noCase;   // orders and compares by Unicode upper case (Text fields)
+};
+
+struct Layout {
+    std::string table;
+    std::size_t recordSize = 0;
+    std::vector<FieldSpec> fields;
+    std::vector<KeySpec> keys;  // keys[0] is the primary key
+};
+
+// One record read by a page, with the position from which it is read again.
+struct Row {
+    std::string record;    // Layout::recordSize bytes
+    std::string position;  // opaque, at most kMaxPosition characters
+};
+
+enum class PageFrom {
+    First,    // the first rows in key order
+    Last,     // the last rows (returned in key order)
+    After,    // the rows after a position
+    Before,   // the rows before a position (returned in key order, nearest last)
+    AtValue,  // the rows at or after a key value (upper-cased for a no-case key)
+};
+
+enum class Access { ReadWrite, ReadOnly };
+
+inline constexpr std::size_t kMaxPosition = 1024;
+inline constexpr std::chrono::milliseconds kDefaultWait{5000};
+
+class KeyedFile {
+public:
+    explicit KeyedFile(Layout layout);
+    virtual ~KeyedFile();
+    KeyedFile(const KeyedFile&) = delete;
+    KeyedFile& operator=(const KeyedFile&) = delete;
+
+    // The name the file is opened by: `name` plus ".db" unless it has an extension of its own.
+    void SetName(std::string_view name);
+    // The full path of the file (what messages name it by).
+    std::string FullName() const;
+    static constexpr const char* kDefaultExtension = ".db";
+
+    // Options as text: "Recover=N" waits up to N seconds (0 to 3600) for a lock when opening.
+    Result SetOption(std::string_view option);
+    // The wait for a write lock of writes made outside an explicit transaction.
+    void SetWait(std::chrono::milliseconds wait) { m_wait = wait; }
+
+    Result Open(Access access);
+    Result Create();  // creates the file empty (or opens it if another process just made it)
+    void Close();
+    bool IsOpen() const { return m_db != nullptr; }
+    bool IsReadOnly() const { return m_readOnly; }
+
+    // Records. Each write outside an explicit transaction is a transaction of its own, begun
+    // with BEGIN IMMEDIATE and the wait. Update and Delete of the watched record compare it with
+    // the row inside the write transaction: a change since it was read gives ChangedByOther.
+    Result Add(const void* record);
+    Result Update(const void* record);
+    Result Delete(const void* record);
+    Result Get(std::int64_t id, void* record);  // by primary key; watches the record
+
+    // Ordered access by key number. `rows` is replaced by at most `count` rows.
+    Result ReadPage(int key, PageFrom from, std::string_view arg, int count,
+                    std::vector<Row>& rows);
+    // Re-reads the record at a position into `record` and watches it: NotFound when it was
+    // deleted, ChangedByOther when its key value moved.
+    Result Fetch(std::string_view position, void* record);
+    // The position of `record` under `key`.
+    std::string Position(int key, const void* record) const;
+    // The lowest and highest key values (upper case for a no-case key; digits for Int32).
+    Result KeyRange(int key, std::string& low, std::string& high);
+
+    // The watch: the image of the record last read or written, compared by Update and Delete.
+    void Unwatch() { m_watched.reset(); }
+
+    // Transactions. Begin waits up to `wait` for the write lock (Busy after it).
+    virtual Result Begin(std::chrono::milliseconds wait);
+    virtual Result Commit();
+    virtual Result Rollback();
+    bool InTransaction() const { return m_inTransaction; }
+
+    // Recomputes the stored key columns and rebuilds every index.
+    Result RebuildKeys();
+
+    // The driver's text and SQLite's extended code of the last failure.
+    const std::string& ErrorText() const { return m_errorText; }
+    int ErrorCode() const { return m_errorCode; }
+
+    const Layout& GetLayout() const { return m_layout; }
+    // The SQL of every ordered read, for checking its query plan.
+    std::vector<std::string> OrderedReadSql() const;
+    static bool ValidLayout(const Layout& layout);
+
+private:
+    enum Stmt {
+        kInsert,
+        kUpdate,
+        kDelete,
+        kSelectId,
+        kPerKey,  // then kKeyStmts per key
+    };
+    enum KeyStmt { kFirst, kLast, kAfter, kBefore, kAtValue, kLow, kHigh, kKeyStmts };
+
+    sqlite3_stmt* statement(int index);
+    std::string sqlFor(int index) const;
+    std::string keyColumn(int key) const;
+    std::string storedKey(int key, const void* record) const;
+    std::int64_t primary(const void* record) const;
+    void decode(sqlite3_stmt* s, void* record) const;
+    void bindRecord(sqlite3_stmt* s, const void* record) const;
+    std::string normalised(const void* record) const;
+    Result fail(int code);
+    Result failText(Result result, std::string text);
+    Result probe();
+    Result exec(const char* sql);
+    Result writeBegin();
+    Result writeEnd(Result result);
+    Result checkWatch(std::int64_t id);
+    Result stepPage(sqlite3_stmt* s, int key, int count, bool reverse, std::vector<Row>& rows);
+    Result bindKeyValue(sqlite3_stmt* s, int index, int key, std::string_view value);
+    Result parsePosition(std::string_view position, int& key, std::int64_t& id,
+                         std::string& value) const;
+
+    Layout m_layout;
+    std::string m_path;
+    sqlite3* m_db = nullptr;
+    std::vector<sqlite3_stmt*> m_statements;
+    std::chrono::milliseconds m_wait = kDefaultWait;
+    std::chrono::milliseconds m_openWait{250};
+    bool m_readOnly = false;
+    bool m_inTransaction = false;
+    std::optional<std::string> m_watched;  // normalised image of the watched record
+    std::string m_errorText;
+    int m_errorCode = 0;
+};
+
+// Unicode upper case (simple mapping) of UTF-8 text; bytes that are not UTF-8 are kept as is.
+std::string UpperCase(std::string_view text);
+
+}  // namespace store

@@ -1,0 +1,418 @@
+#include "platform/store/keyed_file.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace store {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A record like the roster's: id, two names, a one-byte code.
+#pragma pack(push, 1)
+struct Rec {
+    std::int32_t id = 0;
+    char first[10];
+    char last[10];
+    char code[1];
+};
+#pragma pack(pop)
+static_assert(sizeof(Rec) == 25);
+
+Layout TestLayout() {
+    Layout l;
+    l.table = "persons";
+    l.recordSize = sizeof(Rec);
+    l.fields = {{"id", FieldKind::Int32, 0, 4},
+                {"first", FieldKind::Text, 4, 10},
+                {"last", FieldKind::Text, 14, 10},
+                {"code", FieldKind::Text, 24, 1}};
+    l.keys = {{"KEYID", 0, true, false}, {"KEYLAST", 2, false, true}};
+    return l;
+}
+
+Rec Make(std::int32_t id, std::string_view first, std::string_view last) {
+    Rec r;
+    r.id = id;
+    std::memset(r.first, ' ', sizeof r.first);
+    std::memset(r.last, ' ', sizeof r.last);
+    std::memcpy(r.first, first.data(), std::min(first.size(), sizeof r.first));
+    std::memcpy(r.last, last.data(), std::min(last.size(), sizeof r.last));
+    r.code[0] = 'x';
+    return r;
+}
+
+std::string Last(const Rec& r) {
+    return std::string(std::string_view(r.last, sizeof r.last).substr(0, std::string_view(r.last, sizeof r.last).find_last_not_of(' ') + 1));
+}
+
+Rec FromRow(const Row& row) {
+    Rec r;
+    std::memcpy(&r, row.record.data(), sizeof r);
+    return r;
+}
+
+class KeyedFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string templ = (fs::temp_directory_path() / "keyed_file_XXXXXX").string();
+        ASSERT_NE(mkdtemp(templ.data()), nullptr);
+        m_dir = templ;
+        m_path = (fs::path(m_dir) / "persons").string();
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(m_dir, fs::perms::owner_all, ec);
+        fs::remove_all(m_dir, ec);
+    }
+    std::unique_ptr<KeyedFile> Created() {
+        auto f = std::make_unique<KeyedFile>(TestLayout());
+        f->SetName(m_path);
+        EXPECT_EQ(f->Create(), Result::Ok) << f->ErrorText();
+        return f;
+    }
+    std::string m_dir;
+    std::string m_path;
+};
+
+TEST_F(KeyedFileTest, CreatesWithDefaultExtensionAndStoresPlainColumns) {
+    auto f = Created();
+    EXPECT_EQ(f->FullName(), m_path + ".db");
+    Rec r = Make(1, "Ann", "O'Neil; --");
+    ASSERT_EQ(f->Add(&r), Result::Ok);
+    EXPECT_EQ(f->Add(&r), Result::DuplicateKey);
+    f->Close();
+
+    // Ordinary tools see the columns, without the padding.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(f->FullName().c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT id, first, last, last_key, code FROM persons", -1, &s, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(s, 0), 1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)), "Ann");
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 2)), "O'Neil; --");
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 3)), "O'NEIL; --");
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+}
+
+TEST_F(KeyedFileTest, MissingFileIsReportedAndCannotCreateInMissingFolder) {
+    KeyedFile f(TestLayout());
+    f.SetName(m_path);
+    EXPECT_EQ(f.Open(Access::ReadWrite), Result::NoFile);
+    f.SetName(m_dir + "/no/such/folder/persons");
+    EXPECT_EQ(f.Create(), Result::CannotCreate);
+    EXPECT_FALSE(f.ErrorText().empty());
+}
+
+TEST_F(KeyedFileTest, NotADatabaseFailsAndIsLeftUntouched) {
+    const std::string path = m_path + ".db";
+    const std::string junk(5000, 'j');
+    std::ofstream(path, std::ios::binary) << junk;
+    KeyedFile f(TestLayout());
+    f.SetName(m_path);
+    EXPECT_EQ(f.Open(Access::ReadWrite), Result::NotDatabase);
+    EXPECT_NE(f.ErrorText().find("not a database"), std::string::npos) << f.ErrorText();
+    std::ifstream in(path, std::ios::binary);
+    const std::string after((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(after, junk);
+    EXPECT_FALSE(fs::exists(path + "-wal"));
+}
+
+TEST_F(KeyedFileTest, ForeignDatabaseIsNotTakenOver) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((m_path + ".db").c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "CREATE TABLE other(x)", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    KeyedFile f(TestLayout());
+    f.SetName(m_path);
+    EXPECT_EQ(f.Open(Access::ReadWrite), Result::NotDatabase);
+}
+
+TEST_F(KeyedFileTest, ReadOnlyFileRefusesWritesButReads) {
+    {
+        auto f = Created();
+        Rec r = Make(7, "Kim", "Lee");
+        ASSERT_EQ(f->Add(&r), Result::Ok);
+    }
+    chmod((m_path + ".db").c_str(), 0444);
+    KeyedFile f(TestLayout());
+    f.SetName(m_path);
+    if (geteuid() != 0) {  // root may write to a read-only file
+        EXPECT_EQ(f.Open(Access::ReadWrite), Result::ReadOnly);
+    }
+    ASSERT_EQ(f.Open(Access::ReadOnly), Result::Ok) << f.ErrorText();
+    Rec r;
+    EXPECT_EQ(f.Get(7, &r), Result::Ok);
+    EXPECT_EQ(Last(r), "Lee");
+    EXPECT_EQ(f.Add(&r), Result::ReadOnly);
+}
+
+TEST_F(KeyedFileTest, RecoverOptionIsCheckedText) {
+    KeyedFile f(TestLayout());
+    EXPECT_EQ(f.SetOption("Recover=10"), Result::Ok);
+    for (const char* bad : {"Recover=", "Recover=-1", "Recover=1x", "recover=1", "Recover=99999", "X=1"}) {
+        EXPECT_EQ(f.SetOption(bad), Result::BadArgument) << bad;
+    }
+}
+
+class KeyedFilePages : public KeyedFileTest {
+protected:
+    void SetUp() override {
+        KeyedFileTest::SetUp();
+        m_file = Created();
+        // Last names that differ only in case sort together.
+        const char* names[] = {"ärger", "Baker", "adams", "Ärger", "baker", "Zed", "Adams", "Çelik", "ARGER"};
+        std::int32_t id = 1;
+        for (const char* n : names) {
+            Rec r = Make(id++, "F", n);
+            ASSERT_EQ(m_file->Add(&r), Result::Ok);
+        }
+    }
+    std::vector<std::string> Walk(int key, int pageSize) {
+        std::vector<std::string> seen;
+        std::vector<Row> rows;
+        EXPECT_EQ(m_file->ReadPage(key, PageFrom::First, "", pageSize, rows), Result::Ok);
+        while (!rows.empty()) {
+            for (const Row& row : rows) {
+                seen.push_back(key == 0 ? std::to_string(FromRow(row).id) : Last(FromRow(row)));
+            }
+            const std::string pos = rows.back().position;
+            EXPECT_EQ(m_file->ReadPage(key, PageFrom::After, pos, pageSize, rows), Result::Ok);
+        }
+        return seen;
+    }
+    std::unique_ptr<KeyedFile> m_file;
+};
+
+TEST_F(KeyedFilePages, WalksEveryKeyInOrderByPages) {
+    EXPECT_EQ(Walk(0, 2), (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
+    // Upper case order: ADAMS, ARGER, BAKER, ZED, ÄRGER, ÇELIK (code point order of upper case);
+    // equal keys by id.
+    EXPECT_EQ(Walk(1, 4), (std::vector<std::string>{"adams", "Adams", "ARGER", "Baker", "baker",
+                                                    "Zed", "ärger", "Ärger", "Çelik"}));
+}
+
+TEST_F(KeyedFilePages, LastBeforeAndAtValue) {
+    std::vector<Row> rows;
+    ASSERT_EQ(m_file->ReadPage(1, PageFrom::Last, "", 3, rows), Result::Ok);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(Last(FromRow(rows[0])), "ärger");
+    EXPECT_EQ(Last(FromRow(rows[2])), "Çelik");
+    const std::string pos = rows[0].position;
+    ASSERT_EQ(m_file->ReadPage(1, PageFrom::Before, pos, 2, rows), Result::Ok);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(Last(FromRow(rows[0])), "baker");
+    EXPECT_EQ(Last(FromRow(rows[1])), "Zed");
+
+    ASSERT_EQ(m_file->ReadPage(1, PageFrom::AtValue, "b", 1, rows), Result::Ok);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(FromRow(rows[0]).id, 2);
+    ASSERT_EQ(m_file->ReadPage(1, PageFrom::AtValue, "ä", 5, rows), Result::Ok);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(FromRow(rows[0]).id, 1);
+    ASSERT_EQ(m_file->ReadPage(0, PageFrom::AtValue, "5", 1, rows), Result::Ok);
+    EXPECT_EQ(FromRow(rows[0]).id, 5);
+    ASSERT_EQ(m_file->ReadPage(0, PageFrom::AtValue, "100", 1, rows), Result::Ok);
+    EXPECT_TRUE(rows.empty());
+    EXPECT_EQ(m_file->ReadPage(0, PageFrom::AtValue, "five", 1, rows), Result::BadArgument);
+    EXPECT_EQ(m_file->ReadPage(1, PageFrom::After, "0:1", 1, rows), Result::BadArgument);
+    EXPECT_EQ(m_file->ReadPage(0, PageFrom::After, "junk", 1, rows), Result::BadArgument);
+
+    std::string low, high;
+    ASSERT_EQ(m_file->KeyRange(1, low, high), Result::Ok);
+    EXPECT_EQ(low, "ADAMS");
+    EXPECT_EQ(high, "ÇELIK");
+    ASSERT_EQ(m_file->KeyRange(0, low, high), Result::Ok);
+    EXPECT_EQ(low, "1");
+    EXPECT_EQ(high, "9");
+}
+
+TEST_F(KeyedFilePages, PositionSurvivesRereadAndTellsDeletedFromMoved) {
+    Rec r = Make(3, "", "");
+    ASSERT_EQ(m_file->Get(3, &r), Result::Ok);
+    const std::string byName = m_file->Position(1, &r);
+    const std::string byId = m_file->Position(0, &r);
+    EXPECT_LE(byName.size(), kMaxPosition);
+    Rec again;
+    ASSERT_EQ(m_file->Fetch(byName, &again), Result::Ok);
+    EXPECT_EQ(std::memcmp(&again, &r, sizeof r), 0);
+
+    Rec moved = r;
+    std::memcpy(moved.last, "Moved     ", 10);
+    ASSERT_EQ(m_file->Update(&moved), Result::Ok);
+    EXPECT_EQ(m_file->Fetch(byName, &again), Result::ChangedByOther);
+    EXPECT_EQ(m_file->Fetch(byId, &again), Result::Ok);
+    ASSERT_EQ(m_file->Delete(&again), Result::Ok);
+    EXPECT_EQ(m_file->Fetch(byId, &again), Result::NotFound);
+    EXPECT_EQ(m_file->Fetch(std::string(2000, '1'), &again), Result::BadArgument);
+}
+
+// Every ordered read must walk an index: a sort of the whole table costs hundreds of
+// milliseconds on a large file.
+TEST_F(KeyedFilePages, OrderedReadsUseTheirIndexWithoutSorting) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((m_path + ".db").c_str(), &db), SQLITE_OK);
+    const auto sql = m_file->OrderedReadSql();
+    ASSERT_EQ(sql.size(), 14u);
+    for (std::size_t i = 0; i < sql.size(); ++i) {
+        sqlite3_stmt* s = nullptr;
+        const std::string explain = "EXPLAIN QUERY PLAN " + sql[i];
+        ASSERT_EQ(sqlite3_prepare_v2(db, explain.c_str(), -1, &s, nullptr), SQLITE_OK) << sql[i];
+        std::string plan;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            plan += reinterpret_cast<const char*>(sqlite3_column_text(s, 3));
+            plan += "; ";
+        }
+        sqlite3_finalize(s);
+        EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << sql[i] << " -> " << plan;
+        if (i >= 7) {
+            EXPECT_NE(plan.find("persons_by_last_key"), std::string::npos) << sql[i] << " -> " << plan;
+        } else {
+            EXPECT_EQ(plan.find("SCAN persons USING INDEX"), std::string::npos) << plan;
+        }
+    }
+    sqlite3_close(db);
+}
+
+TEST_F(KeyedFileTest, WatchDetectsChangeAndDeleteByAnotherConnection) {
+    auto mine = Created();
+    Rec r = Make(1, "A", "B");
+    ASSERT_EQ(mine->Add(&r), Result::Ok);
+    Rec r2 = Make(2, "C", "D");
+    ASSERT_EQ(mine->Add(&r2), Result::Ok);
+
+    KeyedFile other(TestLayout());
+    other.SetName(m_path);
+    ASSERT_EQ(other.Open(Access::ReadWrite), Result::Ok);
+
+    Rec read;
+    ASSERT_EQ(mine->Get(1, &read), Result::Ok);
+    Rec theirs;
+    ASSERT_EQ(other.Get(1, &theirs), Result::Ok);
+    theirs.code[0] = 'T';
+    ASSERT_EQ(other.Update(&theirs), Result::Ok);
+
+    read.code[0] = 'M';
+    EXPECT_EQ(mine->Update(&read), Result::ChangedByOther);
+    EXPECT_EQ(mine->Delete(&read), Result::ChangedByOther);
+    ASSERT_EQ(mine->Get(1, &read), Result::Ok);
+    EXPECT_EQ(read.code[0], 'T');  // the other's change stands
+    read.code[0] = 'M';
+    EXPECT_EQ(mine->Update(&read), Result::Ok);  // after re-reading, it lands
+
+    ASSERT_EQ(mine->Get(2, &read), Result::Ok);
+    ASSERT_EQ(other.Get(2, &theirs), Result::Ok);
+    ASSERT_EQ(other.Delete(&theirs), Result::Ok);
+    EXPECT_EQ(mine->Update(&read), Result::ChangedByOther);
+}
+
+TEST_F(KeyedFileTest, BeginGivesUpAfterItsWait) {
+    auto holder = Created();
+    ASSERT_EQ(holder->Begin(std::chrono::milliseconds(0)), Result::Ok);
+    KeyedFile f(TestLayout());
+    f.SetName(m_path);
+    ASSERT_EQ(f.Open(Access::ReadWrite), Result::Ok);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(f.Begin(std::chrono::milliseconds(300)), Result::Busy);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(250));
+    EXPECT_FALSE(f.InTransaction());
+    // Reading goes on meanwhile.
+    std::vector<Row> rows;
+    EXPECT_EQ(f.ReadPage(0, PageFrom::First, "", 5, rows), Result::Ok);
+    f.SetWait(std::chrono::milliseconds(50));
+    Rec r = Make(1, "A", "B");
+    EXPECT_EQ(f.Add(&r), Result::Busy);
+    ASSERT_EQ(holder->Rollback(), Result::Ok);
+    EXPECT_EQ(f.Add(&r), Result::Ok);
+}
+
+TEST_F(KeyedFileTest, RollbackUndoesFramedWrites) {
+    auto f = Created();
+    Rec r = Make(1, "A", "B");
+    ASSERT_EQ(f->Add(&r), Result::Ok);
+    ASSERT_EQ(f->Begin(std::chrono::milliseconds(100)), Result::Ok);
+    ASSERT_EQ(f->Delete(&r), Result::Ok);
+    ASSERT_EQ(f->Rollback(), Result::Ok);
+    EXPECT_EQ(f->Get(1, &r), Result::Ok);
+}
+
+// A damaged index passes a quick check; writes meet it, and a rebuild repairs it.
+TEST_F(KeyedFileTest, DamagedKeyIsReportedAndRebuilt) {
+    {
+        auto f = Created();
+        for (std::int32_t id = 1; id <= 50; ++id) {
+            Rec r = Make(id, "F", "Name" + std::to_string(id));
+            ASSERT_EQ(f->Add(&r), Result::Ok);
+        }
+    }
+    // Make the index claim another column than the one it was built from.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((m_path + ".db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA writable_schema=ON;"
+                           "UPDATE sqlite_schema SET sql='CREATE INDEX persons_by_last_key ON persons (first, id)'"
+                           " WHERE name='persons_by_last_key';",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    KeyedFile f(TestLayout());
+    f.SetName(m_path);
+    ASSERT_EQ(f.Open(Access::ReadWrite), Result::Ok);
+    Rec r;
+    ASSERT_EQ(f.Get(10, &r), Result::Ok);
+    EXPECT_EQ(f.Delete(&r), Result::BadKey) << f.ErrorText();
+    EXPECT_EQ(f.ErrorCode(), SQLITE_CORRUPT_INDEX);
+    ASSERT_EQ(f.RebuildKeys(), Result::Ok) << f.ErrorText();
+    EXPECT_EQ(f.Delete(&r), Result::Ok);
+}
+
+TEST_F(KeyedFileTest, ConnectionsOnSeveralThreadsShareTheFile) {
+    Created();
+    constexpr int kThreads = 4;
+    constexpr int kEach = 50;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            KeyedFile f(TestLayout());
+            f.SetName(m_path);
+            ASSERT_EQ(f.Open(Access::ReadWrite), Result::Ok);
+            for (int i = 0; i < kEach; ++i) {
+                Rec r = Make(t * 1000 + i + 1, "T", "N");
+                ASSERT_EQ(f.Add(&r), Result::Ok) << f.ErrorText();
+            }
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    KeyedFile f(TestLayout());
+    f.SetName(m_path);
+    ASSERT_EQ(f.Open(Access::ReadOnly), Result::Ok);
+    std::vector<Row> rows;
+    ASSERT_EQ(f.ReadPage(1, PageFrom::First, "", 1000, rows), Result::Ok);
+    EXPECT_EQ(rows.size(), static_cast<std::size_t>(kThreads * kEach));
+}
+
+TEST(UpperCase, MapsEveryScriptAndKeepsBadBytes) {
+    EXPECT_EQ(UpperCase("ärger straße"), "ÄRGER STRAßE");
+    EXPECT_EQ(UpperCase("αβγ ёж"), "ΑΒΓ ЁЖ");
+    EXPECT_EQ(UpperCase("日本 abc"), "日本 ABC");
+    EXPECT_EQ(UpperCase(std::string("a\xff" "b\xc3", 4)), std::string("A\xff" "B\xc3", 4));
+}
+
+}  // namespace
+}  // namespace store
