@@ -1,1 +1,111 @@
-// placeholder until implemented
+#include "calculator/windows/compare_dates.h"
+
+#include <cstdint>
+
+#include "calculator/numbers/date_time_numbers.h"
+#include "platform/display/keys.h"
+#include "platform/display/window.h"
+#include "shell/procedure_frame.h"
+
+namespace calc {
+namespace {
+
+// The window's variables, zero until the procedure assigns them.
+struct CompareVariables {
+    rt::StandardDate beginDate = 0;
+    rt::StandardTime beginTime = 0;
+    rt::StandardDate endDate = 0;
+    rt::StandardTime endTime = 0;
+    rt::RealBigNumber rbnBeginDate;
+    rt::StarDate beginStarDate;
+    std::int32_t dayComponent = 0;
+    std::int32_t hourComponent = 0;
+    std::int32_t minuteComponent = 0;
+    std::int32_t secondsComponent = 0;
+    rt::StarDate7 endStarDate;  // one place fewer than the beginning's
+    rt::RealBigNumber rbnEndDate;
+    rt::RealBigNumber grossDifference;
+};
+
+class CompareDatesManager : public shell::ProcedureWindow, public RbnOperations {
+public:
+    CompareDatesManager(disp::Window& window, CompareVariables& v, Program program)
+        : shell::ProcedureWindow("CompareDates", window, program == Program::Chronaut2),
+          m_v(v),
+          m_ops(program == Program::Chronaut2 ? static_cast<const RbnOperations&>(*this)
+                                              : GlobalDateTimeNumbers()) {}
+
+protected:
+    void InitialAssignments() override {
+        m_v.beginDate = rt::Today();
+        m_v.endDate = rt::Today();
+    }
+
+    // Runs before the platform dispatches, so an RBN computed at one event shows in the
+    // difference at the next.
+    classes::Flow OnEvent(const disp::Event& event) override {
+        if (!m_v.rbnBeginDate.IsZero() && !m_v.rbnEndDate.IsZero()) {
+            m_v.grossDifference = m_v.rbnEndDate.Value() - m_v.rbnBeginDate.Value();
+            const TimeSplit split = m_ops.SplitRBNPlusOne(m_v.grossDifference);
+            m_v.dayComponent = split.Days;
+            m_v.hourComponent = split.Hours;
+            m_v.minuteComponent = split.Minutes;
+            m_v.secondsComponent = split.Seconds;
+            Redisplay();
+        }
+        return shell::ProcedureWindow::OnEvent(event);
+    }
+
+    classes::Flow OnAccepted(const disp::Event& event) override {
+        const DateTimeNumbers& numbers = GlobalDateTimeNumbers();
+        if (event.control == compare::kBeginTime && m_v.beginDate != 0 && m_v.beginTime != 0) {
+            m_v.beginStarDate =
+                numbers.MakeStarDate(m_v.beginDate, m_v.beginTime, rt::StarDate::kPlaces);
+            m_v.rbnBeginDate = rt::RealBigNumber::FromDouble(
+                m_ops.StarDateToRBN(m_v.beginStarDate.ToDouble()));
+            Redisplay();
+        } else if (event.control == compare::kEndTime && m_v.endDate != 0 && m_v.endTime != 0) {
+            m_v.endStarDate =
+                numbers.MakeStarDate(m_v.endDate, m_v.endTime, rt::StarDate7::kPlaces);
+            m_v.rbnEndDate =
+                rt::RealBigNumber::FromDouble(m_ops.StarDateToRBN(m_v.endStarDate.ToDouble()));
+            Redisplay();
+        }
+        return shell::ProcedureWindow::OnAccepted(event);
+    }
+
+    classes::Flow OnWindowEvent(const disp::Event& event) override {
+        if (event.kind == disp::EventKind::AlertKey && event.value == disp::kCtrlR) {
+            Redisplay();
+        }
+        return shell::ProcedureWindow::OnWindowEvent(event);
+    }
+
+private:
+    CompareVariables& m_v;
+    const RbnOperations& m_ops;
+};
+
+}  // namespace
+
+void CompareDates(Program program) {
+    CompareVariables v;
+    disp::Window window(CompareDatesWindow(program));
+    window.Bind("?BEGINDATE", disp::Binding::Of(v.beginDate));
+    window.Bind("?BEGINTIME", disp::Binding::Of(v.beginTime));
+    window.Bind("?ENDDATE", disp::Binding::Of(v.endDate));
+    window.Bind("?ENDTIME", disp::Binding::Of(v.endTime));
+    window.Bind("?RBNBEGINDATE", disp::Binding::Of(v.rbnBeginDate));
+    window.Bind("?BEGINSTARDATE", disp::Binding::Of(v.beginStarDate));
+    window.Bind("?DAYCOMPONENT", disp::Binding::Of(v.dayComponent));
+    window.Bind("?HOURCOMPONENT", disp::Binding::Of(v.hourComponent));
+    window.Bind("?MINUTECOMPONENT", disp::Binding::Of(v.minuteComponent));
+    window.Bind("?SECONDSCOMPONENT", disp::Binding::Of(v.secondsComponent));
+    window.Bind("?ENDSTARDATE", disp::Binding::Of(v.endStarDate));
+    window.Bind("?RBNENDDATE", disp::Binding::Of(v.rbnEndDate));
+    window.Bind("?GROSSDIFFERENCE", disp::Binding::Of(v.grossDifference));
+    CompareDatesManager manager(window, v, program);
+    shell::RunProcedure(manager);
+}
+
+}  // namespace calc

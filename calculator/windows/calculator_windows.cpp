@@ -1,0 +1,249 @@
+#include "calculator/windows/calculator_windows.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/display/keys.h"
+
+namespace calc {
+namespace {
+
+using disp::Control;
+using disp::ControlKind;
+using disp::kAuto;
+using disp::StandardAction;
+
+Control control(ControlKind kind, std::string label, std::string text, int x, int y, int width,
+                int height) {
+    Control c;
+    c.kind = kind;
+    c.label = std::move(label);
+    c.text = std::move(text);
+    c.x = x;
+    c.y = y;
+    c.width = width;
+    c.height = height;
+    return c;
+}
+
+Control prompt(std::string label, std::string text, int x, int y) {
+    return control(ControlKind::Prompt, std::move(label), std::move(text), x, y, kAuto, kAuto);
+}
+
+Control input(std::string label, std::string picture, int x, int y) {
+    return control(ControlKind::Entry, std::move(label), std::move(picture), x, y, kAuto, 10);
+}
+
+Control dateSpin(std::string label, int x, int y) {
+    return control(ControlKind::SpinBox, std::move(label), "d17", x, y, kAuto, 10);
+}
+
+Control output(std::string label, std::string picture, int x, int y) {
+    Control c = control(ControlKind::Entry, std::move(label), std::move(picture), x, y, 60, 10);
+    c.output = true;
+    return c;
+}
+
+Control closeButton(int x, int y) {
+    Control c = control(ControlKind::Button, "?CLOSE", "&Close", x, y, kAuto, kAuto);
+    c.action = StandardAction::Close;
+    return c;
+}
+
+Control group(std::string label, std::string caption, int x, int y, int width, int height,
+              std::vector<Control> members) {
+    Control c = control(ControlKind::Group, std::move(label), std::move(caption), x, y, width,
+                        height);
+    c.children = std::move(members);
+    return c;
+}
+
+// Settings every calculator window shares; only the Chronaut3 window is centred.
+disp::WindowDescription calculatorWindow(std::string label, int width) {
+    disp::WindowDescription w;
+    w.label = std::move(label);
+    w.caption = "Chronaut2";
+    w.width = width;
+    w.height = 195;
+    // The layout is fixed: growing the window would only add empty space.
+    w.resizable = false;
+    return w;
+}
+
+disp::WindowDescription makeParse(std::string label) {
+    disp::WindowDescription w = calculatorWindow(std::move(label), 229);
+    w.controls = {
+        prompt("?TESTDATE:PROMPT", "Test Date:", 11, 11),
+        input("?TESTDATE", "d17", 48, 11),
+        prompt("?TESTTIME:PROMPT", "Test Time:", 119, 11),
+        input("?TESTTIME", "t7", 158, 11),
+        closeButton(98, 172),
+        group("?GROUP1", "  Make RBN    ", 16, 30, 193, 60,
+              {
+                  output("?REALBIGNUMBERFROMSTAR", "n-27.0", 126, 74),
+                  prompt("?REALBIGNUMBERFROMSTAR:PROMPT", "Real Big Number from Star:", 39, 74),
+                  prompt("?STARDATE:PROMPT", "Star Date:", 91, 60),
+                  output("?STARDATE", "n-_19.7", 126, 58),
+                  output("?REALBIGNUMBER", "n-20.0", 126, 40),
+                  prompt("?REALBIGNUMBER:PROMPT", "Real Big Number:", 67, 40),
+                  control(ControlKind::Line, "?LINE1", "", 74, 54, 116, 0),
+              }),
+        group("?GROUP2", "  Time Split from RBN  ", 16, 103, 193, 60,
+              {
+                  prompt("?DAYCOMPONENT:PROMPT", "Day Component:", 62, 114),
+                  output("?DAYCOMPONENT", "n-14", 121, 114),
+                  prompt("?HOURCOMPONENT:PROMPT", "Hour Component:", 60, 125),
+                  output("?HOURCOMPONENT", "n-14", 121, 125),
+                  prompt("?MINUTECOMPONENT:PROMPT", "Minute Component:", 54, 136),
+                  output("?MINUTECOMPONENT", "n-14", 121, 136),
+                  prompt("?SECONDSCOMPONENT:PROMPT", "Seconds Component:", 48, 147),
+                  output("?SECONDSCOMPONENT", "n-14", 121, 147),
+              }),
+    };
+    return w;
+}
+
+disp::WindowDescription compareDates(Program program) {
+    disp::WindowDescription w =
+        calculatorWindow(program == Program::Chronaut2 ? "P24$WINDOW" : "P1$WINDOW", 355);
+    w.centred = program == Program::Chronaut3;
+    w.alertKeys = {disp::kCtrlR};
+    w.controls = {
+        prompt("?TESTDATE:PROMPT", "Beginning Date:", 11, 11),
+        dateSpin("?BEGINDATE", 62, 11),
+        prompt("?TESTTIME:PROMPT", "Time:", 116, 11),
+        input("?BEGINTIME", "t7", 138, 11),
+        prompt("?ENDDATE:PROMPT", "End Date:", 29, 27),
+        dateSpin("?ENDDATE", 62, 27),
+        prompt("?ENDTIME:PROMPT", "Time:", 116, 27),
+        input("?ENDTIME", "t7", 138, 27),
+        closeButton(162, 179),
+        group("?GROUP1", "  Beginning Date Computations  ", 6, 48, 166, 48,
+              {
+                  output("?RBNBEGINDATE", "n-27.0", 104, 76),
+                  prompt("?REALBIGNUMBERFROMSTAR:PROMPT", "Real Big Number from Begin:", 12, 76),
+                  prompt("?STARDATE:PROMPT", "Beginning Star Date:", 38, 62),
+                  output("?BEGINSTARDATE", "n-_19.7", 104, 62),
+              }),
+        group("?GROUP2", "  Time Split  ", 81, 116, 193, 60,
+              {
+                  prompt("?DAYCOMPONENT:PROMPT", "Day Component:", 127, 128),
+                  output("?DAYCOMPONENT", "n-14", 186, 128),
+                  prompt("?HOURCOMPONENT:PROMPT", "Hour Component:", 125, 138),
+                  output("?HOURCOMPONENT", "n-14", 186, 138),
+                  prompt("?MINUTECOMPONENT:PROMPT", "Minute Component:", 119, 150),
+                  output("?MINUTECOMPONENT", "n-14", 186, 150),
+                  prompt("?SECONDSCOMPONENT:PROMPT", "Seconds Component:", 113, 160),
+                  output("?SECONDSCOMPONENT", "n-14", 186, 160),
+              }),
+        group("?GROUP3", "  Ending Date Computations  ", 184, 48, 166, 48,
+              {
+                  prompt("?ENDSTARDATE:PROMPT", "Ending Star Date:", 226, 62),
+                  output("?ENDSTARDATE", "n-_19.7", 283, 62),
+                  prompt("?RBNENDDATE:PROMPT", "Really Big Number from End:", 192, 76),
+                  output("?RBNENDDATE", "n-27.0", 283, 76),
+              }),
+        prompt("?DIFFERENCE:PROMPT", "Difference:", 128, 103),
+        output("?GROSSDIFFERENCE", "n-27.0", 167, 102),
+    };
+    return w;
+}
+
+Control menu(std::string label, std::string text, std::vector<Control> items,
+             std::string message = {}) {
+    Control c = control(ControlKind::Menu, std::move(label), std::move(text), 0, 0, kAuto, kAuto);
+    c.message = std::move(message);
+    c.children = std::move(items);
+    return c;
+}
+
+Control item(std::string label, std::string text, std::string message,
+             StandardAction action = StandardAction::None) {
+    Control c = control(ControlKind::Item, std::move(label), std::move(text), 0, 0, kAuto, kAuto);
+    c.message = std::move(message);
+    c.action = action;
+    return c;
+}
+
+disp::WindowDescription appFrame() {
+    disp::WindowDescription w;
+    w.label = "P11$APPFRAME";
+    w.caption = "Chronaut 2";
+    w.width = 310;
+    w.height = 190;
+    w.frame = true;
+    w.statusWidths = {-1, 100, 100, 45};
+    Control separator =
+        control(ControlKind::Separator, "?SEPARATOR1", "", 0, 0, kAuto, kAuto);
+    Control bar = control(ControlKind::MenuBar, "?MENUBAR1", "", 0, 0, kAuto, kAuto);
+    bar.children = {
+        menu("?FILEMENU", "&File",
+             {
+                 item("?PRINTSETUP", "P&rint Setup...", "Setup Printer",
+                      StandardAction::PrintSetup),
+                 separator,
+                 item("?EXIT", "E&xit", "Exit this application", StandardAction::Close),
+             }),
+        menu("?MENU3", "&Tests",
+             {
+                 item("?ITEM3", "Make / Parse RBN (Longs)", ""),
+                 item("?ITEM1", "Make / Parse RBN", ""),
+                 item("?ITEM2", "Compare Dates", ""),
+             }),
+        menu("?EDITMENU", "&Edit",
+             {
+                 item("?CUT", "Cu&t", "Remove item to Windows Clipboard", StandardAction::Cut),
+                 item("?COPY", "&Copy", "Copy item to Windows Clipboard", StandardAction::Copy),
+                 item("?PASTE", "&Paste", "Paste contents of Windows Clipboard",
+                      StandardAction::Paste),
+             }),
+        menu("?MENU1", "&Window",
+             {
+                 item("?TILE", "T&ile", "Make all open windows visible", StandardAction::Tile),
+                 item("?CASCADE", "&Cascade", "Stack all open windows", StandardAction::Cascade),
+                 item("?ARRANGE", "&Arrange Icons", "Align all window icons",
+                      StandardAction::ArrangeIcons),
+             },
+             "Create and Arrange windows"),
+        menu("?MENU2", "&Help",
+             {
+                 item("?HELPINDEX", "&Contents", "View the contents of the help file",
+                      StandardAction::HelpIndex),
+                 item("?HELPSEARCH", "&Search for Help On...", "Search for help on a subject",
+                      StandardAction::HelpSearch),
+                 item("?HELPONHELP", "&How to Use Help", "How to use Windows Help",
+                      StandardAction::HelpOnHelp),
+             },
+             "Windows Help"),
+    };
+    // The Window menu ends with the list of the frame's child windows.
+    bar.children[3].action = StandardAction::WindowList;
+    w.menuBar = {bar};
+    return w;
+}
+
+}  // namespace
+
+const disp::WindowDescription& MakeParseWindow() {
+    static const disp::WindowDescription w = makeParse("P1$WINDOW");
+    return w;
+}
+
+const disp::WindowDescription& MakeParseLongsWindow() {
+    static const disp::WindowDescription w = makeParse("P37$WINDOW");
+    return w;
+}
+
+const disp::WindowDescription& CompareDatesWindow(Program program) {
+    static const disp::WindowDescription chronaut2 = compareDates(Program::Chronaut2);
+    static const disp::WindowDescription chronaut3 = compareDates(Program::Chronaut3);
+    return program == Program::Chronaut2 ? chronaut2 : chronaut3;
+}
+
+const disp::WindowDescription& AppFrameWindow() {
+    static const disp::WindowDescription w = appFrame();
+    return w;
+}
+
+}  // namespace calc

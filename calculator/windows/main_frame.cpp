@@ -1,0 +1,112 @@
+#include "calculator/windows/main_frame.h"
+
+#include <string>
+
+#include "calculator/windows/calculator_windows.h"
+#include "calculator/windows/compare_dates.h"
+#include "calculator/windows/make_parse_rbn.h"
+#include "platform/display/window.h"
+#include "platform/runtime/picture.h"
+#include "platform/runtime/program.h"
+#include "platform/runtime/standard_date.h"
+#include "shell/procedure_frame.h"
+
+namespace calc {
+namespace {
+
+// Fixed texts of 20 and 28 characters; they say what the program is, nothing it computes.
+constexpr const char* kCredit1 = "Date-time calculator";
+constexpr const char* kCredit2 = "Every instant as one number.";
+
+constexpr int kDayNameWidth = 9;
+constexpr int kClockPeriod = 100;  // hundredths of a second: one tick a second
+
+class MainFrameManager : public shell::ProcedureWindow {
+public:
+    MainFrameManager(disp::Window& window, const std::string& dayNames)
+        : shell::ProcedureWindow("MainFrame", window),
+          m_dayNames(dayNames),
+          m_longDate(*rt::Picture::Parse("D4")),
+          m_clock(*rt::Picture::Parse("T3")) {}
+
+    void EventLoop() override {
+        const int period = window().Get(disp::Property::TimerPeriod);
+        if (period < 1 || period > kClockPeriod) {
+            window().Set(disp::Property::TimerPeriod, kClockPeriod);
+        }
+        showClock();
+        shell::ProcedureWindow::EventLoop();
+    }
+
+protected:
+    void AfterOpen() override {
+        window().SetStatusText(frame::kCredit1, kCredit1);
+        window().SetStatusText(frame::kCredit2, kCredit2);
+    }
+
+    classes::Flow OnWindowEvent(const disp::Event& event) override {
+        const classes::Flow result = shell::ProcedureWindow::OnWindowEvent(event);
+        if (event.kind == disp::EventKind::Timer) {
+            showClock();
+        }
+        return result;
+    }
+
+    classes::Flow OnAccepted(const disp::Event& event) override {
+        // Of the menus only Tests has items of the program's own; every other item carries a
+        // standard action that the platform's handling below carries out.
+        testsMenu(event.control);
+        return shell::ProcedureWindow::OnAccepted(event);
+    }
+
+private:
+    // Starts the item's window on a new thread. The thread is not kept: each choice opens one
+    // more window. Reports the item as not dealt with, so the platform still sees it.
+    bool testsMenu(int control) {
+        switch (control) {
+            case frame::kItemLongs:
+                rt::StartThread(MakeParseRBN_Longs, kCalculatorStackBytes);
+                break;
+            case frame::kItemMakeParse:
+                rt::StartThread(MakeParseRBN, kCalculatorStackBytes);
+                break;
+            case frame::kItemCompare:
+                rt::StartThread([] { CompareDates(Program::Chronaut2); }, kCalculatorStackBytes);
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+    void showClock() {
+        const rt::StandardDate today = rt::Today();
+        std::string name = m_dayNames.substr(
+            static_cast<std::size_t>(kDayNameWidth * rt::Weekday(today)), kDayNameWidth);
+        name.erase(name.find_last_not_of(' ') + 1);
+        window().SetStatusText(frame::kDate,
+                               name + ", " + m_longDate.Format(rt::Decimal::FromInt(today)));
+        window().SetStatusText(frame::kTime,
+                               m_clock.Format(rt::Decimal::FromInt(rt::ClockTime())));
+    }
+
+    const std::string& m_dayNames;
+    rt::Picture m_longDate;
+    rt::Picture m_clock;
+};
+
+}  // namespace
+
+void MainFrame(const disp::WindowDescription& frame) {
+    const std::string dayNames =
+        "Sunday   Monday   Tuesday  WednesdayThursday Friday   Saturday ";
+    disp::Window window(frame);
+    MainFrameManager manager(window, dayNames);
+    shell::RunProcedure(manager);
+}
+
+void MainFrame() {
+    MainFrame(AppFrameWindow());
+}
+
+}  // namespace calc

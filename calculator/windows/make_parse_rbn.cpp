@@ -1,0 +1,92 @@
+#include "calculator/windows/make_parse_rbn.h"
+
+#include <cstdint>
+#include <string>
+
+#include "calculator/numbers/date_time_numbers.h"
+#include "calculator/windows/calculator_windows.h"
+#include "platform/display/window.h"
+#include "shell/procedure_frame.h"
+
+namespace calc {
+namespace {
+
+enum class Family { Decimal, Long };
+
+// The window's variables, zero until the procedure assigns them.
+struct MakeParseVariables {
+    rt::StandardDate testDate = 0;
+    rt::StandardTime testTime = 0;
+    rt::RealBigNumber realBigNumber;
+    rt::StarDate starDate;
+    rt::RealBigNumber realBigNumberFromStar;
+    std::int32_t dayComponent = 0;
+    std::int32_t hourComponent = 0;
+    std::int32_t minuteComponent = 0;
+    std::int32_t secondsComponent = 0;
+};
+
+class MakeParseManager : public shell::ProcedureWindow, public RbnOperations {
+public:
+    MakeParseManager(std::string name, disp::Window& window, MakeParseVariables& v, Family family)
+        : shell::ProcedureWindow(std::move(name), window), m_v(v), m_family(family) {}
+
+protected:
+    void InitialAssignments() override { m_v.testDate = rt::Today(); }
+
+    classes::Flow OnAccepted(const disp::Event& event) override {
+        if (event.control == makeparse::kTestTime && m_v.testDate != 0 && m_v.testTime != 0) {
+            compute();
+            Redisplay();
+        }
+        return shell::ProcedureWindow::OnAccepted(event);
+    }
+
+private:
+    void compute() {
+        const bool exact = m_family == Family::Decimal;
+        m_v.realBigNumber = rt::RealBigNumber::FromDouble(
+            exact ? MakeRBN(m_v.testDate, m_v.testTime) : MakeRBNLong(m_v.testDate, m_v.testTime));
+        m_v.starDate = GlobalDateTimeNumbers().MakeStarDate(m_v.testDate, m_v.testTime,
+                                                            rt::StarDate::kPlaces);
+        const double star = m_v.starDate.ToDouble();
+        m_v.realBigNumberFromStar =
+            rt::RealBigNumber::FromDouble(exact ? StarDateToRBN(star) : StarDateToRBNLong(star));
+        const TimeSplit split = SplitRBN(m_v.realBigNumber.Value());
+        m_v.dayComponent = split.Days;
+        m_v.hourComponent = split.Hours;
+        m_v.minuteComponent = split.Minutes;
+        m_v.secondsComponent = split.Seconds;
+    }
+
+    MakeParseVariables& m_v;
+    Family m_family;
+};
+
+void run(const char* name, const disp::WindowDescription& description, Family family) {
+    MakeParseVariables v;
+    disp::Window window(description);
+    window.Bind("?TESTDATE", disp::Binding::Of(v.testDate));
+    window.Bind("?TESTTIME", disp::Binding::Of(v.testTime));
+    window.Bind("?REALBIGNUMBERFROMSTAR", disp::Binding::Of(v.realBigNumberFromStar));
+    window.Bind("?STARDATE", disp::Binding::Of(v.starDate));
+    window.Bind("?REALBIGNUMBER", disp::Binding::Of(v.realBigNumber));
+    window.Bind("?DAYCOMPONENT", disp::Binding::Of(v.dayComponent));
+    window.Bind("?HOURCOMPONENT", disp::Binding::Of(v.hourComponent));
+    window.Bind("?MINUTECOMPONENT", disp::Binding::Of(v.minuteComponent));
+    window.Bind("?SECONDSCOMPONENT", disp::Binding::Of(v.secondsComponent));
+    MakeParseManager manager(name, window, v, family);
+    shell::RunProcedure(manager);
+}
+
+}  // namespace
+
+void MakeParseRBN() {
+    run("MakeParseRBN", MakeParseWindow(), Family::Decimal);
+}
+
+void MakeParseRBN_Longs() {
+    run("MakeParseRBN_Longs", MakeParseLongsWindow(), Family::Long);
+}
+
+}  // namespace calc
