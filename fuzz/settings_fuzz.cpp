@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 
 #include <unistd.h>
 
@@ -17,11 +18,21 @@
 namespace {
 
 std::string TempFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "settings_fuzz.XXXXXX").string();
+    // Memory-backed when there is one: every write syncs to the disk, which bounds the runs.
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", error)
+                                           ? std::filesystem::path("/dev/shm")
+                                           : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "settings_fuzz.XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         std::abort();
     }
+    static std::string made;
+    made = pattern;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(made, ignored);
+    });
     return pattern;
 }
 

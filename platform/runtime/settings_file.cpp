@@ -1,6 +1,5 @@
 #include "platform/runtime/settings_file.h"
 
-#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -287,12 +286,21 @@ ReadResult ReadBytes(const std::string& path, std::string& bytes) {
     if (!file.open(QIODevice::ReadOnly)) {
         return ReadResult::Unreadable;
     }
-    const QByteArray data = file.read(kMaxFileBytes + 1);
-    if (file.error() != QFileDevice::NoError || data.size() > kMaxFileBytes) {
-        return ReadResult::Unreadable;
+    // In pieces: read(max) would set aside the whole limit for every small file.
+    char piece[64 * 1024];
+    for (;;) {
+        const qint64 got = file.read(piece, sizeof piece);
+        if (got < 0) {
+            return ReadResult::Unreadable;
+        }
+        if (got == 0) {
+            return ReadResult::Ok;
+        }
+        bytes.append(piece, static_cast<std::size_t>(got));
+        if (bytes.size() > static_cast<std::size_t>(kMaxFileBytes)) {
+            return ReadResult::Unreadable;
+        }
     }
-    bytes.assign(data.constData(), static_cast<std::size_t>(data.size()));
-    return ReadResult::Ok;
 }
 
 Document Load(const std::string& path) {
