@@ -81,14 +81,13 @@ void UpdateForm::save() {
             return;
         }
         if (result == FormFile::Result::ChangedByOther) {
-            m_file->Reget();
+            // The buffer now holds the other station's values, watched; they are the new
+            // starting point, and Ctrl+H brings back what the user typed.
             m_file->SaveBuffer();
             m_manager->Redisplay();
-            errors.Throw(Msg::RecordChangedByOther);
             stayOnFirstField();
             return;
         }
-        errors.Throw(Msg::UpdateError);
         switch (errors.Throw(Msg::RetryUpdate)) {
             case rt::ButtonYes:
                 continue;

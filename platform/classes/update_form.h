@@ -24,12 +24,11 @@ public:
     virtual bool BufferChanged() = 0;  // differs from the copy
     // Rewrites the record reserved by auto-numbering with the buffer (errors already reported).
     virtual Result Insert() = 0;
-    // Writes the changed buffer in a transaction; on ChangedByOther nothing was written.
+    // Writes the changed buffer in a transaction (errors already reported). On ChangedByOther
+    // nothing was written and the buffer holds the record as the other station left it, watched.
     virtual Result Update() = 0;
     // Deletes the record of the buffer in a transaction (errors already reported).
     virtual Result Delete() = 0;
-    // Reads the record again into the buffer and watches it (after ChangedByOther).
-    virtual bool Reget() = 0;
     // Removes the record reserved for an insert; false when that fails.
     virtual bool CancelAutoInc() = 0;
 };
