@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and checks what a desktop gets from it: exactly the
+# listed files; menu entries and metainfo that the validators accept; entries whose Exec and
+# Icon name installed files; 48x48 bitmaps; metainfo that names the build's version.
+#
+#   check_install.sh CMAKE BUILD_DIR INSTALLED_FILES VERSION [--faults]
+#
+# With --faults it also spoils copies of the installed tree one way at a time and expects each
+# to be rejected, so that a check which passes everything cannot go unnoticed.
+set -euo pipefail
+cmake_cmd=$1 build=$2 listed=$3 version=$4 mode=${5:-}
+
+for tool in desktop-file-validate appstreamcli; do
+    command -v "$tool" >/dev/null || { echo "missing tool: $tool (scripts/setup.sh installs it)"; exit 1; }
+done
+
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+prefix="$scratch/prefix"
+"$cmake_cmd" --install "$build" --prefix "$prefix" >"$scratch/install.log" ||
+    { cat "$scratch/install.log"; exit 1; }
+
+# Big-endian 32-bit number at a byte offset of a file.
+be32() { od -An -tu1 -j "$2" -N 4 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }'; }
+
+# First value of a key in a desktop entry's [Desktop Entry] group.
+entry_value() {
+    awk -v key="$2" '
+        /^\[/ { group = $0; next }
+        group == "[Desktop Entry]" && index($0, key "=") == 1 { print substr($0, length(key) + 2); exit }
+    ' "$1"
+}
+
+# check_tree ROOT: prints each fault found; fails if there was one.
+check_tree() {
+    local root=$1 faults=0
+    fault() { echo "FAULT: $*"; faults=$((faults + 1)); }
+
+    local want got
+    want="$(grep -v -e '^#' -e '^$' "$listed" | sort)"
+    got="$(cd "$root" && find . -mindepth 1 ! -type d -printf '%P\n' | sort)"
+    if [[ "$want" != "$got" ]]; then
+        fault "installed files differ from $listed (< expected, > installed):"
+        diff <(echo "$want") <(echo "$got") | grep '^[<>]' || true
+    fi
+
+    local desktop id exec_line program icon png metainfo
+    for desktop in "$root"/share/applications/*.desktop; do
+        [[ -e "$desktop" ]] || { fault "no desktop entries installed"; break; }
+        id="$(basename "$desktop" .desktop)"
+        desktop-file-validate "$desktop" || fault "$id.desktop: rejected by desktop-file-validate"
+
+        exec_line="$(entry_value "$desktop" Exec)"
+        program="${exec_line%% *}"
+        [[ -n "$program" && "$program" != */* && -x "$root/bin/$program" ]] ||
+            fault "$id.desktop: Exec '$exec_line' names no installed program of bin/"
+
+        icon="$(entry_value "$desktop" Icon)"
+        [[ "$icon" == "$id" ]] || fault "$id.desktop: Icon '$icon' is not the entry's own id"
+        [[ -f "$root/share/icons/hicolor/scalable/apps/$icon.svg" ]] || fault "$id: no scalable icon"
+        png="$root/share/icons/hicolor/48x48/apps/$icon.png"
+        if [[ ! -f "$png" ]]; then
+            fault "$id: no 48x48 icon"
+        elif [[ "$(od -An -c -j 1 -N 3 "$png" | tr -d ' ')" != PNG ||
+                "$(be32 "$png" 16)x$(be32 "$png" 20)" != 48x48 ]]; then
+            fault "$id: 48x48/apps/$icon.png is not a 48x48 PNG"
+        fi
+
+        metainfo="$root/share/metainfo/$id.metainfo.xml"
+        if [[ ! -f "$metainfo" ]]; then
+            fault "$id: no metainfo"
+            continue
+        fi
+        appstreamcli validate --no-net "$metainfo" >"$scratch/validate.log" 2>&1 ||
+            { cat "$scratch/validate.log"; fault "$id.metainfo.xml: rejected by appstreamcli"; }
+        grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
+            fault "$id.metainfo.xml: does not launch $id.desktop"
+        grep -q "<release version=\"$version\"" "$metainfo" ||
+            fault "$id.metainfo.xml: no release $version"
+    done
+    ((faults == 0))
+}
+
+check_tree "$prefix"
+[[ "$mode" == --faults ]] || exit 0
+
+# Each spoiler damages a copy of the tree in one way that check_tree must catch.
+app=org.chronaut.Rostera
+spoilers=(
+    "touch share/stray-file"
+    "rm share/icons/hicolor/48x48/apps/$app.png"
+    "cp share/icons/hicolor/scalable/apps/$app.svg share/icons/hicolor/48x48/apps/$app.png"
+    "sed -i 's/^Exec=.*/Exec=no-such-program/' share/applications/$app.desktop"
+    "sed -i 's/^Exec=.*/Exec=\/usr\/bin\/rostera/' share/applications/$app.desktop"
+    "sed -i '/^Type=/d' share/applications/$app.desktop"
+    "sed -i 's/^Icon=.*/Icon=rostera/' share/applications/$app.desktop"
+    "sed -i 's/<release version=\"[^\"]*\"/<release version=\"0.0.0\"/' share/metainfo/$app.metainfo.xml"
+    "sed -i 's/<summary>.*<\/summary>//' share/metainfo/$app.metainfo.xml"
+)
+missed=0
+for spoiler in "${spoilers[@]}"; do
+    copy="$scratch/spoiled"
+    rm -rf "$copy"
+    cp -a "$prefix" "$copy"
+    (cd "$copy" && eval "$spoiler")
+    if check_tree "$copy" >/dev/null 2>&1; then
+        echo "NOT CAUGHT: $spoiler"
+        missed=$((missed + 1))
+    fi
+done
+((missed == 0)) && echo "every spoiled tree was rejected (${#spoilers[@]} kinds)"
+((missed == 0))

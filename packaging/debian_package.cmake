@@ -1,0 +1,25 @@
+# The Debian package of the three programs: `cpack -G DEB` in the build folder.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME chronaut-suite)
+set(CPACK_PACKAGE_VENDOR "The Chronaut developers")
+set(CPACK_PACKAGE_CONTACT "The Chronaut developers <developers@chronaut.org>")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "date-time calculators and a people roster")
+set(CPACK_PACKAGE_DESCRIPTION "Three small desktop programs:
+ - chronaut2, a date-time calculator that turns a date and a time of day into
+   a Star Date and a Real Big Number and splits the number back into days,
+   hours, minutes and seconds, with an exact and a 32-bit variant and a
+   calculator of the difference between two instants;
+ - chronaut3, that difference calculator on its own;
+ - rostera, a roster of people kept in the folder it is started from.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Depends comes from the libraries the executables link, as dpkg-shlibdeps finds them.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The source package is not ours to make with CPack.
+set(CPACK_SOURCE_GENERATOR "")
+include(CPack)
