@@ -120,13 +120,14 @@ public:
     bool IsOpen() const { return m_db != nullptr; }
     bool IsReadOnly() const { return m_readOnly; }
 
-    // Records. Each write outside an explicit transaction is a transaction of its own, begun
-    // with BEGIN IMMEDIATE and the wait. Update and Delete of the watched record compare it with
-    // the row inside the write transaction: a change since it was read gives ChangedByOther.
-    Result Add(const void* record);
-    Result Update(const void* record);
-    Result Delete(const void* record);
-    Result Get(std::int64_t id, void* record);  // by primary key; watches the record
+    // Records (virtual, so that a test can stand in a failing driver). Each write outside an
+    // explicit transaction is a transaction of its own, begun with BEGIN IMMEDIATE and the
+    // wait. Update and Delete of the watched record compare it with the row inside the write
+    // transaction: a change since it was read gives ChangedByOther.
+    virtual Result Add(const void* record);
+    virtual Result Update(const void* record);
+    virtual Result Delete(const void* record);
+    virtual Result Get(std::int64_t id, void* record);  // by primary key; watches the record
 
     // Ordered access by key number. `rows` is replaced by at most `count` rows.
     Result ReadPage(int key, PageFrom from, std::string_view arg, int count,
@@ -137,7 +138,7 @@ public:
     // The position of `record` under `key`.
     std::string Position(int key, const void* record) const;
     // The lowest and highest key values (upper case for a no-case key; digits for Int32).
-    Result KeyRange(int key, std::string& low, std::string& high);
+    virtual Result KeyRange(int key, std::string& low, std::string& high);
 
     // The watch: the image of the record last read or written, compared by Update and Delete.
     void Unwatch() { m_watched.reset(); }
@@ -149,7 +150,7 @@ public:
     bool InTransaction() const { return m_inTransaction; }
 
     // Recomputes the stored key columns and rebuilds every index.
-    Result RebuildKeys();
+    virtual Result RebuildKeys();
 
     // The driver's text and SQLite's extended code of the last failure.
     const std::string& ErrorText() const { return m_errorText; }

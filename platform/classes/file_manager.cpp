@@ -1,0 +1,418 @@
+#include "platform/classes/file_manager.h"
+
+#include <cstring>
+#include <limits>
+
+namespace classes {
+namespace {
+
+constexpr int kAutoIncAttempts = 3;
+
+}  // namespace
+
+FileManager::~FileManager() = default;
+
+void FileManager::SetUp() {
+    m_lazyOpen = true;
+    m_users = 0;
+    m_initialised = false;
+}
+
+void FileManager::TearDown() {
+    if (m_file != nullptr) {
+        m_file->Close();
+    }
+    m_users = 0;
+    m_reserved = 0;
+}
+
+void FileManager::SetBuffer(void* buffer, std::size_t length) {
+    m_buffer = buffer;
+    m_length = length;
+}
+
+void FileManager::SetName(std::string_view name) {
+    m_name = name;
+}
+
+void FileManager::Initialise(store::KeyedFile* file, ErrorManager* errors) {
+    m_file = file;
+    m_errors = errors;
+    if (m_file != nullptr) {
+        m_file->SetName(m_name);
+        m_name = m_file->FullName();
+    }
+    m_initialised = true;
+}
+
+void FileManager::AddKey(int key, std::string description, bool autoNumber) {
+    m_keys.push_back({key, std::move(description), autoNumber});
+}
+
+const std::string& FileManager::KeyDescription(int key) const {
+    static const std::string none;
+    for (const KeyEntry& k : m_keys) {
+        if (k.key == key) {
+            return k.description;
+        }
+    }
+    return none;
+}
+
+ErrorManager& FileManager::Errors() const {
+    return m_errors != nullptr ? *m_errors : GlobalErrors();
+}
+
+void FileManager::noteError() {
+    ErrorManager& e = Errors();
+    e.SetFile(m_name);
+    e.SetErrorText(m_file != nullptr ? m_file->ErrorText() : "no file");
+    e.SetErrorCode(m_file != nullptr ? m_file->ErrorCode() : 0);
+}
+
+FileResult FileManager::result(store::Result r) {
+    m_last = r;
+    switch (r) {
+        case store::Result::Ok:
+            return FileResult::Done;
+        case store::Result::NotFound:
+            noteError();
+            return FileResult::NotFound;
+        case store::Result::ChangedByOther:
+            noteError();
+            return FileResult::Changed;
+        case store::Result::DuplicateKey:
+            noteError();
+            return FileResult::Duplicate;
+        default:
+            noteError();
+            return FileResult::Failed;
+    }
+}
+
+template <typename Op>
+store::Result FileManager::withKeys(Op op) {
+    store::Result r = op();
+    if (r != store::Result::BadKey) {
+        return r;
+    }
+    noteError();
+    Errors().Throw(Msg::InvalidKey);
+    const store::Result rebuilt = m_file->RebuildKeys();
+    if (rebuilt != store::Result::Ok) {
+        noteError();
+        Errors().Throw(Msg::KeyNotBuilt);
+        return rebuilt;
+    }
+    return op();
+}
+
+FileResult FileManager::DeclareUse(Use kind) {
+    if (kind == Use::Initialise) {
+        return FileResult::Done;
+    }
+    if (!m_initialised || m_file == nullptr) {
+        Errors().SetFile(m_name);
+        Errors().SetErrorText("the file is not initialised");
+        return FileResult::Failed;
+    }
+    return IsOpen() ? FileResult::Done : openFile();
+}
+
+// The open of the file, each refusal with its own message.
+FileResult FileManager::openFile() {
+    store::Result r = m_file->Open(store::Access::ReadWrite);
+    if (r == store::Result::NoFile && m_create) {
+        r = m_file->Create();
+        if (r != store::Result::Ok && r != store::Result::Busy) {
+            noteError();
+            Errors().Throw(Msg::FileCreationError);
+            m_last = r;
+            return FileResult::Failed;
+        }
+    }
+    if (r == store::Result::ReadOnly || r == store::Result::Busy) {
+        m_file->SetOption("Recover=" + std::to_string(m_lockRecover));
+        r = m_file->Open(store::Access::ReadWrite);
+        if (r == store::Result::ReadOnly || r == store::Result::Busy) {
+            noteError();
+            Errors().Throw(Msg::AccessDenied);
+            r = m_file->Open(store::Access::ReadOnly);
+        }
+    }
+    if (r == store::Result::BadKey) {
+        noteError();
+        Errors().Throw(Msg::InvalidKey);
+        r = m_file->Open(store::Access::ReadWrite);
+        if (r == store::Result::Ok) {
+            r = m_file->RebuildKeys();
+        }
+        if (r != store::Result::Ok) {
+            noteError();
+            Errors().Throw(Msg::KeyNotBuilt);
+            m_last = r;
+            return FileResult::Failed;
+        }
+    }
+    if (r != store::Result::Ok) {
+        noteError();
+        Errors().Throw(Msg::FileAccessError);
+        m_last = r;
+        return FileResult::Failed;
+    }
+    m_last = r;
+    return FileResult::Done;
+}
+
+FileResult FileManager::Open() {
+    ++m_users;
+    return m_lazyOpen ? FileResult::Done : DeclareUse(Use::Open);
+}
+
+void FileManager::Close() {
+    if (m_users > 0 && --m_users == 0 && m_file != nullptr) {
+        m_file->Close();
+        m_reserved = 0;
+    }
+}
+
+std::int32_t FileManager::bufferId() const {
+    if (m_file == nullptr || m_buffer == nullptr) {
+        return 0;
+    }
+    const store::Layout& l = m_file->GetLayout();
+    if (l.keys.empty()) {
+        return 0;
+    }
+    std::int32_t id = 0;
+    std::memcpy(&id, static_cast<const char*>(m_buffer) + l.fields[static_cast<std::size_t>(l.keys[0].field)].offset, sizeof id);
+    return id;
+}
+
+void FileManager::setBufferId(std::int32_t id) {
+    const store::Layout& l = m_file->GetLayout();
+    std::memcpy(static_cast<char*>(m_buffer) + l.fields[static_cast<std::size_t>(l.keys[0].field)].offset, &id, sizeof id);
+}
+
+void FileManager::ClearBuffer() {
+    if (m_buffer == nullptr) {
+        return;
+    }
+    std::memset(m_buffer, 0, m_length);
+    if (m_file == nullptr) {
+        return;
+    }
+    for (const store::FieldSpec& f : m_file->GetLayout().fields) {
+        if (f.kind == store::FieldKind::Text && f.offset + f.size <= m_length) {
+            std::memset(static_cast<char*>(m_buffer) + f.offset, ' ', f.size);
+        }
+    }
+}
+
+FileResult FileManager::TryInsert() {
+    if (DeclareUse(Use::Insert) != FileResult::Done) {
+        return FileResult::Failed;
+    }
+    const bool reserved = m_reserved != 0 && bufferId() == m_reserved;
+    const store::Result r = withKeys([&] {
+        return reserved ? m_file->Update(m_buffer) : m_file->Add(m_buffer);
+    });
+    if (r == store::Result::Ok && reserved) {
+        m_reserved = 0;
+    }
+    return result(r);
+}
+
+FileResult FileManager::Insert() {
+    const FileResult r = TryInsert();
+    if (r != FileResult::Done) {
+        Errors().Throw(Msg::RecordInsertError);
+    }
+    return r;
+}
+
+FileResult FileManager::TryUpdate() {
+    if (DeclareUse(Use::Change) != FileResult::Done) {
+        return FileResult::Failed;
+    }
+    return result(withKeys([&] { return m_file->Update(m_buffer); }));
+}
+
+void FileManager::ReportChanged() {
+    const std::string text = Errors().Status().errorText;
+    // Show the other station's values and watch them, so that the next save can land.
+    if (m_file != nullptr && m_file->IsOpen()) {
+        m_file->Get(bufferId(), m_buffer);
+    }
+    Errors().SetFile(m_name);
+    Errors().SetErrorText(text);
+    Errors().Throw(Msg::RecordChangedByOther);
+}
+
+void FileManager::ReportUpdateError() {
+    Errors().Throw(Msg::UpdateError);
+}
+
+void FileManager::ReportDeleteError() {
+    Errors().Throw(Msg::DeleteError);
+}
+
+FileResult FileManager::Update() {
+    const FileResult r = TryUpdate();
+    if (r == FileResult::Changed) {
+        ReportChanged();
+    } else if (r != FileResult::Done) {
+        ReportUpdateError();
+    }
+    return r;
+}
+
+FileResult FileManager::TryDelete() {
+    if (DeclareUse(Use::Delete) != FileResult::Done) {
+        return FileResult::Failed;
+    }
+    const FileResult r = result(withKeys([&] { return m_file->Delete(m_buffer); }));
+    if (r == FileResult::Done && bufferId() == m_reserved) {
+        m_reserved = 0;
+    }
+    return r;
+}
+
+FileResult FileManager::Delete() {
+    const FileResult r = TryDelete();
+    if (r != FileResult::Done) {
+        ReportDeleteError();
+    }
+    return r;
+}
+
+// One round of add-and-retry; true when a record was reserved.
+bool FileManager::attemptAutoInc(const KeyEntry& key) {
+    for (int attempt = 0; attempt < kAutoIncAttempts; ++attempt) {
+        ClearBuffer();
+        std::string low;
+        std::string high;
+        std::int64_t next = 1;
+        const store::Result range = withKeys([&] { return m_file->KeyRange(key.key, low, high); });
+        if (range == store::Result::Ok) {
+            next = std::stoll(high) + 1;
+        } else if (range != store::Result::NotFound) {
+            result(range);
+            continue;
+        }
+        if (next > std::numeric_limits<std::int32_t>::max()) {
+            // Wrapping would give a negative number, and then the same one again.
+            Errors().SetFile(m_name);
+            Errors().SetErrorText("no identifier left above the highest one");
+            m_last = store::Result::Error;
+            return false;
+        }
+        setBufferId(static_cast<std::int32_t>(next));
+        const store::Result r = withKeys([&] { return m_file->Add(m_buffer); });
+        if (r == store::Result::Ok) {
+            m_reserved = static_cast<std::int32_t>(next);
+            m_last = r;
+            return true;
+        }
+        result(r);
+        ++m_autoIncRetries;
+    }
+    return false;
+}
+
+FileResult FileManager::PrimeAutoInc() {
+    if (DeclareUse(Use::Insert) != FileResult::Done) {
+        return FileResult::Failed;
+    }
+    const KeyEntry* key = nullptr;
+    for (const KeyEntry& k : m_keys) {
+        if (k.autoNumber) {
+            key = &k;
+            break;
+        }
+    }
+    if (key == nullptr) {
+        ClearBuffer();
+        return FileResult::Done;
+    }
+    while (!attemptAutoInc(*key)) {
+        Errors().SetFile(m_name);
+        Errors().SetKey(key->description);
+        if (Errors().Throw(Msg::AutoIncrementError) != rt::ButtonYes) {
+            ClearBuffer();
+            return FileResult::Failed;
+        }
+    }
+    return FileResult::Done;
+}
+
+FileResult FileManager::CancelAutoInc() {
+    if (m_reserved == 0) {
+        return FileResult::Done;
+    }
+    if (DeclareUse(Use::Delete) != FileResult::Done) {
+        return FileResult::Failed;
+    }
+    std::string record(m_length, '\0');
+    std::memcpy(record.data(), m_buffer, m_length);
+    std::memcpy(record.data() + m_file->GetLayout().fields[static_cast<std::size_t>(m_file->GetLayout().keys[0].field)].offset, &m_reserved, sizeof m_reserved);
+    const FileResult r = result(withKeys([&] { return m_file->Delete(record.data()); }));
+    if (r == FileResult::Done || r == FileResult::NotFound) {
+        m_reserved = 0;
+        return FileResult::Done;
+    }
+    ReportDeleteError();
+    return r;
+}
+
+FileResult FileManager::Fetch(std::string_view position) {
+    if (DeclareUse(Use::Read) != FileResult::Done) {
+        return FileResult::Failed;
+    }
+    return result(withKeys([&] { return m_file->Fetch(position, m_buffer); }));
+}
+
+FileResult FileManager::Get(std::int64_t id) {
+    if (DeclareUse(Use::Read) != FileResult::Done) {
+        return FileResult::Failed;
+    }
+    return result(withKeys([&] { return m_file->Get(id, m_buffer); }));
+}
+
+FileResult FileManager::ReadPage(int key, store::PageFrom from, std::string_view arg, int count,
+                                 std::vector<store::Row>& rows) {
+    if (DeclareUse(Use::Read) != FileResult::Done) {
+        rows.clear();
+        return FileResult::Failed;
+    }
+    return result(withKeys([&] { return m_file->ReadPage(key, from, arg, count, rows); }));
+}
+
+FileResult FileManager::KeyRange(int key, std::string& low, std::string& high) {
+    if (DeclareUse(Use::Read) != FileResult::Done) {
+        return FileResult::Failed;
+    }
+    return result(withKeys([&] { return m_file->KeyRange(key, low, high); }));
+}
+
+std::string FileManager::Position(int key) const {
+    return m_file != nullptr && m_buffer != nullptr ? m_file->Position(key, m_buffer) : std::string();
+}
+
+std::string FileManager::SaveBuffer() const {
+    return m_buffer != nullptr ? std::string(static_cast<const char*>(m_buffer), m_length)
+                               : std::string();
+}
+
+bool FileManager::EqualBuffer(const std::string& saved) const {
+    return saved.size() == m_length &&
+           (m_length == 0 || std::memcmp(saved.data(), m_buffer, m_length) == 0);
+}
+
+void FileManager::RestoreBuffer(const std::string& saved) {
+    if (m_buffer != nullptr && saved.size() == m_length) {
+        std::memcpy(m_buffer, saved.data(), m_length);
+    }
+}
+
+}  // namespace classes

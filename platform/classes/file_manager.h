@@ -1,0 +1,146 @@
+#pragma once
+// The file manager: one keyed file seen through one record buffer, with the file's open
+// behaviour, its keys and their auto-numbering, and the reporting of every file error through
+// the error manager.
+//
+// A file manager belongs to one thread (each thread has its own, its own buffer and its own
+// connection of the driver); it takes no lock. Operations named Try... are quiet: they leave
+// the driver's text in the thread's ErrorStatus and return the result, so that the caller (the
+// relation manager) can end a transaction before any message box is shown.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/classes/error_manager.h"
+#include "platform/store/keyed_file.h"
+
+namespace classes {
+
+enum class FileResult {
+    Done = 0,
+    Failed,     // reported (or, from a Try..., left in ErrorStatus)
+    Changed,    // the record was changed or deleted by another station
+    Cancelled,  // the transaction could not be framed, or the user gave up
+    NotFound,
+    Duplicate,
+};
+
+// What an operation is about to do with the file (DeclareUse).
+enum class Use { Initialise, Open, Read, Insert, Change, Delete };
+
+class FileManager {
+public:
+    FileManager() = default;
+    virtual ~FileManager();
+    FileManager(const FileManager&) = delete;
+    FileManager& operator=(const FileManager&) = delete;
+
+    // The platform's set-up: lazy open on, no users, not initialised.
+    virtual void SetUp();
+    // The platform's tear-down: closes the file whatever the count of users.
+    virtual void TearDown();
+
+    void SetBuffer(void* buffer, std::size_t length);
+    void SetName(std::string_view name);  // the name value, until the file reports its own
+    const std::string& Name() const { return m_name; }
+    void SetFile(store::KeyedFile* file) { m_file = file; }
+    void SetErrors(ErrorManager* errors) { m_errors = errors; }
+    // The platform's initialisation: binds the file and the error manager, gives the file the
+    // name value and takes back the name the file reports; marks the manager initialised.
+    void Initialise(store::KeyedFile* file, ErrorManager* errors);
+    bool Initialised() const { return m_initialised; }
+    void SetCreate(bool create) { m_create = create; }
+    void SetLockRecover(int seconds) { m_lockRecover = seconds; }
+    void SetLazyOpen(bool lazy) { m_lazyOpen = lazy; }
+    // Registers a key of the file (its number in the driver's layout).
+    void AddKey(int key, std::string description, bool autoNumber);
+    const std::string& KeyDescription(int key) const;
+
+    // Declares the use an operation is about to make of the file; opens it physically when it
+    // is not yet open. Done (0) when the file can be used.
+    virtual FileResult DeclareUse(Use kind);
+
+    // Users: Open counts one more (and opens at once unless lazy); the last Close closes.
+    FileResult Open();
+    void Close();
+    int Users() const { return m_users; }
+    bool IsOpen() const { return m_file != nullptr && m_file->IsOpen(); }
+
+    // Writes of the buffer. Insert rewrites the record reserved by auto-numbering when the
+    // buffer holds it, and adds a new record otherwise.
+    FileResult Insert();  // reports "Record Insert Error"
+    FileResult Update();  // reports a change by another station or "Record was not updated"
+    FileResult Delete();  // reports "Record Delete Error"
+    FileResult TryInsert();
+    FileResult TryUpdate();
+    FileResult TryDelete();
+    // After a Changed result: reads the record again into the buffer, watches it, and reports
+    // "Record Was Not Updated".
+    void ReportChanged();
+    void ReportUpdateError();
+    void ReportDeleteError();
+
+    // Auto-numbering: clears the buffer, gives it the highest number plus one and adds it at
+    // once, retrying on a duplicate; after three failed adds asks "Auto Increment Error" (Yes:
+    // three more). Done with the record reserved; Failed when abandoned.
+    FileResult PrimeAutoInc();
+    // Removes the record reserved by PrimeAutoInc (an insert cancelled).
+    FileResult CancelAutoInc();
+    bool HasReserved() const { return m_reserved != 0; }
+    int AutoIncRetries() const { return m_autoIncRetries; }
+
+    // Reads (quiet). Fetch re-reads the record at a position and watches it.
+    FileResult Fetch(std::string_view position);
+    FileResult Get(std::int64_t id);
+    FileResult ReadPage(int key, store::PageFrom from, std::string_view arg, int count,
+                        std::vector<store::Row>& rows);
+    FileResult KeyRange(int key, std::string& low, std::string& high);
+    std::string Position(int key) const;
+
+    // The buffer: a copy, its comparison with a copy, and its restoration.
+    std::string SaveBuffer() const;
+    bool EqualBuffer(const std::string& saved) const;
+    void RestoreBuffer(const std::string& saved);
+    void ClearBuffer();
+
+    store::KeyedFile* File() const { return m_file; }
+    ErrorManager& Errors() const;
+    store::Result LastResult() const { return m_last; }
+
+private:
+    struct KeyEntry {
+        int key;
+        std::string description;
+        bool autoNumber;
+    };
+
+    FileResult openFile();
+    FileResult result(store::Result r);
+    // Runs a driver operation; a damaged key is reported, rebuilt and the operation run again.
+    template <typename Op>
+    store::Result withKeys(Op op);
+    void noteError();
+    std::int32_t bufferId() const;
+    void setBufferId(std::int32_t id);
+    bool attemptAutoInc(const KeyEntry& key);
+
+    void* m_buffer = nullptr;
+    std::size_t m_length = 0;
+    std::string m_name;
+    store::KeyedFile* m_file = nullptr;
+    ErrorManager* m_errors = nullptr;
+    bool m_initialised = false;
+    bool m_create = false;
+    bool m_lazyOpen = true;
+    int m_lockRecover = 0;
+    int m_users = 0;
+    std::vector<KeyEntry> m_keys;
+    std::int32_t m_reserved = 0;  // id of the record reserved by auto-numbering
+    int m_autoIncRetries = 0;
+    store::Result m_last = store::Result::Ok;
+};
+
+}  // namespace classes

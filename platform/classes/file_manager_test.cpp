@@ -1,0 +1,458 @@
+#include "platform/classes/file_manager.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "platform/classes/relation_manager.h"
+
+namespace classes {
+namespace {
+
+namespace fs = std::filesystem;
+
+#pragma pack(push, 1)
+struct Rec {
+    std::int32_t id;
+    char name[12];
+};
+#pragma pack(pop)
+
+store::Layout TestLayout() {
+    store::Layout l;
+    l.table = "items";
+    l.recordSize = sizeof(Rec);
+    l.fields = {{"id", store::FieldKind::Int32, 0, 4}, {"name", store::FieldKind::Text, 4, 12}};
+    l.keys = {{"KEYID", 0, true, false}, {"KEYNAME", 1, false, true}};
+    return l;
+}
+
+void SetName(Rec& r, std::string_view name) {
+    std::memset(r.name, ' ', sizeof r.name);
+    std::memcpy(r.name, name.data(), std::min(name.size(), sizeof r.name));
+}
+
+std::string NameOf(const Rec& r) {
+    std::string_view v(r.name, sizeof r.name);
+    return std::string(v.substr(0, v.find_last_not_of(' ') + 1));
+}
+
+// The message boxes shown, answered from a list (the default button when it runs out).
+class Boxes {
+public:
+    Boxes() {
+        m_previous = rt::SetMessageBoxHandler([this](const rt::MessageRequest& r) {
+            std::lock_guard guard(m_lock);
+            m_shown.push_back(r.caption + " / " + r.text);
+            if (m_answers.empty()) {
+                return r.defaultButton;
+            }
+            const rt::Button b = m_answers.front();
+            m_answers.pop_front();
+            return b;
+        });
+    }
+    ~Boxes() { rt::SetMessageBoxHandler(m_previous); }
+    void Answer(rt::Button b) {
+        std::lock_guard guard(m_lock);
+        m_answers.push_back(b);
+    }
+    std::vector<std::string> Shown() {
+        std::lock_guard guard(m_lock);
+        return m_shown;
+    }
+    std::vector<std::string> Captions() {
+        std::vector<std::string> out;
+        for (const std::string& s : Shown()) {
+            out.push_back(s.substr(0, s.find(" / ")));
+        }
+        return out;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::string> m_shown;
+    std::deque<rt::Button> m_answers;
+    rt::MessageBoxHandler m_previous;
+};
+
+// A driver whose adds meet a number taken by someone else a given number of times, and whose
+// begin may answer that it cannot frame.
+class FlakyFile : public store::KeyedFile {
+public:
+    FlakyFile() : KeyedFile(TestLayout()) {}
+    store::Result Add(const void* record) override {
+        ++adds;
+        if (duplicates > 0 && thief != nullptr) {
+            --duplicates;
+            thief->Add(record);  // another station takes the number first
+        }
+        return KeyedFile::Add(record);
+    }
+    store::Result Begin(std::chrono::milliseconds wait) override {
+        ++begins;
+        return cannotFrame ? store::Result::NoTransactions : KeyedFile::Begin(wait);
+    }
+    store::Result RebuildKeys() override {
+        return failRebuild ? store::Result::Error : KeyedFile::RebuildKeys();
+    }
+    int duplicates = 0;
+    store::KeyedFile* thief = nullptr;
+    bool failRebuild = false;
+    int adds = 0;
+    int begins = 0;
+    bool cannotFrame = false;
+};
+
+class FileManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string templ = (fs::temp_directory_path() / "file_manager_XXXXXX").string();
+        ASSERT_NE(mkdtemp(templ.data()), nullptr);
+        m_dir = templ;
+        Configure(m_manager, m_file, m_buffer);
+    }
+    void TearDown() override {
+        m_manager.TearDown();
+        std::error_code ec;
+        fs::permissions(m_dir, fs::perms::owner_all, ec);
+        fs::remove_all(m_dir, ec);
+    }
+    void Configure(FileManager& fm, store::KeyedFile& file, Rec& buffer, std::string name = "") {
+        fm.SetUp();
+        fm.SetBuffer(&buffer, sizeof buffer);
+        fm.SetName(name.empty() ? m_dir + "/items" : name);
+        fm.Initialise(&file, &m_errors);
+        fm.SetCreate(true);
+        fm.SetLockRecover(1);
+        fm.AddKey(0, "ITM:KeyId", true);
+        fm.AddKey(1, "ITM:KeyName", false);
+    }
+    std::string Path() const { return m_dir + "/items.db"; }
+
+    Boxes m_boxes;
+    ErrorManager m_errors;
+    std::string m_dir;
+    FlakyFile m_file;
+    Rec m_buffer{};
+    FileManager m_manager;
+};
+
+TEST_F(FileManagerTest, NameIsTheOneTheFileReports) {
+    EXPECT_EQ(m_manager.Name(), Path());
+}
+
+TEST_F(FileManagerTest, MissingFileIsCreatedAndNumberingStartsAtOne) {
+    ASSERT_EQ(m_manager.Open(), FileResult::Done);
+    EXPECT_FALSE(m_manager.IsOpen());  // lazy: the first declared use opens
+    ASSERT_EQ(m_manager.PrimeAutoInc(), FileResult::Done);
+    EXPECT_TRUE(fs::exists(Path()));
+    EXPECT_EQ(m_buffer.id, 1);
+    EXPECT_TRUE(m_boxes.Shown().empty());
+
+    // The form's save rewrites the reserved record in place.
+    SetName(m_buffer, "first");
+    ASSERT_EQ(m_manager.Insert(), FileResult::Done);
+    ASSERT_EQ(m_manager.PrimeAutoInc(), FileResult::Done);
+    EXPECT_EQ(m_buffer.id, 2);
+    EXPECT_EQ(NameOf(m_buffer), "");
+    SetName(m_buffer, "second");
+    ASSERT_EQ(m_manager.Insert(), FileResult::Done);
+
+    std::vector<store::Row> rows;
+    ASSERT_EQ(m_manager.ReadPage(0, store::PageFrom::First, "", 10, rows), FileResult::Done);
+    ASSERT_EQ(rows.size(), 2u);
+
+    // The highest number is reused after it is deleted; lower gaps are not filled.
+    ASSERT_EQ(m_manager.Get(1), FileResult::Done);
+    ASSERT_EQ(m_manager.Delete(), FileResult::Done);
+    ASSERT_EQ(m_manager.Get(2), FileResult::Done);
+    ASSERT_EQ(m_manager.Delete(), FileResult::Done);
+    ASSERT_EQ(m_manager.PrimeAutoInc(), FileResult::Done);
+    EXPECT_EQ(m_buffer.id, 1);
+    EXPECT_EQ(m_boxes.Shown().size(), 0u);
+}
+
+TEST_F(FileManagerTest, CancelRemovesTheReservedRecord) {
+    ASSERT_EQ(m_manager.PrimeAutoInc(), FileResult::Done);
+    SetName(m_buffer, "typed");
+    EXPECT_TRUE(m_manager.HasReserved());
+    ASSERT_EQ(m_manager.CancelAutoInc(), FileResult::Done);
+    EXPECT_FALSE(m_manager.HasReserved());
+    std::vector<store::Row> rows;
+    ASSERT_EQ(m_manager.ReadPage(0, store::PageFrom::First, "", 10, rows), FileResult::Done);
+    EXPECT_TRUE(rows.empty());
+}
+
+TEST_F(FileManagerTest, AutoNumberingRetriesThenAsks) {
+    ASSERT_EQ(m_manager.DeclareUse(Use::Open), FileResult::Done);
+    store::KeyedFile other(TestLayout());
+    other.SetName(m_dir + "/items");
+    ASSERT_EQ(other.Open(store::Access::ReadWrite), store::Result::Ok);
+    m_file.thief = &other;
+    m_file.duplicates = 2;  // two numbers taken by others: the third add lands
+    ASSERT_EQ(m_manager.PrimeAutoInc(), FileResult::Done);
+    EXPECT_EQ(m_file.adds, 3);
+    EXPECT_EQ(m_manager.AutoIncRetries(), 2);
+    EXPECT_TRUE(m_boxes.Shown().empty());
+
+    // Three failed adds ask; Yes gives three more, and then No abandons.
+    m_file.duplicates = 100;
+    m_file.adds = 0;
+    m_boxes.Answer(rt::ButtonYes);
+    m_boxes.Answer(rt::ButtonNo);
+    EXPECT_EQ(m_manager.PrimeAutoInc(), FileResult::Failed);
+    EXPECT_EQ(m_file.adds, 6);
+    const auto shown = m_boxes.Shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], "Auto Increment Error / Attempts to automatically number this record "
+                        "have failed.\nFile: " + Path() + "\nKey: ITM:KeyId\nError: "
+                        "UNIQUE constraint failed: items.id (1555).\nTry Again?")
+        << "the fields show the file, the key's description and the driver's text";
+}
+
+TEST_F(FileManagerTest, NotADatabaseIsReportedAndLeftAlone) {
+    std::ofstream(Path(), std::ios::binary) << std::string(3000, 'x');
+    EXPECT_EQ(m_manager.Open(), FileResult::Done);
+    EXPECT_EQ(m_manager.DeclareUse(Use::Open), FileResult::Failed);
+    const auto shown = m_boxes.Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "File Access Error / File " + Path() +
+                            " could not be opened.  Error: file is not a database (26).");
+    std::ifstream in(Path(), std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), std::string(3000, 'x'));
+}
+
+TEST_F(FileManagerTest, UncreatableFileIsReported) {
+    FlakyFile file;
+    Rec buffer{};
+    FileManager fm;
+    Configure(fm, file, buffer, m_dir + "/missing/items");
+    EXPECT_EQ(fm.DeclareUse(Use::Open), FileResult::Failed);
+    EXPECT_EQ(m_boxes.Captions(), std::vector<std::string>{"File Creation Error"});
+    EXPECT_NE(m_boxes.Shown()[0].find("creating " + m_dir + "/missing/items.db."), std::string::npos);
+}
+
+TEST_F(FileManagerTest, ReadOnlyFileIsOpenedForReading) {
+    ASSERT_EQ(m_manager.PrimeAutoInc(), FileResult::Done);
+    m_manager.TearDown();
+    chmod(Path().c_str(), 0444);
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root may write to a read-only file";
+    }
+    ASSERT_EQ(m_manager.DeclareUse(Use::Open), FileResult::Done);
+    EXPECT_EQ(m_boxes.Captions(), std::vector<std::string>{"Access Denied"});
+    EXPECT_EQ(m_manager.Get(1), FileResult::Done);
+}
+
+// A lock held past the recover time refuses the open; the open then goes read-only.
+TEST_F(FileManagerTest, LockHeldPastRecoverTimeGivesAccessDenied) {
+    ASSERT_EQ(m_manager.PrimeAutoInc(), FileResult::Done);
+    m_manager.TearDown();
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(Path().c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto start = std::chrono::steady_clock::now();
+    m_manager.DeclareUse(Use::Open);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+    EXPECT_EQ(m_boxes.Captions().front(), "Access Denied");
+    EXPECT_EQ(m_boxes.Shown().front(), "Access Denied / Could not get write access to " + Path() + " so trying read-only.");
+    sqlite3_close(holder);
+}
+
+TEST_F(FileManagerTest, DamagedKeyIsRebuiltOrReported) {
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(m_manager.PrimeAutoInc(), FileResult::Done);
+        SetName(m_buffer, "n" + std::to_string(i));
+        ASSERT_EQ(m_manager.Insert(), FileResult::Done);
+    }
+    m_manager.TearDown();
+    // Makes the index claim another column than the one it was built from.
+    auto damage = [&](const std::string& column) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(Path().c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, std::string("PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql="
+                                   "'CREATE INDEX items_by_name_key ON items (" + column + ", id)' WHERE name='items_by_name_key';").c_str(),
+                               nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    };
+    damage("name");
+    ASSERT_EQ(m_manager.Get(5), FileResult::Done);
+    EXPECT_EQ(m_manager.Delete(), FileResult::Done);
+    EXPECT_EQ(m_boxes.Captions(), std::vector<std::string>{"Invalid Key"});
+    EXPECT_EQ(m_boxes.Shown()[0], "Invalid Key / " + Path() + " key file is invalid. Key must be rebuilt.");
+
+    // A rebuild that fails: "Key was not built".
+    m_manager.TearDown();
+    damage("name_key");
+    m_file.failRebuild = true;
+    ASSERT_EQ(m_manager.Get(6), FileResult::Done);
+    EXPECT_EQ(m_manager.Delete(), FileResult::Failed);
+    EXPECT_EQ(m_boxes.Captions(), (std::vector<std::string>{"Invalid Key", "Invalid Key",
+                                                            "Key was not built", "Record Delete Error"}));
+}
+
+TEST_F(FileManagerTest, BufferCopiesCompare) {
+    SetName(m_buffer, "a");
+    const std::string saved = m_manager.SaveBuffer();
+    EXPECT_TRUE(m_manager.EqualBuffer(saved));
+    SetName(m_buffer, "b");
+    EXPECT_FALSE(m_manager.EqualBuffer(saved));
+    m_manager.RestoreBuffer(saved);
+    EXPECT_EQ(NameOf(m_buffer), "a");
+}
+
+TEST_F(FileManagerTest, UsersShareOneOpen) {
+    RelationManager rm;
+    rm.SetUp(&m_manager, true);
+    ASSERT_EQ(rm.Open(), FileResult::Done);
+    EXPECT_TRUE(m_manager.IsOpen());
+    ASSERT_EQ(rm.Open(), FileResult::Done);
+    rm.Close();
+    EXPECT_TRUE(m_manager.IsOpen());
+    rm.Close();
+    EXPECT_FALSE(m_manager.IsOpen());
+    EXPECT_EQ(m_manager.Users(), 0);
+}
+
+class RelationManagerTest : public FileManagerTest {
+protected:
+    void SetUp() override {
+        FileManagerTest::SetUp();
+        m_relation.SetUp(&m_manager, true);
+        ASSERT_EQ(m_relation.Open(), FileResult::Done);
+        ASSERT_EQ(m_manager.PrimeAutoInc(), FileResult::Done);
+        SetName(m_buffer, "mine");
+        ASSERT_EQ(m_relation.Insert(), FileResult::Done);
+        m_begins = m_file.begins;
+    }
+    RelationManager m_relation;
+    int m_begins = 0;
+};
+
+TEST_F(RelationManagerTest, InsertIsUnframedChangeAndDeleteAreFramed) {
+    EXPECT_EQ(m_begins, 0);
+    SetName(m_buffer, "changed");
+    ASSERT_EQ(m_relation.Update(), FileResult::Done);
+    ASSERT_EQ(m_relation.Delete(), FileResult::Done);
+    EXPECT_EQ(m_file.begins, 2);
+    EXPECT_TRUE(m_relation.InTransactions());
+    EXPECT_TRUE(m_boxes.Shown().empty());
+}
+
+TEST_F(RelationManagerTest, ChangeByAnotherStationIsRolledBackAndShown) {
+    store::KeyedFile other(TestLayout());
+    other.SetName(m_dir + "/items");
+    ASSERT_EQ(other.Open(store::Access::ReadWrite), store::Result::Ok);
+    Rec theirs{};
+    ASSERT_EQ(other.Get(1, &theirs), store::Result::Ok);
+    SetName(theirs, "theirs");
+    ASSERT_EQ(other.Update(&theirs), store::Result::Ok);
+
+    SetName(m_buffer, "my change");
+    EXPECT_EQ(m_relation.Update(), FileResult::Changed);
+    EXPECT_EQ(NameOf(m_buffer), "theirs");  // the other station's values are shown
+    EXPECT_EQ(m_boxes.Captions(), std::vector<std::string>{"Record Was Not Updated"});
+    EXPECT_FALSE(m_file.InTransaction());
+    // Watched again: saving now lands.
+    SetName(m_buffer, "my change");
+    EXPECT_EQ(m_relation.Update(), FileResult::Done);
+}
+
+TEST_F(RelationManagerTest, FailedBeginIsTransactionCancelledAndWritesNothing) {
+    store::KeyedFile holder(TestLayout());
+    holder.SetName(m_dir + "/items");
+    ASSERT_EQ(holder.Open(store::Access::ReadWrite), store::Result::Ok);
+    ASSERT_EQ(holder.Begin(std::chrono::milliseconds(0)), store::Result::Ok);
+    m_relation.SetTransactionWait(std::chrono::milliseconds(200));
+    SetName(m_buffer, "blocked");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(m_relation.Update(), FileResult::Cancelled);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(180));
+    EXPECT_EQ(m_relation.Delete(), FileResult::Cancelled);
+    const auto shown = m_boxes.Shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], "Transaction cancelled / Error: (database is locked (5)) attempting to "
+                        "frame the transaction on " + Path() + ".");
+    ASSERT_EQ(holder.Rollback(), store::Result::Ok);
+    ASSERT_EQ(m_manager.Get(1), FileResult::Done);
+    EXPECT_EQ(NameOf(m_buffer), "mine");
+}
+
+TEST_F(RelationManagerTest, DriverThatCannotFrameSwitchesFramingOffSilently) {
+    m_file.cannotFrame = true;
+    SetName(m_buffer, "unframed");
+    EXPECT_EQ(m_relation.Update(), FileResult::Done);
+    EXPECT_FALSE(m_relation.Framing());
+    EXPECT_EQ(m_relation.Update(), FileResult::Done);
+    EXPECT_EQ(m_file.begins, 1);  // asked once, then never again
+    EXPECT_TRUE(m_boxes.Shown().empty());
+}
+
+TEST_F(RelationManagerTest, FailedDeleteIsRolledBackAndReported) {
+    store::KeyedFile other(TestLayout());
+    other.SetName(m_dir + "/items");
+    ASSERT_EQ(other.Open(store::Access::ReadWrite), store::Result::Ok);
+    Rec theirs{};
+    ASSERT_EQ(other.Get(1, &theirs), store::Result::Ok);
+    SetName(theirs, "theirs");
+    ASSERT_EQ(other.Update(&theirs), store::Result::Ok);
+    EXPECT_EQ(m_relation.Delete(), FileResult::Changed);
+    EXPECT_EQ(m_boxes.Captions(), std::vector<std::string>{"Record Delete Error"});
+    EXPECT_FALSE(m_file.InTransaction());
+    EXPECT_EQ(other.Get(1, &theirs), store::Result::Ok);
+}
+
+// Each thread its own manager, buffer and connection: auto-numbered inserts stay distinct.
+TEST_F(FileManagerTest, ThreadsNumberDistinctly) {
+    ASSERT_EQ(m_manager.DeclareUse(Use::Open), FileResult::Done);  // creates the file
+    constexpr int kThreads = 6;
+    constexpr int kEach = 40;
+    std::vector<std::thread> threads;
+    std::atomic<int> retries{0};
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            FlakyFile file;
+            Rec buffer{};
+            FileManager fm;
+            Configure(fm, file, buffer);
+            for (int i = 0; i < kEach; ++i) {
+                ASSERT_EQ(fm.PrimeAutoInc(), FileResult::Done);
+                SetName(buffer, "t");
+                ASSERT_EQ(fm.Insert(), FileResult::Done);
+            }
+            retries += fm.AutoIncRetries();
+            fm.TearDown();
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    std::vector<store::Row> rows;
+    ASSERT_EQ(m_manager.ReadPage(0, store::PageFrom::First, "", 1000, rows), FileResult::Done);
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(kThreads * kEach));
+    std::set<std::int32_t> ids;
+    for (const auto& row : rows) {
+        Rec r;
+        std::memcpy(&r, row.record.data(), sizeof r);
+        ids.insert(r.id);
+        EXPECT_EQ(NameOf(r), "t");
+    }
+    EXPECT_EQ(*ids.rbegin(), kThreads * kEach);
+    EXPECT_TRUE(m_boxes.Shown().empty() || retries > 0);
+}
+
+}  // namespace
+}  // namespace classes

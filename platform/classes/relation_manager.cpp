@@ -1,0 +1,115 @@
+#include "platform/classes/relation_manager.h"
+
+namespace classes {
+
+RelationManager::~RelationManager() = default;
+
+void RelationManager::SetUp(FileManager* file, bool framing) {
+    m_file = file;
+    m_framing = framing;
+    m_users = 0;
+}
+
+void RelationManager::TearDown() {
+    if (m_file != nullptr) {
+        m_file->TearDown();
+    }
+    m_users = 0;
+}
+
+FileResult RelationManager::Open() {
+    if (m_file == nullptr) {
+        return FileResult::Failed;
+    }
+    ++m_users;
+    m_file->Open();
+    return m_file->DeclareUse(Use::Open);
+}
+
+void RelationManager::Close() {
+    if (m_file != nullptr && m_users > 0) {
+        --m_users;
+        m_file->Close();
+    }
+}
+
+FileResult RelationManager::Insert() {
+    return m_file != nullptr ? m_file->Insert() : FileResult::Failed;
+}
+
+FileResult RelationManager::begin(bool& framed) {
+    framed = false;
+    if (!m_framing) {
+        return FileResult::Done;
+    }
+    m_inTransactions = true;
+    store::KeyedFile* file = m_file->File();
+    const store::Result r = file->Begin(m_wait);
+    if (r == store::Result::Ok) {
+        framed = true;
+        return FileResult::Done;
+    }
+    if (r == store::Result::NoTransactions) {
+        m_framing = false;
+        return FileResult::Done;
+    }
+    ErrorManager& e = m_file->Errors();
+    e.SetFile(m_file->Name());
+    e.SetErrorText(file->ErrorText());
+    e.Throw(Msg::TransactionCancelled);
+    return FileResult::Cancelled;
+}
+
+FileResult RelationManager::Update() {
+    if (m_file == nullptr || m_file->DeclareUse(Use::Change) != FileResult::Done) {
+        return FileResult::Failed;
+    }
+    bool framed = false;
+    if (FileResult b = begin(framed); b != FileResult::Done) {
+        return b;
+    }
+    FileResult r = m_file->TryUpdate();
+    if (framed) {
+        if (r == FileResult::Done) {
+            if (m_file->File()->Commit() != store::Result::Ok) {
+                m_file->Errors().SetErrorText(m_file->File()->ErrorText());
+                r = FileResult::Failed;
+            }
+        } else {
+            m_file->File()->Rollback();
+        }
+    }
+    if (r == FileResult::Changed) {
+        m_file->ReportChanged();
+    } else if (r != FileResult::Done) {
+        m_file->ReportUpdateError();
+    }
+    return r;
+}
+
+FileResult RelationManager::Delete() {
+    if (m_file == nullptr || m_file->DeclareUse(Use::Delete) != FileResult::Done) {
+        return FileResult::Failed;
+    }
+    bool framed = false;
+    if (FileResult b = begin(framed); b != FileResult::Done) {
+        return b;
+    }
+    FileResult r = m_file->TryDelete();
+    if (framed) {
+        if (r == FileResult::Done) {
+            if (m_file->File()->Commit() != store::Result::Ok) {
+                m_file->Errors().SetErrorText(m_file->File()->ErrorText());
+                r = FileResult::Failed;
+            }
+        } else {
+            m_file->File()->Rollback();
+        }
+    }
+    if (r != FileResult::Done) {
+        m_file->ReportDeleteError();
+    }
+    return r;
+}
+
+}  // namespace classes
