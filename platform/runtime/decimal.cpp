@@ -1,32 +1,108 @@
 #include "platform/runtime/decimal.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace rt {
 namespace {
 
-Int128 pow10(int n) {
-    Int128 p = 1;
-    for (int i = 0; i < n; ++i) {
-        p *= 10;
+constexpr int kMaxPow10 = 38;  // 10^38 is the largest power of ten below 2^127
+
+constexpr std::array<Int128, kMaxPow10 + 1> kPow10 = [] {
+    std::array<Int128, kMaxPow10 + 1> t{};
+    t[0] = 1;
+    for (std::size_t i = 1; i < t.size(); ++i) {
+        t[i] = t[i - 1] * 10;
     }
-    return p;
+    return t;
+}();
+
+Int128 pow10(int n) {
+    return kPow10[static_cast<std::size_t>(std::clamp(n, 0, kMaxPow10))];
+}
+
+// Number of bits of |v| (0 for 0).
+int bitLength(Int128 v) {
+    __extension__ typedef unsigned __int128 UInt128;
+    auto u = static_cast<UInt128>(v);
+    if (v < 0) {
+        u = ~u + 1;  // |v| without overflow for the smallest value
+    }
+    int n = 0;
+    while (u != 0) {
+        u >>= 1;
+        ++n;
+    }
+    return n;
 }
 
 Int128 abs128(Int128 v) {
     return v < 0 ? -v : v;
 }
 
+bool fitsInt64(Int128 v) {
+    return v >= INT64_MIN && v <= INT64_MAX;
+}
+
 // a / b rounded to the nearest, halves away from zero.
 Int128 divideRounded(Int128 a, Int128 b) {
+    if (fitsInt64(a) && fitsInt64(b) && a != INT64_MIN && b != INT64_MIN) {
+        // The common case, without 128-bit division.
+        const auto x = static_cast<std::int64_t>(a);
+        const auto y = static_cast<std::int64_t>(b);
+        std::int64_t q = x / y;
+        const std::int64_t r = x % y;
+        const std::int64_t ar = r < 0 ? -r : r;
+        const std::int64_t ay = y < 0 ? -y : y;
+        if (ar >= ay - ar) {
+            q += ((x < 0) != (y < 0)) ? -1 : 1;
+        }
+        return q;
+    }
     Int128 q = a / b;
-    Int128 r = a % b;
-    if (2 * abs128(r) >= abs128(b)) {
+    const Int128 ar = abs128(a % b);
+    const Int128 ab = abs128(b);
+    if (ar >= ab - ar) {
         q += ((a < 0) != (b < 0)) ? -1 : 1;
     }
     return q;
+}
+
+// The integer part and the rest of a scaled value, truncated toward zero.
+struct WholeAndRest {
+    Int128 whole;
+    Int128 rest;
+};
+
+WholeAndRest splitScaled(Int128 scaled, int places) {
+    if (places == 0) {
+        return {scaled, 0};
+    }
+    const Int128 p = pow10(places);
+    if (fitsInt64(scaled) && places < 19) {
+        const auto v = static_cast<std::int64_t>(scaled);
+        const auto q = static_cast<std::int64_t>(p);
+        return {v / q, v % q};
+    }
+    return {scaled / p, scaled % p};
+}
+
+double toDouble(Int128 v) {
+    return fitsInt64(v) ? static_cast<double>(static_cast<std::int64_t>(v)) : static_cast<double>(v);
+}
+
+// a / 2^shift rounded to the nearest, halves away from zero (shift 1 .. 126).
+Int128 shiftRounded(Int128 a, int shift) {
+    __extension__ typedef unsigned __int128 UInt128;
+    UInt128 u = static_cast<UInt128>(a);
+    if (a < 0) {
+        u = ~u + 1;
+    }
+    const UInt128 q = (u + (static_cast<UInt128>(1) << (shift - 1))) >> shift;
+    return a < 0 ? -static_cast<Int128>(q) : static_cast<Int128>(q);
 }
 
 }  // namespace
@@ -51,14 +127,14 @@ Decimal Decimal::FromDouble(double value, int places) {
     Int128 scaledMantissa = static_cast<Int128>(m) * pow10(places);
     Int128 result;
     if (exponent >= 0) {
-        if (exponent > 60) {
-            return FromScaled(0, places);  // far beyond any field of the suite
+        if (bitLength(scaledMantissa) + exponent > 126) {
+            return FromScaled(0, places);  // far beyond any field of the suite; never overflow
         }
         result = scaledMantissa << exponent;
     } else if (exponent < -120) {
         result = 0;
     } else {
-        result = divideRounded(scaledMantissa, static_cast<Int128>(1) << -exponent);
+        result = shiftRounded(scaledMantissa, -exponent);
     }
     return FromScaled(result, places);
 }
@@ -113,11 +189,11 @@ Decimal Decimal::WithPlaces(int places) const {
 }
 
 Decimal Decimal::IntegerPart() const {
-    return FromScaled(m_scaled / pow10(m_places), 0);
+    return FromScaled(splitScaled(m_scaled, m_places).whole, 0);
 }
 
 std::int32_t Decimal::TruncateToInt32() const {
-    Int128 whole = m_scaled / pow10(m_places);
+    const Int128 whole = splitScaled(m_scaled, m_places).whole;
     auto bits = static_cast<std::uint32_t>(whole);  // modulo 2^32
     std::int32_t out;
     std::memcpy(&out, &bits, sizeof out);
@@ -128,8 +204,8 @@ std::int64_t Decimal::Mod(std::int64_t divisor) const {
     if (divisor <= 0) {
         return 0;
     }
-    Int128 whole = m_scaled / pow10(m_places);
-    Int128 r = whole % divisor;
+    const Int128 whole = splitScaled(m_scaled, m_places).whole;
+    Int128 r = fitsInt64(whole) ? static_cast<std::int64_t>(whole) % divisor : whole % divisor;
     if (r < 0) {
         r += divisor;
     }
@@ -138,29 +214,35 @@ std::int64_t Decimal::Mod(std::int64_t divisor) const {
 
 double Decimal::ToDouble() const {
     // Integer and fraction apart, so the integers of the suite (below 2^53) stay exact.
-    Int128 p = pow10(m_places);
-    Int128 whole = m_scaled / p;
-    Int128 frac = m_scaled % p;
-    return static_cast<double>(whole) + static_cast<double>(frac) / static_cast<double>(p);
+    const auto [whole, frac] = splitScaled(m_scaled, m_places);
+    if (frac == 0) {
+        return toDouble(whole);
+    }
+    return toDouble(whole) + toDouble(frac) / toDouble(pow10(m_places));
 }
 
 std::string Decimal::ToString() const {
-    Int128 v = abs128(m_scaled);
-    std::string digits;
-    do {
-        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
-        v /= 10;
-    } while (v != 0);
-    if (m_places > 0) {
-        if (static_cast<int>(digits.size()) <= m_places) {
-            digits.insert(0, static_cast<std::size_t>(m_places) - digits.size() + 1, '0');
-        }
-        digits.insert(digits.size() - static_cast<std::size_t>(m_places), ".");
-    }
+    // Built backwards and reversed: no inserts at the front (and no false -Wrestrict at -O3).
+    __extension__ typedef unsigned __int128 UInt128;
+    UInt128 v = static_cast<UInt128>(m_scaled);
     if (m_scaled < 0) {
-        digits.insert(0, "-");
+        v = ~v + 1;
     }
-    return digits;
+    std::string out;
+    int written = 0;
+    do {
+        if (m_places > 0 && written == m_places) {
+            out.push_back('.');
+        }
+        out.push_back(static_cast<char>('0' + static_cast<int>(v % 10)));
+        v /= 10;
+        ++written;
+    } while (v != 0 || written <= m_places);
+    if (m_scaled < 0) {
+        out.push_back('-');
+    }
+    std::reverse(out.begin(), out.end());
+    return out;
 }
 
 bool operator==(const Decimal& a, const Decimal& b) {

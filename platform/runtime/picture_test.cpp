@@ -1,0 +1,299 @@
+#include "platform/runtime/picture.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include "platform/runtime/standard_date.h"
+
+namespace rt {
+namespace {
+
+using namespace std::chrono;
+
+constexpr StandardDate kApril24 = 76'818;  // 24 April 2011
+
+Picture picture(std::string_view source) {
+    std::optional<Picture> p = Picture::Parse(source);
+    EXPECT_TRUE(p.has_value()) << source;
+    return p ? *p : *Picture::Parse("S1");
+}
+
+Decimal scaled(Int128 v, int places) {
+    return Decimal::FromScaled(v, places);
+}
+
+// Sets the default locale and "today" (21 December 2026), and puts both back.
+class RegionalTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_saved = QLocale();
+        SetClockForTesting([] { return LocalNow{DateFromCivil(year{2026} / December / 21), 4'320'001}; });
+    }
+    void TearDown() override {
+        QLocale::setDefault(m_saved);
+        SetClockForTesting({});
+    }
+    static void Use(const char* name) { QLocale::setDefault(QLocale(QString::fromLatin1(name))); }
+
+private:
+    QLocale m_saved;
+};
+
+TEST(Picture, ParsesTheSuitesPicturesOnly) {
+    struct Case {
+        const char* source;
+        PictureKind kind;
+        int width, places;
+        bool grouped;
+    };
+    const Case known[] = {
+        {"n-27.0", PictureKind::Number, 27, 0, true},  {"n-20.0", PictureKind::Number, 20, 0, true},
+        {"n-14", PictureKind::Number, 14, 0, true},    {"n-_19.7", PictureKind::Number, 19, 7, false},
+        {"S10", PictureKind::Text, 10, 0, false},      {"S30", PictureKind::Text, 30, 0, false},
+        {"S1", PictureKind::Text, 1, 0, false},        {"@S10@", PictureKind::Text, 10, 0, false},
+        {"D4", PictureKind::LongDate, 18, 0, false},   {"T3", PictureKind::ClockTime, 7, 0, false},
+    };
+    for (const Case& c : known) {
+        const Picture p = picture(c.source);
+        EXPECT_EQ(p.Kind(), c.kind) << c.source;
+        EXPECT_EQ(p.Width(), c.width) << c.source;
+        EXPECT_EQ(p.Places(), c.places) << c.source;
+        EXPECT_EQ(p.Grouped(), c.grouped) << c.source;
+    }
+    EXPECT_EQ(picture("d17").Kind(), PictureKind::Date);
+    EXPECT_EQ(picture("t7").Kind(), PictureKind::Time);
+    // Texts of prompts and buttons pass through the same parser and must not become pictures.
+    for (const char* other : {"", "Test Date:", "&Close", "Seconds Component:", "S", "S0", "Sx", "n-", "n-14.",
+                              "n-14.x", "n-2.5", "n-99", "d", "d18", "t", "D", "T3x", "@"}) {
+        EXPECT_FALSE(Picture::Parse(other).has_value()) << other;
+    }
+}
+
+TEST(Picture, FormatsNumbers) {
+    struct Case {
+        const char* picture;
+        Decimal value;
+        std::string shown;
+    };
+    const Decimal rbn21 = Decimal::FromScaled(static_cast<Int128>(123'456'789'012'345) * 1'000'000 + 678'901, 0);
+    const Case cases[] = {
+        // 21 digits and 6 commas fill the field exactly; with a sign they no longer fit
+        {"n-27.0", rbn21, "123,456,789,012,345,678,901"},
+        {"n-27.0", -rbn21, std::string(27, '#')},
+        {"n-27.0", Decimal::FromInt(663'707'520'001), std::string(12, ' ') + "663,707,520,001"},
+        {"n-20.0", Decimal::FromInt(-2'012'410'879), std::string(6, ' ') + "-2,012,410,879"},
+        {"n-14", Decimal::FromInt(INT32_MIN), "-2,147,483,648"},
+        {"n-14", Decimal::FromInt(INT32_MAX), " 2,147,483,647"},
+        {"n-14", Decimal::FromInt(0), std::string(13, ' ') + "0"},
+        {"n-14", Decimal::FromInt(-232), std::string(10, ' ') + "-232"},
+        {"n-14", Decimal::FromInt(100'000'000'000'000), std::string(14, '#')},
+        // an 8-place Star Date shows 7 decimals, the 8th rounded off by the suite's rule
+        {"n-_19.7", scaled(7'681'850'000'011, 8), std::string(6, ' ') + "76818.5000001"},
+        {"n-_19.7", scaled(7'681'850'000'015, 8), std::string(6, ' ') + "76818.5000002"},
+        {"n-_19.7", scaled(7'681'850'000'012, 8), std::string(6, ' ') + "76818.5000001"},
+        {"n-_19.7", scaled(-99'999'988, 8), std::string(9, ' ') + "-0.9999999"},
+        {"n-_19.7", scaled(-1, 8), std::string(10, ' ') + "0.0000000"},  // never "-0"
+        {"n-_19.7", scaled(999'999'999'999'999, 8), std::string(3, ' ') + "10000000.0000000"},
+        {"n-_19.7", Decimal::FromInt(1'234'567), std::string(4, ' ') + "1234567.0000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.picture << " " << c.value.ToString());
+        const std::string shown = picture(c.picture).Format(c.value);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(static_cast<int>(shown.size()), picture(c.picture).Width());
+    }
+}
+
+TEST(Picture, ReadsNumbersBackAndRefusesJunk) {
+    const Picture n14 = picture("n-14");
+    struct Good {
+        const char* typed;
+        std::int64_t value;
+    };
+    for (const Good& g : {Good{"  2,147,483,647", INT32_MAX}, Good{"-2,147,483,648", INT32_MIN}, Good{"1234", 1234},
+                          Good{"1,234", 1234}, Good{" 0 ", 0}, Good{"", 0}, Good{"-0", 0}, Good{"999", 999}}) {
+        const ReadResult r = n14.Read(g.typed);
+        EXPECT_TRUE(r.accepted) << g.typed;
+        EXPECT_EQ(r.number, Decimal::FromInt(g.value)) << g.typed;
+    }
+    for (const char* junk : {"1,23", "12,3456", ",123", "123,", "1,,234", "abc", "1-2", "--1", "- 1", "+-1",
+                             "##############", "1e5", "1.5.2", "0x10", "12 34", "999,999,999,999,999",
+                             "123456789012345"}) {
+        EXPECT_FALSE(n14.Read(junk).accepted) << junk;
+    }
+    const Picture star = picture("n-_19.7");
+    EXPECT_EQ(star.Read("   76818.5000001").number, scaled(768'185'000'001, 7));
+    EXPECT_EQ(star.Read("76818.50000015").number, scaled(768'185'000'002, 7));  // by the rule
+    EXPECT_EQ(star.Read("-0.5").number, scaled(-5'000'000, 7));
+    // Whatever Format shows, Read gives back.
+    for (const char* pic : {"n-27.0", "n-20.0", "n-14", "n-_19.7"}) {
+        const Picture p = picture(pic);
+        for (Int128 v : {Int128{0}, Int128{-1}, Int128{7'681'850'000'011}, Int128{-2'147'483'648},
+                         Int128{663'711'840'001}}) {
+            const Decimal value = Decimal::FromScaled(v, p.Places());
+            const std::string shown = p.Format(value);
+            if (shown.front() != '#') {
+                const ReadResult r = p.Read(shown);
+                EXPECT_TRUE(r.accepted) << pic << " " << shown;
+                EXPECT_EQ(r.number, value) << pic << " " << shown;
+            }
+        }
+    }
+}
+
+TEST(Picture, TextsAreCharactersNotBytes) {
+    const Picture s10 = picture("S10");
+    EXPECT_EQ(s10.FormatText("Smith"), "Smith");
+    EXPECT_EQ(s10.FormatText("abcdefghijklmnop"), "abcdefghij");
+    EXPECT_EQ(picture("S3").FormatText("Ñañoz"), "Ñañ");
+    const ReadResult r = picture("S3").Read("日本語テキスト");
+    EXPECT_TRUE(r.accepted);
+    EXPECT_EQ(r.text, "日本語");
+    EXPECT_EQ(picture("S30").Read("Zoë  ").text, "Zoë  ");
+    EXPECT_EQ(picture("S1").Read("").text, "");
+    // Malformed UTF-8 is refused rather than stored as half a character.
+    for (const char* bad : {"\xC3", "ab\xFF", "\xED\xA0\x80", "\xC0\xAF"}) {
+        EXPECT_FALSE(s10.Read(bad).accepted);
+    }
+    // A number bound to an S picture: its digits, no grouping, never cut.
+    EXPECT_EQ(s10.Format(Decimal::FromInt(1'234'567)), "1234567");
+    EXPECT_EQ(s10.Format(Decimal::FromInt(-42)), "-42");
+    EXPECT_EQ(s10.Format(Decimal::FromInt(INT32_MIN)), std::string(10, '#'));
+}
+
+TEST_F(RegionalTest, ShortDatesInTheUnitedStates) {
+    Use("en_US");
+    const Picture d17 = picture("d17");
+    EXPECT_EQ(d17.Format(Decimal::FromInt(kApril24)), "4/24/11");
+    EXPECT_EQ(d17.Format(Decimal::FromInt(0)), "");
+    // Outside the two-digit window the year shows whole, so it reads back as the same day.
+    const StandardDate y1911 = DateFromCivil(year{1911} / April / 24);
+    EXPECT_EQ(d17.Format(Decimal::FromInt(y1911)), "4/24/1911");
+    EXPECT_EQ(d17.Read("4/24/1911").number, Decimal::FromInt(y1911));
+    EXPECT_EQ(d17.Format(Decimal::FromInt(DateFromCivil(year{10000} / 1 / 1))), std::string(d17.Width(), '#'));
+
+    struct Case {
+        const char* typed;
+        StandardDate date;
+    };
+    const Case good[] = {
+        {"4/24/11", kApril24},  {"04/24/2011", kApril24}, {"4-24-11", kApril24},
+        {"4.24.11", kApril24},  {" 4 24 11 ", kApril24},  {"", 0},
+        {"2/29/12", DateFromCivil(year{2012} / 2 / 29)},
+        // today is 2026: two-digit years run from 1946 to 2045
+        {"12/31/45", DateFromCivil(year{2045} / 12 / 31)}, {"1/1/46", DateFromCivil(year{1946} / 1 / 1)},
+        {"12/28/1800", 0},
+    };
+    for (const Case& c : good) {
+        const ReadResult r = d17.Read(c.typed);
+        EXPECT_TRUE(r.accepted) << c.typed;
+        EXPECT_EQ(r.number, Decimal::FromInt(c.date)) << c.typed;
+    }
+    for (const char* bad : {"2/31/11", "2/29/11", "13/1/11", "0/1/11", "1/0/11", "4/24", "4/24/11/1", "x4/24/11",
+                            "4/24/011", "4/24/11111", "4/24/0000", "424/11", "4*24*11", "ab/cd/ef", "\xFF"}) {
+        EXPECT_FALSE(d17.Read(bad).accepted) << bad;
+    }
+}
+
+TEST_F(RegionalTest, ShortDatesFollowTheLocalesOrder) {
+    Use("de_DE");
+    const Picture d17 = picture("d17");
+    EXPECT_EQ(d17.Format(Decimal::FromInt(kApril24)), "24.04.11");
+    for (const char* typed : {"24.04.11", "24.4.2011", "24/4/11", "24-04-2011"}) {
+        EXPECT_EQ(d17.Read(typed).number, Decimal::FromInt(kApril24)) << typed;
+    }
+    EXPECT_FALSE(d17.Read("31.02.11").accepted);
+    EXPECT_FALSE(d17.Read("4/24/11").accepted);  // month 24
+
+    Use("C");  // a short format with the month's name
+    const Picture c = picture("d17");
+    EXPECT_EQ(c.Format(Decimal::FromInt(kApril24)), "24 Apr 2011");
+    EXPECT_EQ(c.Read("24 april 2011").number, Decimal::FromInt(kApril24));
+    EXPECT_EQ(c.Read("24/4/2011").number, Decimal::FromInt(kApril24));
+    EXPECT_FALSE(c.Read("24 Foo 2011").accepted);
+    EXPECT_FALSE(c.Read("Apr 24 2011").accepted);
+}
+
+// Whatever a locale shows, it reads back: scripts, digits, marks and literal words of its own.
+TEST_F(RegionalTest, EveryLocaleReadsBackWhatItShows) {
+    const StandardDate dates[] = {kApril24, DateFromCivil(year{1911} / 12 / 1), DateFromCivil(year{2045} / 1 / 31), 4};
+    const StandardTime times[] = {1, TimeFromParts(12, 0, 0, 0), TimeFromParts(23, 59, 0, 0),
+                                  TimeFromParts(0, 30, 0, 0), TimeFromParts(15, 5, 0, 0)};
+    for (const char* name : {"C", "en_US", "en_GB", "de_DE", "fr_FR", "fi_FI", "hu_HU", "zh_CN", "ja_JP", "ko_KR",
+                             "ar_EG", "fa_IR", "bg_BG", "ru_RU", "he_IL", "hi_IN", "th_TH"}) {
+        Use(name);
+        const Picture d17 = picture("d17");
+        const Picture t7 = picture("t7");
+        for (StandardDate d : dates) {
+            const std::string shown = d17.Format(Decimal::FromInt(d));
+            const ReadResult r = d17.Read(shown);
+            EXPECT_TRUE(r.accepted && r.number == Decimal::FromInt(d)) << name << " " << shown;
+        }
+        for (StandardTime t : times) {
+            const std::string shown = t7.Format(Decimal::FromInt(t));
+            const ReadResult r = t7.Read(shown);
+            EXPECT_TRUE(r.accepted && r.number == Decimal::FromInt(t)) << name << " " << shown;
+        }
+    }
+}
+
+TEST_F(RegionalTest, TimesTypedInEitherClock) {
+    Use("en_US");
+    const Picture t7 = picture("t7");
+    EXPECT_EQ(t7.Format(Decimal::FromInt(0)), "");
+    EXPECT_EQ(t7.Read(t7.Format(Decimal::FromInt(4'320'001))).number, Decimal::FromInt(4'320'001));
+    struct Case {
+        const char* typed;
+        StandardTime time;
+    };
+    const Case good[] = {
+        {"12:00", TimeFromParts(12, 0, 0, 0)},     {"12:00:00", TimeFromParts(12, 0, 0, 0)},
+        {"12:00:00.00", TimeFromParts(12, 0, 0, 0)}, {"3:05 pm", TimeFromParts(15, 5, 0, 0)},
+        {"3:05PM", TimeFromParts(15, 5, 0, 0)},    {"3:05 Pm", TimeFromParts(15, 5, 0, 0)},
+        {"3:05 p.m.", TimeFromParts(15, 5, 0, 0)}, {"23:59:59.99", 8'640'000},
+        {"12:00 am", 1},                           {"12:30 AM", TimeFromParts(0, 30, 0, 0)},
+        {"12:15 PM", TimeFromParts(12, 15, 0, 0)}, {"3 pm", TimeFromParts(15, 0, 0, 0)},
+        {"0:00", 1},                               {"12:00:00.5", TimeFromParts(12, 0, 0, 50)},
+        {"", 0},
+    };
+    for (const Case& c : good) {
+        const ReadResult r = t7.Read(c.typed);
+        EXPECT_TRUE(r.accepted) << c.typed;
+        EXPECT_EQ(r.number, Decimal::FromInt(c.time)) << c.typed;
+    }
+    for (const char* bad : {"13:00 pm", "0:00 am", "24:00", "12:60", "12:00:60", "12:5", "12:00:00.100", "abc",
+                            "12", "12:00 xm", "1:2:3:4:5", "12:00 pm pm", "-1:00"}) {
+        EXPECT_FALSE(t7.Read(bad).accepted) << bad;
+    }
+    EXPECT_EQ(t7.Format(Decimal::FromInt(8'640'001)), std::string(t7.Width(), '#'));
+
+    Use("de_DE");
+    EXPECT_EQ(picture("t7").Format(Decimal::FromInt(TimeFromParts(15, 5, 0, 0))), "15:05");
+    EXPECT_EQ(picture("t7").Read("3:05 PM").number, Decimal::FromInt(TimeFromParts(15, 5, 0, 0)));
+}
+
+TEST_F(RegionalTest, StatusBarFormatsAreEnglishWhateverTheLocale) {
+    Use("de_DE");
+    const Picture d4 = picture("D4");
+    const Picture t3 = picture("T3");
+    const StandardDate halloween = DateFromCivil(year{2011} / October / 31);
+    EXPECT_EQ(d4.Format(Decimal::FromInt(halloween)), "October 31, 2011");
+    EXPECT_EQ(d4.Format(Decimal::FromInt(kApril24)), "April 24, 2011");
+    EXPECT_EQ(d4.Format(Decimal::FromInt(0)), "");
+    EXPECT_EQ(d4.Read("October 31, 2011").number, Decimal::FromInt(halloween));
+    EXPECT_FALSE(d4.Read("October 32, 2011").accepted);
+    struct Case {
+        StandardTime time;
+        const char* shown;
+    };
+    for (const Case& c : {Case{TimeFromParts(17, 30, 0, 0), "5:30PM"}, Case{1, "12:00AM"},
+                          Case{TimeFromParts(12, 0, 0, 0), "12:00PM"}, Case{TimeFromParts(9, 5, 59, 99), "9:05AM"},
+                          Case{8'640'000, "11:59PM"}}) {
+        EXPECT_EQ(t3.Format(Decimal::FromInt(c.time)), c.shown);
+    }
+    EXPECT_EQ(t3.Read("5:30PM").number, Decimal::FromInt(TimeFromParts(17, 30, 0, 0)));
+}
+
+}  // namespace
+}  // namespace rt
