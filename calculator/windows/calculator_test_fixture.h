@@ -1,0 +1,75 @@
+#pragma once
+// What the calculator window tests share: the test display with its driver, the en_US locale,
+// a test clock on 24 April 2011 at 12:00:00.00 and a settings file of the test's own. Each is
+// put back when the test ends.
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
+#include "platform/classes/settings_manager.h"
+#include "platform/display/test/test_driver.h"
+#include "platform/runtime/settings_file.h"
+#include "platform/runtime/standard_date.h"
+
+namespace calc::testing {
+
+constexpr rt::StandardDate kApril24 = 76'818;  // 24 April 2011, a Sunday
+constexpr rt::StandardTime kNoon = 4'320'001;  // 12:00:00.00
+
+class CalculatorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_locale = QLocale();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        SetClock(kApril24, kNoon);
+        m_dir = std::filesystem::temp_directory_path() /
+                ("calc_windows_" + std::to_string(::getpid()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(m_dir);
+        classes::GlobalSettings().Init(SettingsPath(), classes::SettingsKind::SettingsFile);
+        m_display.emplace();
+        m_driver.emplace(*m_display);
+    }
+
+    void TearDown() override {
+        // The driver closes what is still open while the settings can still be written.
+        m_driver.reset();
+        m_display.reset();
+        classes::GlobalSettings().Kill();
+        rt::SetClockForTesting({});
+        QLocale::setDefault(m_locale);
+        std::filesystem::remove_all(m_dir);
+    }
+
+    static void SetClock(rt::StandardDate date, rt::StandardTime time) {
+        rt::SetClockForTesting([date, time] { return rt::LocalNow{date, time}; });
+    }
+
+    std::string SettingsPath() const { return (m_dir / "calc.ini").string(); }
+    std::vector<std::string> Sections() const { return rt::SettingsFile(SettingsPath()).Sections(); }
+
+    // The text a field shows, without the blanks that fill it to its picture's width.
+    std::string Shown(const disp::WindowRef& window, const disp::ControlRef& control) {
+        std::string text = driver().Text(window, control);
+        const auto first = text.find_first_not_of(' ');
+        if (first == std::string::npos) {
+            return "";
+        }
+        return text.substr(first, text.find_last_not_of(' ') - first + 1);
+    }
+
+    disp::TestDriver& driver() { return *m_driver; }
+
+private:
+    QLocale m_locale;
+    std::filesystem::path m_dir;
+    std::optional<disp::TestDisplay> m_display;
+    std::optional<disp::TestDriver> m_driver;
+};
+
+}  // namespace calc::testing
