@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,7 +11,6 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -281,6 +279,38 @@ TEST_F(SettingsFileTest, UnreadableFileIsLeftAlone) {
     EXPECT_EQ(ReadAll(locked), "[Main]\nXPos=5\n");
 }
 
+pid_t SpawnWriter(std::vector<std::string> args) {
+    args.insert(args.begin(), SETTINGS_WRITER_PATH);
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    return posix_spawn(&pid, SETTINGS_WRITER_PATH, nullptr, nullptr, argv.data(), environ) == 0
+               ? pid
+               : -1;
+}
+
+int WaitFor(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+// A program that died while holding the lock does not keep the others from writing.
+TEST_F(SettingsFileTest, LockLeftByADeadProcessIsTakenOver) {
+    const pid_t pid = SpawnWriter({"--die-holding-lock", m_path.string()});
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(WaitFor(pid), 0);
+    ASSERT_TRUE(fs::exists(m_path.string() + ".lock"));
+    rt::SettingsFile file(m_path.string());
+    EXPECT_TRUE(file.Put("Main", "XPos", "1"));
+    EXPECT_EQ(file.Get("Main", "XPos"), "1");
+}
+
 // Several processes and several threads write distinct keys of one file at once.
 TEST_F(SettingsFileTest, ConcurrentWritersLoseNoEntry) {
     constexpr int kProcesses = 4;
@@ -291,16 +321,8 @@ TEST_F(SettingsFileTest, ConcurrentWritersLoseNoEntry) {
 
     std::vector<pid_t> children;
     for (int p = 0; p < kProcesses; ++p) {
-        const std::string prefix = "p" + std::to_string(p) + "_";
-        std::vector<std::string> args = {SETTINGS_WRITER_PATH, path, "Shared", prefix, count};
-        std::vector<char*> argv;
-        for (std::string& a : args) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, SETTINGS_WRITER_PATH, nullptr, nullptr, argv.data(), environ),
-                  0);
+        const pid_t pid = SpawnWriter({path, "Shared", "p" + std::to_string(p) + "_", count});
+        ASSERT_GT(pid, 0);
         children.push_back(pid);
     }
     std::vector<std::thread> threads;
@@ -318,9 +340,7 @@ TEST_F(SettingsFileTest, ConcurrentWritersLoseNoEntry) {
         thread.join();
     }
     for (pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer " << pid;
+        EXPECT_EQ(WaitFor(pid), 0) << "writer " << pid;
     }
     for (int t = 0; t < kThreads; ++t) {
         EXPECT_EQ(failures[t], 0) << "thread " << t;
