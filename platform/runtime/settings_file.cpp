@@ -327,10 +327,8 @@ bool TakeLock(QLockFile& lock) {
     return true;
 }
 
-// The whole update of one section: validated, then read, changed and written under both locks.
-bool Update(const std::string& path, std::string_view section,
-            const std::vector<SettingsFile::Change>& changes) {
-    section = Trim(section);
+// Whether every change makes lines that read back as that change.
+bool Fits(std::string_view section, const std::vector<SettingsFile::Change>& changes) {
     if (!ValidSection(section)) {
         return false;
     }
@@ -339,7 +337,16 @@ bool Update(const std::string& path, std::string_view section,
             return false;
         }
     }
+    return true;
+}
 
+// The whole update of one section: validated, then read, changed and written under both locks.
+bool Update(const std::string& path, std::string_view section,
+            const std::vector<SettingsFile::Change>& changes) {
+    section = Trim(section);
+    if (!Fits(section, changes)) {
+        return false;
+    }
     const QString qpath = QString::fromStdString(path);
     bool onlyRemovals = true;
     for (const SettingsFile::Change& change : changes) {
