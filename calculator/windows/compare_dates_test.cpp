@@ -1,0 +1,167 @@
+#include "calculator/windows/compare_dates.h"
+
+#include <algorithm>
+
+#include "calculator/windows/calculator_test_fixture.h"
+#include "platform/display/keys.h"
+
+namespace calc {
+namespace {
+
+using testing::CalculatorTest;
+
+struct Difference {
+    std::string difference, days, hours, minutes, seconds;
+    friend bool operator==(const Difference&, const Difference&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Difference& d) {
+    return out << d.difference << " (" << d.days << ", " << d.hours << ", " << d.minutes << ", "
+               << d.seconds << ")";
+}
+
+const char* labelOf(Program program) {
+    return program == Program::Chronaut2 ? "P24$WINDOW" : "P1$WINDOW";
+}
+
+class CompareDatesTest : public CalculatorTest, public ::testing::WithParamInterface<Program> {
+protected:
+    const char* window() const { return labelOf(GetParam()); }
+    void start() {
+        const Program program = GetParam();
+        driver().Start([program] { CompareDates(program); });
+    }
+    void enter(const char* dateField, const std::string& date, const char* timeField,
+               const std::string& time) {
+        driver().Type(window(), dateField, date);
+        driver().Type(window(), timeField, time);
+        driver().Leave(window());
+    }
+    // A person gives a field the focus before typing into it; the driver's Type does both at
+    // once, and the redisplay that every event brings once both sides are computed would put
+    // the field's value back over the typed text.
+    void typeInto(const char* field, const std::string& text) {
+        driver().Type(window(), field, driver().Text(window(), field));
+        driver().Type(window(), field, text);
+    }
+    Difference difference() {
+        return {Shown(window(), "?GROSSDIFFERENCE"), Shown(window(), "?DAYCOMPONENT"),
+                Shown(window(), "?HOURCOMPONENT"), Shown(window(), "?MINUTECOMPONENT"),
+                Shown(window(), "?SECONDSCOMPONENT")};
+    }
+};
+
+std::string programName(const ::testing::TestParamInfo<Program>& program) {
+    return program.param == Program::Chronaut2 ? "Chronaut2" : "Chronaut3";
+}
+
+const Difference kNone = {"0", "0", "0", "0", "0"};
+
+TEST_P(CompareDatesTest, OpensOnTodayWithNothingComputed) {
+    start();
+    EXPECT_EQ(driver().Caption(window()), "Chronaut2");
+    EXPECT_EQ(Shown(window(), "?BEGINDATE"), "4/24/11");
+    EXPECT_EQ(Shown(window(), "?ENDDATE"), "4/24/11");
+    EXPECT_EQ(Shown(window(), "?BEGINTIME"), "");
+    EXPECT_EQ(Shown(window(), "?ENDTIME"), "");
+    EXPECT_EQ(Shown(window(), "?BEGINSTARDATE"), "0.0000000");
+    EXPECT_EQ(Shown(window(), "?RBNENDDATE"), "0");
+    const std::vector<int> keys = driver().AlertKeys(window());
+    EXPECT_NE(std::find(keys.begin(), keys.end(), disp::kCtrlR), keys.end());
+    driver().Key(window(), disp::kCtrlR);
+    EXPECT_EQ(difference(), kNone);
+
+    // Only the Chronaut3 window is centred; the other opens where the window system puts it.
+    const disp::WindowGeometry g = driver().Geometry(window());
+    if (GetParam() == Program::Chronaut3) {
+        EXPECT_EQ(g.x, (disp::kTestScreenWidth - g.width) / 2);
+    } else {
+        EXPECT_EQ(g.x, disp::kTestDefaultX);
+        EXPECT_EQ(g.y, disp::kTestDefaultY);
+    }
+}
+
+// The shown difference is end minus beginning plus one; days truncate toward zero and the other
+// components are non-negative remainders. 11:59:59.99 is half a day exactly, so both Star Dates
+// hold it without loss; at 12:00:00.00 the 8-place beginning gains a hundredth that the 7-place
+// end does not.
+TEST_P(CompareDatesTest, DifferencesAndTheirSplit) {
+    struct Case {
+        const char *beginDate, *beginTime, *endDate, *endTime;
+        Difference want;
+    };
+    const Case cases[] = {
+        {"4/24/11", "11:59:59.99", "4/24/11", "11:59:59.99", {"1", "0", "0", "0", "0"}},
+        {"4/24/11", "11:59:59.99", "4/25/11", "11:59:59.99", {"8,640,001", "1", "0", "0", "0"}},
+        {"4/25/11", "11:59:59.99", "4/24/11", "11:59:59.99", {"-8,639,999", "0", "0", "0", "0"}},
+        {"4/24/11", "12:00:00.00", "4/24/11", "12:00:00.00", {"0", "0", "0", "0", "0"}},
+        {"4/24/11", "0:00:00.00", "4/24/11", "1:30:15.00", {"541,500", "0", "1", "30", "15"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.beginDate) + " " + c.beginTime + " to " + c.endDate + " " +
+                     c.endTime);
+        start();
+        enter("?BEGINDATE", c.beginDate, "?BEGINTIME", c.beginTime);
+        EXPECT_NE(Shown(window(), "?RBNBEGINDATE"), "0");
+        EXPECT_EQ(difference(), kNone);  // one side alone compares nothing
+        enter("?ENDDATE", c.endDate, "?ENDTIME", c.endTime);
+        EXPECT_EQ(difference(), c.want);
+        // Later events recompute from the two RBNs: the plus one never accumulates.
+        driver().Key(window(), disp::kCtrlR);
+        driver().Key(window(), disp::kCtrlR);
+        EXPECT_EQ(difference(), c.want);
+        driver().Press(window(), "?CLOSE");
+    }
+}
+
+TEST_P(CompareDatesTest, StarDatesAndRbnsOfEachSide) {
+    start();
+    enter("?BEGINDATE", "4/24/11", "?BEGINTIME", "12:00:00.00");
+    enter("?ENDDATE", "4/24/11", "?ENDTIME", "12:00:00.00");
+    EXPECT_EQ(Shown(window(), "?BEGINSTARDATE"), "76818.5000001");
+    EXPECT_EQ(Shown(window(), "?RBNBEGINDATE"), "663,711,840,002");
+    EXPECT_EQ(Shown(window(), "?ENDSTARDATE"), "76818.5000001");
+    EXPECT_EQ(Shown(window(), "?RBNENDDATE"), "663,711,840,001");
+}
+
+// A date stepped with the spin box counts only once its time is accepted again; Ctrl+R shows the
+// old results meanwhile. A blank time computes nothing.
+TEST_P(CompareDatesTest, ChangedDateCountsOnlyWithItsTime) {
+    start();
+    enter("?BEGINDATE", "4/24/11", "?BEGINTIME", "11:59:59.99");
+    enter("?ENDDATE", "4/24/11", "?ENDTIME", "11:59:59.99");
+    const Difference same = {"1", "0", "0", "0", "0"};
+    ASSERT_EQ(difference(), same);
+
+    driver().Spin(window(), "?ENDDATE", 1);
+    EXPECT_EQ(Shown(window(), "?ENDDATE"), "4/25/11");
+    driver().Key(window(), disp::kCtrlR);
+    EXPECT_EQ(difference(), same);
+
+    typeInto("?ENDTIME", "");
+    driver().Leave(window());
+    EXPECT_EQ(difference(), same);
+
+    typeInto("?ENDTIME", "11:59:59.99");
+    driver().Leave(window());
+    EXPECT_EQ(difference(), (Difference{"8,640,001", "1", "0", "0", "0"}));
+}
+
+// Chronaut2 keeps the window's placement in "CompareDates"; Chronaut3 keeps none.
+TEST_P(CompareDatesTest, PlacementOnlyInChronaut2) {
+    start();
+    driver().Close(window());
+    EXPECT_FALSE(driver().IsOpen(window()));
+    if (GetParam() == Program::Chronaut2) {
+        EXPECT_EQ(Sections(), (std::vector<std::string>{"CompareDates"}));
+    } else {
+        EXPECT_TRUE(Sections().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, CompareDatesTest,
+                         ::testing::Values(Program::Chronaut2, Program::Chronaut3),
+                         programName);
+
+}  // namespace
+}  // namespace calc
