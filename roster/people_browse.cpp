@@ -1,0 +1,158 @@
+#include "roster/people_browse.h"
+
+#include <cstring>
+#include <optional>
+
+#include "platform/classes/resizer.h"
+#include "platform/runtime/message_box.h"
+#include "platform/runtime/picture.h"
+#include "roster/people_file.h"
+#include "roster/people_form.h"
+#include "roster/people_views.h"
+#include "roster/roster_windows.h"
+#include "shell/globals.h"
+#include "shell/procedure_frame.h"
+
+namespace roster {
+namespace {
+
+// PeopleView: readied the first time Main runs on a thread, released at the thread's end.
+thread_local std::optional<PeopleView> t_view;
+
+constexpr int kByLastName = 1;  // sort orders, in the order they are added
+constexpr int kById = 2;
+
+PeopleRecord recordOf(const std::string& bytes) {
+    PeopleRecord r;
+    Clear(r);
+    std::memcpy(&r, bytes.data(), std::min(bytes.size(), sizeof r));
+    return r;
+}
+
+class PeopleBrowse : public classes::BrowseManager {
+public:
+    int ChooseOrder(bool force) override {
+        disp::Window& w = m_window->window();
+        const bool secondTab = w.display().SheetTab(w.Id(), browse::kSheet) == 1;
+        return SetSort(secondTab ? kByLastName : kById, force);
+    }
+    void SetOwner(classes::WindowManager& owner) { m_window = &owner; }
+
+private:
+    classes::WindowManager* m_window = nullptr;
+};
+
+class BrowseManagerWindow : public shell::ProcedureWindow {
+public:
+    explicit BrowseManagerWindow(disp::Window& window) : ProcedureWindow("Main", window) {}
+
+    int RunUpdate(int /*procedure*/, int request_) override {
+        if (request == classes::ViewRecord) {
+            return classes::RequestCancelled;
+        }
+        shell::RequestCode = static_cast<std::uint8_t>(request_);
+        Updatepeople();
+        return shell::ResponseCode;
+    }
+
+protected:
+    void InitialAssignments() override {
+        firstField = browse::kList;
+        SetResultButton(browse::kClose, request == classes::SelectRecord
+                                            ? classes::RequestCancelled
+                                            : classes::RequestCompleted);
+    }
+
+    int BeforeOpen() override {
+        PeopleRelationManager* relation = RelatePeople();
+        if (relation == nullptr) {
+            return classes::LevelFatal;
+        }
+        relation->Open();
+        m_relationOpened = true;
+        if (!t_view) {
+            t_view.emplace(*AccessPeople());
+        }
+        m_browse.SetOwner(*this);
+        m_browse.SetSelectButton(browse::kSelect, true);
+        m_browse.Init(browse::kList, *t_view, *this);
+        if (request != classes::ViewRecord) {
+            m_browse.SetInsertButton(browse::kInsert);
+            m_browse.SetChangeButton(browse::kChange);
+            m_browse.SetDeleteButton(browse::kDelete);
+        }
+        m_browse.SetViewButton(browse::kView);
+        m_browse.SetPopup(true);
+        m_browse.SetActionKeys(true);
+        AddComponent(m_browse);
+        return classes::LevelBenign;
+    }
+
+    void AfterOpen() override {
+        m_browse.AddSortOrder(KeyLastName, std::make_unique<classes::StringStep>());
+        m_browse.AddSortOrder(KeyId, std::make_unique<classes::LongStep>());
+        // The row's fields 1 to 4 from the record's, through the list's pictures.
+        const auto columns = disp::ParseListFormat(
+            disp::ControlByNumber(window().Description(), browse::kList)->listFormat);
+        auto picture = [&](std::size_t i) {
+            auto p = rt::Picture::Parse(i < columns.size() ? columns[i].picture : "S30");
+            return p ? *p : *rt::Picture::Parse("S30");
+        };
+        const rt::Picture id = picture(0), first = picture(1), last = picture(2),
+                          gender = picture(3);
+        m_browse.AddColumn(
+            [id](const std::string& r) { return id.Format(rt::Decimal::FromInt(recordOf(r).ID)); });
+        m_browse.AddColumn(
+            [first](const std::string& r) { return first.FormatText(FirstName(recordOf(r))); });
+        m_browse.AddColumn(
+            [last](const std::string& r) { return last.FormatText(LastName(recordOf(r))); });
+        m_browse.AddColumn(
+            [gender](const std::string& r) { return gender.FormatText(Gender(recordOf(r))); });
+        m_resizer.Init(*this, classes::Resizer::Strategy2);
+    }
+
+    void AfterPlacement() override {
+        m_resizer.Resize();
+        m_browse.SetUpdateProcedure(1);
+        m_browse.Reset(true);
+    }
+
+    classes::Flow OnWindowEvent(const disp::Event& event) override {
+        if (event.kind == disp::EventKind::GainFocus) {
+            rt::MessageRequest box;
+            box.text = "Event:GainFocus";
+            rt::ShowMessage(box);
+        }
+        return ProcedureWindow::OnWindowEvent(event);
+    }
+
+    int Finish() override {
+        if (Dead()) {
+            return classes::LevelNotify;
+        }
+        if (m_relationOpened && RelatePeople() != nullptr) {
+            RelatePeople()->Close();
+            m_relationOpened = false;
+        }
+        return ProcedureWindow::Finish();
+    }
+
+private:
+    PeopleBrowse m_browse;
+    classes::Resizer m_resizer;
+    bool m_relationOpened = false;
+};
+
+}  // namespace
+
+void Main() {
+    disp::Window window(BrowseWindow());
+    BrowseManagerWindow manager(window);
+    shell::RunProcedure(manager);
+}
+
+void ReleaseBrowseView() {
+    t_view.reset();
+}
+
+}  // namespace roster

@@ -1,0 +1,130 @@
+#include "roster/people_form.h"
+
+#include <cstring>
+#include <optional>
+
+#include "platform/classes/resizer.h"
+#include "platform/classes/update_form.h"
+#include "platform/display/keys.h"
+#include "roster/people_file.h"
+#include "roster/people_views.h"
+#include "roster/roster_windows.h"
+#include "shell/globals.h"
+#include "shell/procedure_frame.h"
+
+namespace roster {
+namespace {
+
+// The record as it stood at the last OK of an insert or change on this thread.
+thread_local std::optional<PeopleRecord> t_history;
+
+std::span<char> bytes(PeopleRecord& r) {
+    return {reinterpret_cast<char*>(&r), sizeof r};
+}
+
+class FormManager : public shell::ProcedureWindow {
+public:
+    explicit FormManager(disp::Window& window) : ProcedureWindow("Updatepeople", window) {}
+
+protected:
+    void InitialAssignments() override {
+        AddComponent(m_form);
+        SetResultButton(form::kCancel, classes::RequestCancelled);
+    }
+
+    int BeforeOpen() override {
+        firstField = form::kIdPrompt;
+        PeopleRecord& record = People();
+        m_form.SetHistory(
+            disp::kCtrlH, bytes(record), bytes(*t_history),
+            {{form::kId, offsetof(PeopleRecord, ID), sizeof record.ID},
+             {form::kFirstName, offsetof(PeopleRecord, FirstName), sizeof record.FirstName},
+             {form::kLastName, offsetof(PeopleRecord, LastName), sizeof record.LastName},
+             {form::kGender, offsetof(PeopleRecord, Gender), sizeof record.Gender}});
+        PeopleRelationManager* relation = RelatePeople();
+        if (relation == nullptr) {
+            return classes::LevelFatal;
+        }
+        relation->Open();
+        m_relationOpened = true;
+        m_file.emplace(*AccessPeople(), *relation);
+        m_form.Init(*this, *m_file, request);
+        if (request == classes::ViewRecord) {
+            m_form.SetCancelAction(classes::UpdateForm::CancelAction::NothingAsked);
+            return classes::LevelBenign;
+        }
+        m_form.SetCancelAction(classes::UpdateForm::CancelAction::AskWithoutSave);
+        m_form.SetOkControl(form::kOk);
+        m_form.SetCancelControl(form::kCancel);
+        return m_form.EditStart();
+    }
+
+    void AfterOpen() override {
+        if (request == classes::ViewRecord) {
+            for (int control : {form::kFirstName, form::kLastName, form::kGender}) {
+                window().SetReadOnly(control, true);
+            }
+        }
+        m_resizer.Init(*this, classes::Resizer::Strategy2);
+    }
+
+    void AfterPlacement() override { m_resizer.Resize(); }
+
+    void EventLoop() override {
+        const char* caption = request == classes::ViewRecord     ? "View Record"
+                              : request == classes::InsertRecord ? "Record Will Be Added"
+                              : request == classes::ChangeRecord ? "Record Will Be Changed"
+                                                                 : "";
+        std::strncpy(m_caption, caption, sizeof m_caption - 1);
+        window().SetCaption(m_caption);
+        ProcedureWindow::EventLoop();
+    }
+
+    classes::Flow OnAccepted(const disp::Event& event) override {
+        const classes::Flow result = ProcedureWindow::OnAccepted(event);
+        if (event.control == form::kOk) {
+            UpdateWindow();
+            if (request == classes::ViewRecord) {
+                PostClose();
+            }
+        }
+        return result;
+    }
+
+    int Finish() override {
+        if (Dead()) {
+            return classes::LevelNotify;
+        }
+        if (m_relationOpened && RelatePeople() != nullptr) {
+            RelatePeople()->Close();
+            m_relationOpened = false;
+        }
+        return ProcedureWindow::Finish();
+    }
+
+private:
+    classes::UpdateForm m_form;
+    classes::Resizer m_resizer;
+    std::optional<PeopleFormFile> m_file;
+    bool m_relationOpened = false;
+    char m_caption[40] = {};  // FormCaption: at most 39 characters
+};
+
+}  // namespace
+
+void Updatepeople() {
+    if (!t_history) {
+        t_history.emplace();
+        Clear(*t_history);
+    }
+    PeopleRecord& record = People();
+    disp::Window window(FormWindow());
+    window.Bind(form::kId, disp::Binding::Of(record.ID));
+    window.Bind(form::kFirstName, disp::Binding::OfText(record.FirstName));
+    window.Bind(form::kLastName, disp::Binding::OfText(record.LastName));
+    window.Bind(form::kGender, disp::Binding::OfText(record.Gender));
+    FormManager manager(window);
+    shell::RunProcedure(manager);
+}
+
+}  // namespace roster
