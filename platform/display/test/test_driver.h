@@ -19,8 +19,8 @@
 //
 // At its end the driver answers every box still waiting with its default button and dismisses
 // every popup (each a test failure), then asks the windows still open to close and waits for
-// the threads to end. A thread that will not end aborts the test program with a message, since
-// it would go on using a display that is gone.
+// the threads to end, so what the procedures use must outlive the driver. A thread that will not
+// end aborts the test program with a message, since it would go on using a display that is gone.
 
 #include <chrono>
 #include <cstddef>
