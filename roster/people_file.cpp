@@ -1,0 +1,95 @@
+#include "roster/people_file.h"
+
+#include <memory>
+
+namespace roster {
+namespace {
+
+thread_local PeopleRecord t_people{};
+thread_local PeopleFileManager* t_accessPeople = nullptr;
+thread_local PeopleRelationManager* t_relatePeople = nullptr;
+thread_local std::unique_ptr<PeopleRelationManager> t_relation;
+
+}  // namespace
+
+PeopleRecord& People() {
+    return t_people;
+}
+
+store::KeyedFile& PeopleFile() {
+    // Closed, and its connection released, when the thread ends.
+    thread_local store::KeyedFile file(PeopleLayout());
+    return file;
+}
+
+PeopleFileManager* AccessPeople() {
+    return t_accessPeople;
+}
+
+PeopleRelationManager* RelatePeople() {
+    return t_relatePeople;
+}
+
+void PeopleFileManager::SetUp() {
+    SetBuffer(&People(), sizeof(PeopleRecord));
+    SetName("people");
+    SetErrors(&classes::GlobalErrors());
+    SetFile(&PeopleFile());
+    FileManager::SetUp();  // not initialised, lazy open, no users
+    t_accessPeople = this;
+}
+
+classes::FileResult PeopleFileManager::DeclareUse(classes::Use kind) {
+    if (kind != classes::Use::Initialise) {
+        DeclareUse(classes::Use::Initialise);
+    } else if (!Initialised()) {
+        Initialise(&PeopleFile(), &classes::GlobalErrors());
+        SetCreate(true);
+        SetLockRecover(kPeopleLockRecover);
+        AddKey(KeyId, "PEO:KeyId", true);
+        AddKey(KeyLastName, "PEO:KeyLastName", false);
+    }
+    return FileManager::DeclareUse(kind);
+}
+
+void PeopleFileManager::TearDown() {
+    FileManager::TearDown();
+    t_accessPeople = nullptr;
+}
+
+PeopleRelationManager::PeopleRelationManager(std::unique_ptr<PeopleFileManager> file)
+    : m_people(std::move(file)) {}
+
+void PeopleRelationManager::SetUp() {
+    m_people->SetUp();
+    RelationManager::SetUp(m_people.get(), true);
+}
+
+void PeopleRelationManager::TearDown() {
+    if (m_people) {
+        m_people->TearDown();
+    }
+    RelationManager::TearDown();
+    t_relatePeople = nullptr;
+    m_people.reset();
+}
+
+void FileSetUp() {
+    if (t_relation) {
+        return;  // once per thread
+    }
+    t_relation = std::make_unique<PeopleRelationManager>(std::make_unique<PeopleFileManager>());
+    t_relatePeople = t_relation.get();
+    t_relation->SetUp();
+}
+
+void FileTearDown() {
+    if (!t_relation) {
+        return;
+    }
+    t_relation->TearDown();
+    t_relation.reset();
+    t_relatePeople = nullptr;
+}
+
+}  // namespace roster

@@ -1,0 +1,56 @@
+#pragma once
+// The people file's per-thread objects: the record buffer, the file (one driver connection),
+// PeopleFileManager and PeopleRelationManager, and the two thread references through which the
+// browse and the form reach the managers.
+//
+// Everything here is thread_local: each thread has its own buffer, connection and managers, and
+// nothing is shared between threads but the physical file "people.db" in the current
+// directory. FileSetUp makes a thread's managers; FileTearDown destroys them.
+
+#include <memory>
+
+#include "platform/classes/file_manager.h"
+#include "platform/classes/relation_manager.h"
+#include "roster/people_record.h"
+
+namespace roster {
+
+class PeopleFileManager : public classes::FileManager {
+public:
+    // The roster's set-up: not initialised, buffer, name value "people", error manager and
+    // file; then the platform's set-up; stores itself in the thread's file-manager reference.
+    void SetUp() override;
+    // Initialises the manager (create on, lock recovery 10, the two keys) at the first use of
+    // any kind, then declares the use.
+    classes::FileResult DeclareUse(classes::Use kind) override;
+    void TearDown() override;
+};
+
+class PeopleRelationManager : public classes::RelationManager {
+public:
+    explicit PeopleRelationManager(std::unique_ptr<PeopleFileManager> file);
+    // The file manager's set-up, then binds to it with transaction framing on.
+    void SetUp();
+    // The file manager's tear-down, the platform's, clears the reference, destroys the file
+    // manager.
+    void TearDown() override;
+
+private:
+    std::unique_ptr<PeopleFileManager> m_people;
+};
+
+// The thread's record buffer and file.
+PeopleRecord& People();
+store::KeyedFile& PeopleFile();
+
+// The thread references (null outside FileSetUp .. FileTearDown).
+PeopleFileManager* AccessPeople();
+PeopleRelationManager* RelatePeople();
+
+// Lock recovery sent to the driver as "Recover=10".
+inline constexpr int kPeopleLockRecover = 10;
+
+void FileSetUp();
+void FileTearDown();
+
+}  // namespace roster

@@ -1,0 +1,198 @@
+#include "roster/people_file.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "roster/people_test_support.h"
+
+namespace roster {
+namespace {
+
+using classes::FileResult;
+
+class PeopleFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { FileSetUp(); }
+    void TearDown() override { FileTearDown(); }
+
+    // The road of one insert: prime a number, type the names, save.
+    std::int32_t InsertPerson(std::string_view first, std::string_view last, std::string_view gender) {
+        EXPECT_EQ(AccessPeople()->PrimeAutoInc(), FileResult::Done);
+        SetFirstName(People(), first);
+        SetLastName(People(), last);
+        SetGender(People(), gender);
+        EXPECT_EQ(RelatePeople()->Insert(), FileResult::Done);
+        return People().ID;
+    }
+
+    testing::TempCurrentDir m_dir;
+    testing::CapturedBoxes m_boxes;
+};
+
+TEST_F(PeopleFileTest, DeferredInitialisationComesBeforeTheFirstUseOfAnyKind) {
+    PeopleFileManager& access = *AccessPeople();
+    EXPECT_FALSE(access.Initialised());
+    EXPECT_EQ(access.Name(), "people");
+    // A read is the first use here: the keys and settings are in place before the open.
+    EXPECT_EQ(access.Get(1), FileResult::NotFound);
+    EXPECT_TRUE(access.Initialised());
+    EXPECT_EQ(access.KeyDescription(KeyId), "PEO:KeyId");
+    EXPECT_EQ(access.KeyDescription(KeyLastName), "PEO:KeyLastName");
+    EXPECT_EQ(access.Name(), m_dir.Path() + "/people.db");
+    EXPECT_TRUE(std::filesystem::exists("people.db"));
+    EXPECT_TRUE(m_boxes.Shown().empty());
+}
+
+TEST_F(PeopleFileTest, EmptyFileListsNothingAndFirstPersonIsOne) {
+    ASSERT_EQ(RelatePeople()->Open(), FileResult::Done);
+    std::vector<store::Row> rows;
+    ASSERT_EQ(AccessPeople()->ReadPage(KeyLastName, store::PageFrom::First, "", 30, rows), FileResult::Done);
+    EXPECT_TRUE(rows.empty());
+    EXPECT_EQ(InsertPerson("Ann", "Smith", "F"), 1);
+    EXPECT_EQ(InsertPerson("Bob", "smith", "M"), 2);  // a shared last name is no duplicate
+    EXPECT_EQ(InsertPerson("Cy", "SMITH", "M"), 3);
+    ASSERT_EQ(AccessPeople()->ReadPage(KeyLastName, store::PageFrom::AtValue, "sMiTh", 30, rows), FileResult::Done);
+    EXPECT_EQ(rows.size(), 3u);
+    EXPECT_TRUE(m_boxes.Shown().empty());
+    RelatePeople()->Close();
+}
+
+// Names are stored and read back exactly, within the field's bytes.
+TEST_F(PeopleFileTest, AnyNameRoundTripsWithinItsBytes) {
+    const std::string e15 = [] {
+        std::string s;
+        for (int i = 0; i < 15; ++i) s += "é";
+        return s;
+    }();
+    struct Case {
+        std::string typed;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"O'Brien", "O'Brien"},
+        {"Robert'); DROP TABLE people;--", "Robert'); DROP TABLE people;--"},
+        {"100% \"quoted\" %File %Key", "100% \"quoted\" %File %Key"},
+        {"tab\there\nnew\x01line", "tab\there\nnew\x01line"},
+        {"Ärger Ωμέγα", "Ärger Ωμέγα"},
+        {"日本語の名前", "日本語の名前"},
+        {"🙂 emoji", "🙂 emoji"},
+        {e15 + "é", e15},              // 32 bytes: the last character does not fit
+        {"a" + e15, "a" + e15.substr(0, 28)},  // never half a character
+        {"  leading kept", "  leading kept"},
+    };
+    RelatePeople()->Open();
+    for (const Case& c : cases) {
+        const std::int32_t id = InsertPerson(c.typed, c.typed, "\xC3\xA9");
+        Clear(People());
+        ASSERT_EQ(AccessPeople()->Get(id), FileResult::Done);
+        EXPECT_EQ(FirstName(People()), c.kept) << c.typed;
+        EXPECT_EQ(LastName(People()), c.kept) << c.typed;
+        EXPECT_EQ(Gender(People()), "");  // a two-byte character never fits one byte
+    }
+    RelatePeople()->Close();
+
+    // And ordinary tools read the same text from plain columns.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open("people.db", &db), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT last_name FROM people WHERE id = 2", -1, &s, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), cases[1].kept.c_str());
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+}
+
+TEST_F(PeopleFileTest, LastNameOrderIgnoresCase) {
+    RelatePeople()->Open();
+    for (const char* name : {"ärger", "Baker", "Ärger", "arger", "ÄRGER", "Zed"}) {
+        InsertPerson("x", name, "");
+    }
+    std::vector<store::Row> rows;
+    ASSERT_EQ(AccessPeople()->ReadPage(KeyLastName, store::PageFrom::First, "", 30, rows), FileResult::Done);
+    std::vector<std::string> order;
+    for (const auto& row : rows) {
+        PeopleRecord r;
+        std::memcpy(&r, row.record.data(), sizeof r);
+        order.push_back(LastName(r));
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"arger", "Baker", "Zed", "ärger", "Ärger", "ÄRGER"}));
+    RelatePeople()->Close();
+}
+
+TEST_F(PeopleFileTest, OrderedReadsOfThePeopleFileWalkTheirIndex) {
+    RelatePeople()->Open();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open("people.db", &db), SQLITE_OK);
+    for (const std::string& sql : PeopleFile().OrderedReadSql()) {
+        sqlite3_stmt* s = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &s, nullptr), SQLITE_OK);
+        std::string plan;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            plan += reinterpret_cast<const char*>(sqlite3_column_text(s, 3));
+        }
+        sqlite3_finalize(s);
+        EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << sql << ": " << plan;
+        if (sql.find("ORDER BY last_name_key") != std::string::npos) {
+            EXPECT_NE(plan.find("INDEX people_by_last_name_key"), std::string::npos) << plan;
+        }
+    }
+    sqlite3_close(db);
+    RelatePeople()->Close();
+}
+
+TEST_F(PeopleFileTest, CancelledInsertLeavesNoBlankRecord) {
+    RelatePeople()->Open();
+    InsertPerson("a", "b", "c");
+    ASSERT_EQ(AccessPeople()->PrimeAutoInc(), FileResult::Done);
+    EXPECT_EQ(People().ID, 2);
+    ASSERT_EQ(AccessPeople()->CancelAutoInc(), FileResult::Done);
+    std::vector<store::Row> rows;
+    ASSERT_EQ(AccessPeople()->ReadPage(KeyId, store::PageFrom::First, "", 30, rows), FileResult::Done);
+    EXPECT_EQ(rows.size(), 1u);
+    RelatePeople()->Close();
+}
+
+// Each thread has its own buffer, managers and references; teardown clears them.
+TEST(PeopleThreads, EachThreadHasItsOwnManagers) {
+    testing::TempCurrentDir dir;
+    FileSetUp();
+    PeopleRelationManager* mine = RelatePeople();
+    PeopleRecord* myBuffer = &People();
+    ASSERT_NE(mine, nullptr);
+    ASSERT_NE(AccessPeople(), nullptr);
+    EXPECT_EQ(mine->Me(), AccessPeople());
+    std::vector<std::thread> threads;
+    std::vector<std::int32_t> ids(4);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            EXPECT_EQ(RelatePeople(), nullptr);
+            FileSetUp();
+            EXPECT_NE(RelatePeople(), mine);
+            EXPECT_NE(&People(), myBuffer);
+            RelatePeople()->Open();
+            EXPECT_EQ(AccessPeople()->PrimeAutoInc(), FileResult::Done);
+            ids[static_cast<std::size_t>(t)] = People().ID;
+            RelatePeople()->Close();
+            FileTearDown();
+            EXPECT_EQ(RelatePeople(), nullptr);
+            EXPECT_EQ(AccessPeople(), nullptr);
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::int32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(RelatePeople(), mine);
+    FileTearDown();
+    EXPECT_EQ(RelatePeople(), nullptr);
+    EXPECT_EQ(AccessPeople(), nullptr);
+}
+
+}  // namespace
+}  // namespace roster

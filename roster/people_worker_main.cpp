@@ -1,0 +1,207 @@
+// A second station for the people file's multi-process tests. It works in the current directory
+// through the roster's own per-thread managers and reports on stdout, one line per fact.
+//
+//   people_worker insert THREADS COUNT     auto-numbered inserts; "id N" lines, then
+//                                          "retries N" and "questions N"
+//   people_worker update THREADS ROUNDS ID...  read, add one to the first name, save; then
+//                                          "landed N" and "changed N"
+//   people_worker change ID LASTNAME       one change of a record; "done" or "failed"
+//   people_worker hold                     holds the write lock until stdin closes; "held"
+//   people_worker crash                    inserts until killed; "committed N" after each
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/runtime/message_box.h"
+#include "roster/people_file.h"
+
+namespace {
+
+std::mutex g_out;
+std::atomic<int> g_questions{0};
+
+void Say(const std::string& line) {
+    std::lock_guard guard(g_out);
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+// Answers like a patient user: Yes to "Try Again?", OK to the rest.
+void AnswerBoxes() {
+    rt::SetMessageBoxHandler([](const rt::MessageRequest& r) {
+        if (r.caption == "Auto Increment Error") {
+            ++g_questions;
+            return rt::ButtonYes;
+        }
+        return r.defaultButton;
+    });
+}
+
+int Insert(int threads, int count) {
+    std::vector<std::thread> workers;
+    std::vector<std::vector<int>> ids(static_cast<std::size_t>(threads));
+    std::atomic<int> retries{0};
+    std::atomic<bool> ok{true};
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            roster::FileSetUp();
+            roster::PeopleRelationManager& relate = *roster::RelatePeople();
+            relate.Open();
+            roster::PeopleFileManager& access = *roster::AccessPeople();
+            for (int i = 0; i < count; ++i) {
+                if (access.PrimeAutoInc() != classes::FileResult::Done) {
+                    ok = false;
+                    break;
+                }
+                roster::PeopleRecord& p = roster::People();
+                roster::SetFirstName(p, "P" + std::to_string(getpid()));
+                roster::SetLastName(p, "T" + std::to_string(t) + "-" + std::to_string(i));
+                roster::SetGender(p, "x");
+                if (relate.Insert() != classes::FileResult::Done) {
+                    ok = false;
+                    break;
+                }
+                ids[static_cast<std::size_t>(t)].push_back(p.ID);
+            }
+            retries += access.AutoIncRetries();
+            relate.Close();
+            roster::FileTearDown();
+        });
+    }
+    for (auto& w : workers) {
+        w.join();
+    }
+    for (const auto& list : ids) {
+        for (int id : list) {
+            Say("id " + std::to_string(id));
+        }
+    }
+    Say("retries " + std::to_string(retries.load()));
+    Say("questions " + std::to_string(g_questions.load()));
+    return ok ? 0 : 1;
+}
+
+int Update(int threads, int rounds, const std::vector<int>& ids) {
+    std::atomic<int> landed{0};
+    std::atomic<int> changed{0};
+    std::atomic<int> failed{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            roster::FileSetUp();
+            roster::PeopleRelationManager& relate = *roster::RelatePeople();
+            relate.Open();
+            roster::PeopleFileManager& access = *roster::AccessPeople();
+            for (int i = 0; i < rounds; ++i) {
+                const int id = ids[static_cast<std::size_t>(i + t) % ids.size()];
+                if (access.Get(id) != classes::FileResult::Done) {
+                    ++failed;
+                    continue;
+                }
+                roster::PeopleRecord& p = roster::People();
+                const int value = std::atoi(roster::FirstName(p).c_str());
+                roster::SetFirstName(p, std::to_string(value + 1));
+                switch (relate.Update()) {
+                    case classes::FileResult::Done: ++landed; break;
+                    case classes::FileResult::Changed: ++changed; break;
+                    default: ++failed; break;
+                }
+            }
+            relate.Close();
+            roster::FileTearDown();
+        });
+    }
+    for (auto& w : workers) {
+        w.join();
+    }
+    Say("landed " + std::to_string(landed.load()));
+    Say("changed " + std::to_string(changed.load()));
+    Say("failed " + std::to_string(failed.load()));
+    return 0;
+}
+
+int Change(int id, const std::string& lastName) {
+    roster::FileSetUp();
+    roster::RelatePeople()->Open();
+    bool ok = roster::AccessPeople()->Get(id) == classes::FileResult::Done;
+    if (ok) {
+        roster::SetLastName(roster::People(), lastName);
+        ok = roster::RelatePeople()->Update() == classes::FileResult::Done;
+    }
+    roster::RelatePeople()->Close();
+    roster::FileTearDown();
+    Say(ok ? "done" : "failed");
+    return ok ? 0 : 1;
+}
+
+int Hold() {
+    roster::FileSetUp();
+    roster::RelatePeople()->Open();
+    store::KeyedFile& file = roster::PeopleFile();
+    if (file.Begin(std::chrono::milliseconds(5000)) != store::Result::Ok) {
+        Say("failed " + file.ErrorText());
+        return 1;
+    }
+    Say("held");
+    char c = 0;
+    while (read(0, &c, 1) > 0) {
+    }
+    file.Rollback();
+    roster::FileTearDown();
+    return 0;
+}
+
+int Crash() {
+    roster::FileSetUp();
+    roster::PeopleRelationManager& relate = *roster::RelatePeople();
+    relate.Open();
+    roster::PeopleFileManager& access = *roster::AccessPeople();
+    for (;;) {
+        if (access.PrimeAutoInc() != classes::FileResult::Done) {
+            return 1;
+        }
+        roster::PeopleRecord& p = roster::People();
+        roster::SetFirstName(p, "F" + std::to_string(p.ID));
+        roster::SetLastName(p, "L" + std::to_string(p.ID));
+        roster::SetGender(p, "c");
+        if (relate.Insert() != classes::FileResult::Done) {
+            return 1;
+        }
+        Say("committed " + std::to_string(p.ID));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    AnswerBoxes();
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 3 && args[0] == "insert") {
+        return Insert(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()));
+    }
+    if (args.size() >= 4 && args[0] == "update") {
+        std::vector<int> ids;
+        for (std::size_t i = 3; i < args.size(); ++i) {
+            ids.push_back(std::atoi(args[i].c_str()));
+        }
+        return Update(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()), ids);
+    }
+    if (args.size() == 3 && args[0] == "change") {
+        return Change(std::atoi(args[1].c_str()), args[2]);
+    }
+    if (args.size() == 1 && args[0] == "hold") {
+        return Hold();
+    }
+    if (args.size() == 1 && args[0] == "crash") {
+        return Crash();
+    }
+    std::fputs("usage: people_worker insert|update|change|hold|crash ...\n", stderr);
+    return 2;
+}
