@@ -5,13 +5,11 @@ set(CPACK_PACKAGE_VENDOR "The Chronaut developers")
 set(CPACK_PACKAGE_CONTACT "The Chronaut developers <developers@chronaut.org>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "date-time calculators and a people roster")
-set(CPACK_PACKAGE_DESCRIPTION "Three small desktop programs:
- - chronaut2, a date-time calculator that turns a date and a time of day into
-   a Star Date and a Real Big Number and splits the number back into days,
-   hours, minutes and seconds, with an exact and a 32-bit variant and a
-   calculator of the difference between two instants;
- - chronaut3, that difference calculator on its own;
- - rostera, a roster of people kept in the folder it is started from.")
+set(CPACK_PACKAGE_DESCRIPTION "Chronaut2 is a date-time calculator: it turns a date and a time of day
+into a Star Date and a Real Big Number, in exact decimals or in 32-bit
+integers, splits the number back into days, hours, minutes and seconds, and
+compares two instants. Chronaut3 is the comparison calculator on its own.
+Rostera keeps a roster of people in the folder it is started from.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
