@@ -1,0 +1,307 @@
+// The browse and the form through the test display, on a people file in a temporary folder.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "platform/classes/settings_manager.h"
+#include "platform/display/keys.h"
+#include "platform/display/test/test_driver.h"
+#include "roster/people_browse.h"
+#include "roster/people_file.h"
+#include "roster/people_record.h"
+#include "roster/roster_windows.h"
+
+namespace {
+
+constexpr const char* kBrowse = "P1$QUICKWINDOW";
+constexpr const char* kForm = "P10$QUICKWINDOW";
+
+struct Person {
+    int id;
+    std::string first, last, gender;
+};
+
+// A second station: its own connection to the same file.
+class OtherStation {
+public:
+    OtherStation() : m_file(roster::PeopleLayout()) {
+        m_file.SetName("people");
+        if (m_file.Open(store::Access::ReadWrite) != store::Result::Ok) {
+            m_file.Create();
+        }
+    }
+    void Add(const Person& p) {
+        roster::PeopleRecord r = record(p);
+        ASSERT_EQ(m_file.Add(&r), store::Result::Ok);
+    }
+    void Change(const Person& p) {
+        roster::PeopleRecord r;
+        ASSERT_EQ(m_file.Get(p.id, &r), store::Result::Ok);
+        r = record(p);
+        ASSERT_EQ(m_file.Update(&r), store::Result::Ok);
+    }
+    void Remove(int id) {
+        roster::PeopleRecord r;
+        ASSERT_EQ(m_file.Get(id, &r), store::Result::Ok);
+        ASSERT_EQ(m_file.Delete(&r), store::Result::Ok);
+    }
+    std::optional<Person> Find(int id) {
+        roster::PeopleRecord r;
+        if (m_file.Get(id, &r) != store::Result::Ok) {
+            return std::nullopt;
+        }
+        return Person{r.ID, roster::FirstName(r), roster::LastName(r), roster::Gender(r)};
+    }
+    int Count() {
+        std::vector<store::Row> rows;
+        m_file.ReadPage(roster::KeyId, store::PageFrom::First, {}, 1000, rows);
+        return static_cast<int>(rows.size());
+    }
+
+private:
+    static roster::PeopleRecord record(const Person& p) {
+        roster::PeopleRecord r;
+        roster::Clear(r);
+        r.ID = p.id;
+        roster::SetFirstName(r, p.first);
+        roster::SetLastName(r, p.last);
+        roster::SetGender(r, p.gender);
+        return r;
+    }
+    store::KeyedFile m_file;
+};
+
+class RosterWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_old = std::filesystem::current_path();
+        m_dir = std::filesystem::temp_directory_path() /
+                ("roster_windows_" + std::to_string(::getpid()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(m_dir);
+        std::filesystem::create_directories(m_dir);
+        std::filesystem::current_path(m_dir);
+        classes::GlobalSettings().Init(".\\Rostera.INI", classes::SettingsKind::SettingsFile);
+    }
+    void TearDown() override {
+        if (m_driver.IsOpen(kBrowse)) {
+            m_driver.Close(kBrowse);
+        }
+        std::filesystem::current_path(m_old);
+        std::filesystem::remove_all(m_dir);
+    }
+
+    void startMain() {
+        m_driver.Start(
+            [] {
+                roster::FileSetUp();
+                roster::Main();
+                roster::FileTearDown();
+                roster::ReleaseBrowseView();
+            },
+            64 * 1024);
+        ASSERT_TRUE(m_driver.IsOpen(kBrowse));
+    }
+    std::vector<std::string> column(int c) {
+        std::vector<std::string> out;
+        for (const auto& row : m_driver.ListRows(kBrowse)) {
+            out.push_back(row.at(static_cast<std::size_t>(c)));
+        }
+        return out;
+    }
+    std::string highlighted(int c) {
+        const int row = m_driver.ListSelection(kBrowse);
+        const auto rows = m_driver.ListRows(kBrowse);
+        return row < 0 ? std::string() : rows.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(c));
+    }
+    void seed(const std::vector<Person>& people) {
+        OtherStation other;
+        for (const Person& p : people) {
+            other.Add(p);
+        }
+    }
+
+    std::filesystem::path m_old, m_dir;
+    disp::TestDisplay m_display;
+    disp::TestDriver m_driver{m_display};
+};
+
+TEST_F(RosterWindows, EmptyFileInsertThenCancelLeavesNothing) {
+    startMain();
+    EXPECT_TRUE(std::filesystem::exists("people.db"));
+    EXPECT_TRUE(m_driver.ListRows(kBrowse).empty());
+    EXPECT_FALSE(m_driver.Enabled(kBrowse, "?CHANGE:4"));
+    EXPECT_FALSE(m_driver.Enabled(kBrowse, "?DELETE:4"));
+    EXPECT_FALSE(m_driver.Enabled(kBrowse, "?VIEW:3"));
+    EXPECT_TRUE(m_driver.Enabled(kBrowse, "?INSERT:4"));
+    EXPECT_FALSE(m_driver.Visible(kBrowse, "?SELECT:2"));
+
+    m_driver.Press(kBrowse, "?INSERT:4");
+    ASSERT_TRUE(m_driver.IsOpen(kForm));
+    EXPECT_EQ(m_driver.Caption(kForm), "Record Will Be Added");
+    EXPECT_EQ(m_driver.Text(kForm, "?PEO:ID"), "1") << "the identifier shows from the start";
+    m_driver.Press(kForm, "?CANCEL");
+    EXPECT_TRUE(m_driver.PendingMessages().empty()) << "nothing typed, nothing asked";
+    EXPECT_FALSE(m_driver.IsOpen(kForm));
+    EXPECT_EQ(OtherStation().Count(), 0) << "the reserved record is removed";
+    EXPECT_TRUE(m_driver.ListRows(kBrowse).empty());
+}
+
+TEST_F(RosterWindows, InsertChangeViewDelete) {
+    startMain();
+    m_driver.Press(kBrowse, "?INSERT:4");
+    m_driver.Type(kForm, "?PEO:FIRSTNAME", "Ann");
+    m_driver.Type(kForm, "?PEO:LASTNAME", "Smith");
+    m_driver.Type(kForm, "?PEO:GENDER", "F");
+    m_driver.Press(kForm, "?OK");
+    ASSERT_FALSE(m_driver.IsOpen(kForm));
+    EXPECT_EQ(column(2), std::vector<std::string>{"Smith"});
+    EXPECT_TRUE(m_driver.Enabled(kBrowse, "?CHANGE:4"));
+
+    // Change with nothing changed writes nothing and completes.
+    m_driver.Press(kBrowse, "?CHANGE:4");
+    EXPECT_EQ(m_driver.Caption(kForm), "Record Will Be Changed");
+    m_driver.Press(kForm, "?OK");
+    EXPECT_FALSE(m_driver.IsOpen(kForm));
+
+    m_driver.Press(kBrowse, "?CHANGE:4");
+    m_driver.Type(kForm, "?PEO:LASTNAME", "Smythe");
+    m_driver.Press(kForm, "?OK");
+    EXPECT_EQ(OtherStation().Find(1)->last, "Smythe");
+    EXPECT_EQ(column(2), std::vector<std::string>{"Smythe"});
+
+    // View: read-only, and both OK and Cancel just close.
+    m_driver.Key(kBrowse, disp::kShiftEnter);
+    ASSERT_TRUE(m_driver.IsOpen(kForm));
+    EXPECT_EQ(m_driver.Caption(kForm), "View Record");
+    EXPECT_TRUE(m_driver.ReadOnly(kForm, "?PEO:FIRSTNAME"));
+    EXPECT_TRUE(m_driver.ReadOnly(kForm, "?PEO:GENDER"));
+    EXPECT_EQ(m_driver.Text(kForm, "?PEO:ID"), "1");
+    m_driver.Press(kForm, "?OK");
+    EXPECT_FALSE(m_driver.IsOpen(kForm));
+
+    // Delete: No keeps the person, Yes removes it, and the buttons follow the empty list.
+    m_driver.Press(kBrowse, "?DELETE:4");
+    ASSERT_EQ(m_driver.PendingMessages().size(), 1u);
+    EXPECT_EQ(m_driver.PendingMessages()[0].caption, "Confirm Delete");
+    m_driver.Answer(rt::ButtonNo);
+    EXPECT_FALSE(m_driver.IsOpen(kForm)) << "a delete never shows the form";
+    EXPECT_TRUE(OtherStation().Find(1).has_value());
+    m_driver.Key(kBrowse, disp::kKeyDelete);
+    m_driver.Answer(rt::ButtonYes);
+    EXPECT_FALSE(OtherStation().Find(1).has_value());
+    EXPECT_TRUE(m_driver.ListRows(kBrowse).empty());
+    EXPECT_FALSE(m_driver.Enabled(kBrowse, "?CHANGE:4"));
+}
+
+TEST_F(RosterWindows, CancelAsksOnceSomethingWasTyped) {
+    startMain();
+    m_driver.Press(kBrowse, "?INSERT:4");
+    m_driver.Type(kForm, "?PEO:FIRSTNAME", "Bo");
+    m_driver.Press(kForm, "?CANCEL");
+    ASSERT_EQ(m_driver.PendingMessages().size(), 1u);
+    EXPECT_EQ(m_driver.PendingMessages()[0].caption, "Changes will be lost!");
+    EXPECT_EQ(m_driver.PendingMessages()[0].text, "Are you sure you want to cancel?");
+    m_driver.Answer(rt::ButtonNo);
+    ASSERT_TRUE(m_driver.IsOpen(kForm));
+    EXPECT_EQ(m_driver.Focus(kForm), "?PEO:FIRSTNAME") << "back on the first field";
+    m_driver.Close(kForm);
+    m_driver.Answer(rt::ButtonYes);
+    EXPECT_FALSE(m_driver.IsOpen(kForm));
+    EXPECT_EQ(OtherStation().Count(), 0);
+}
+
+TEST_F(RosterWindows, CtrlHRecallsThePreviousLastName) {
+    startMain();
+    m_driver.Press(kBrowse, "?INSERT:4");
+    m_driver.Type(kForm, "?PEO:LASTNAME", "Okafor");
+    m_driver.Press(kForm, "?OK");
+    m_driver.Press(kBrowse, "?INSERT:4");
+    EXPECT_EQ(m_driver.Text(kForm, "?PEO:ID"), "2");
+    m_driver.Type(kForm, "?PEO:LASTNAME", "");
+    m_driver.Key(kForm, disp::kCtrlH);
+    EXPECT_EQ(m_driver.Text(kForm, "?PEO:LASTNAME"), "Okafor");
+    EXPECT_EQ(m_driver.Text(kForm, "?PEO:FIRSTNAME"), "") << "other fields are not touched";
+    m_driver.Press(kForm, "?OK");
+    EXPECT_EQ(OtherStation().Find(2)->last, "Okafor");
+}
+
+TEST_F(RosterWindows, TabsKeepTheHighlightedPersonAndLocatorsFollowTheOrder) {
+    seed({{1, "Zoe", "Young", "F"},
+          {2, "Sam", "smith", "M"},
+          {3, "Al", "Adams", "M"},
+          {4, "Sue", "Stone", "F"},
+          {5, "Ed", "Brown", "M"}});
+    startMain();
+    EXPECT_EQ(column(0), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+    m_driver.SelectRow(kBrowse, 3);
+    m_driver.SetTab(kBrowse, "?CURRENTTAB", 1);
+    EXPECT_EQ(column(2), (std::vector<std::string>{"Adams", "Brown", "smith", "Stone", "Young"}))
+        << "last names in upper-case order";
+    EXPECT_EQ(highlighted(2), "Stone");
+
+    // Under the last-name order: s goes to the first name at or after S, then steps on.
+    m_driver.SelectRow(kBrowse, 0);
+    m_driver.TypeInList(kBrowse, "s");
+    EXPECT_EQ(highlighted(2), "smith");
+    m_driver.TypeInList(kBrowse, "S");
+    EXPECT_EQ(highlighted(2), "Stone");
+    m_driver.TypeInList(kBrowse, "s");
+    EXPECT_EQ(highlighted(2), "smith") << "past the last S the locator starts over at S";
+
+    m_driver.SetTab(kBrowse, "?CURRENTTAB", 0);
+    m_driver.SelectRow(kBrowse, 0);
+    m_driver.TypeInList(kBrowse, "4");
+    EXPECT_EQ(highlighted(0), "4");
+}
+
+TEST_F(RosterWindows, ChangeByAnotherStationIsDetected) {
+    seed({{1, "Ann", "Lee", "F"}});
+    startMain();
+    m_driver.Press(kBrowse, "?CHANGE:4");
+    m_driver.Type(kForm, "?PEO:LASTNAME", "Mine");
+    OtherStation().Change({1, "Ann", "Theirs", "F"});
+    m_driver.Press(kForm, "?OK");
+    ASSERT_EQ(m_driver.PendingMessages().size(), 1u);
+    EXPECT_EQ(m_driver.PendingMessages()[0].caption, "Record Was Not Updated");
+    m_driver.Answer(rt::ButtonOk);
+    ASSERT_TRUE(m_driver.IsOpen(kForm));
+    EXPECT_EQ(m_driver.Text(kForm, "?PEO:LASTNAME"), "Theirs");
+    EXPECT_EQ(OtherStation().Find(1)->last, "Theirs") << "nothing of ours was written";
+    m_driver.Type(kForm, "?PEO:LASTNAME", "");
+    m_driver.Key(kForm, disp::kCtrlH);
+    EXPECT_EQ(m_driver.Text(kForm, "?PEO:LASTNAME"), "Mine");
+    m_driver.Press(kForm, "?OK");
+    EXPECT_FALSE(m_driver.IsOpen(kForm));
+    EXPECT_EQ(OtherStation().Find(1)->last, "Mine");
+}
+
+TEST_F(RosterWindows, PersonDeletedByAnotherStationIsNotOpened) {
+    seed({{1, "Ann", "Lee", "F"}, {2, "Bob", "Ray", "M"}});
+    startMain();
+    OtherStation().Remove(1);
+    m_driver.Press(kBrowse, "?CHANGE:4");
+    ASSERT_EQ(m_driver.PendingMessages().size(), 1u);
+    EXPECT_EQ(m_driver.PendingMessages()[0].caption, "Record Retrieval Error");
+    m_driver.Answer(rt::ButtonOk);
+    EXPECT_FALSE(m_driver.IsOpen(kForm));
+    EXPECT_EQ(column(0), std::vector<std::string>{"2"}) << "the list is read again";
+}
+
+TEST_F(RosterWindows, GainFocusGreetsEveryActivationOnce) {
+    startMain();
+    m_driver.Activate(kBrowse);
+    ASSERT_EQ(m_driver.PendingMessages().size(), 1u);
+    EXPECT_EQ(m_driver.PendingMessages()[0].text, "Event:GainFocus");
+    EXPECT_EQ(m_driver.PendingMessages()[0].caption, "");
+    m_driver.Answer(rt::ButtonOk);
+    EXPECT_TRUE(m_driver.PendingMessages().empty()) << "closing the box is no new activation";
+    m_driver.Activate(kBrowse);
+    EXPECT_EQ(m_driver.PendingMessages().size(), 1u);
+    m_driver.Answer(rt::ButtonOk);
+}
+
+}  // namespace
