@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kMaxNumberWidth = 40;
 constexpr int kMaxTextWidth = 4096;
-// Digits a typed number may carry; keeps every scaled value far inside 128 bits.
+// Digits a typed number may carry at the picture's places; keeps it far inside 128 bits.
 constexpr int kMaxTypedDigits = 32;
 
 constexpr std::array<const char*, 12> kMonthNames = {
@@ -778,8 +778,9 @@ ReadResult Picture::Read(std::string_view typed) const {
             ++fractionDigits;
         }
     }
-    if (digits.empty() || static_cast<int>(digits.size()) > kMaxTypedDigits ||
-        fractionDigits > Decimal::kMaxPlaces) {
+    const int integerCount = static_cast<int>(digits.size()) - fractionDigits;
+    if (digits.empty() || integerCount > m_width || fractionDigits > Decimal::kMaxPlaces ||
+        integerCount + std::max(fractionDigits, m_places) > kMaxTypedDigits) {
         return result;
     }
     Int128 scaled = 0;

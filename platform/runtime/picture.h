@@ -2,12 +2,24 @@
 // Display formats ("pictures"), parsed once into a Picture that formats a value into the text of
 // a field and reads typed text back.
 //
-// Kinds: "dN" a StandardDate (d17: the user's regional short date), "tN" a StandardTime (t7: the
-// regional short time), "n..." a number (n-27.0, n-20.0, n-14, n-_19.7), "sN"/"SN" a text of N
-// characters, "D4" the long date of the status bar, "T3" the 12-hour clock of the status bar.
-// Dates, times and numbers travel as Decimal (dates and times as integers). A value too wide for
-// its picture formats as a row of '#' of the picture's width. Reading never produces a wrong
-// value: text that is not a valid value is refused and the caller keeps its variable.
+// Kinds: "d17" a StandardDate in the user's regional short date format; "t7" a StandardTime in
+// the regional short time format (both through the default QLocale, so a test may set it);
+// "n..." a number (n-27.0, n-20.0, n-14, n-_19.7: width after "n-", places after the point,
+// grouping in threes unless '_', leading minus, right-justified with leading blanks); "sN"/"SN"
+// a text of N characters (a number bound to it shows its plain digits); "D4" the long date of the
+// status bar ("October 31, 2011") and "T3" its 12-hour clock ("5:30PM"), English whatever the
+// locale. Dates, times and numbers travel as Decimal (dates and times as integers). A zero date
+// or time shows blank. A value too wide for its picture formats as a row of '#' of the
+// picture's width, never cut; so does a date whose year needs more than four digits.
+//
+// Reading never produces a wrong value: text that is not a valid value is refused and the caller
+// keeps its variable. Dates read in the locale's order of day, month and year, with / . - or
+// blanks alike, 1- or 2-digit day and month (or the month's name), and 2- or 4-digit years; a
+// two-digit year falls in the 100 years from 80 before today's year to 19 after it. A date shown
+// with a two-digit year outside that window is shown with four, so it reads back as itself.
+// Times read in 12- or 24-hour form, with or without AM/PM, seconds and hundredths optional.
+// Empty text reads as 0 (blank) for dates, times and numbers. Texts keep at most N characters
+// of well-formed UTF-8; malformed UTF-8 is refused.
 // Pictures are immutable after parsing; any thread may use one.
 
 #include <optional>

@@ -122,6 +122,9 @@ TEST(Picture, ReadsNumbersBackAndRefusesJunk) {
                              "123456789012345"}) {
         EXPECT_FALSE(n14.Read(junk).accepted) << junk;
     }
+    // Too many digits for the field are refused before they can overflow anything.
+    EXPECT_FALSE(picture("n-27.0").Read("1234567890123456789012345678").accepted);
+    EXPECT_FALSE(picture("n-_19.7").Read("99999999999999999999999999999999.5").accepted);
     const Picture star = picture("n-_19.7");
     EXPECT_EQ(star.Read("   76818.5000001").number, scaled(768'185'000'001, 7));
     EXPECT_EQ(star.Read("76818.50000015").number, scaled(768'185'000'002, 7));  // by the rule
