@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QLocale>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 #include "platform/classes/settings_manager.h"
 #include "platform/display/test/test_driver.h"
@@ -51,7 +51,9 @@ protected:
     }
 
     std::string SettingsPath() const { return (m_dir / "calc.ini").string(); }
-    std::vector<std::string> Sections() const { return rt::SettingsFile(SettingsPath()).Sections(); }
+    std::vector<std::string> Sections() const {
+        return rt::SettingsFile(SettingsPath()).Sections();
+    }
 
     // The text a field shows, without the blanks that fill it to its picture's width.
     std::string Shown(const disp::WindowRef& window, const disp::ControlRef& control) {

@@ -53,8 +53,8 @@ Control closeButton(int x, int y) {
 
 Control group(std::string label, std::string caption, int x, int y, int width, int height,
               std::vector<Control> members) {
-    Control c = control(ControlKind::Group, std::move(label), std::move(caption), x, y, width,
-                        height);
+    Control c =
+        control(ControlKind::Group, std::move(label), std::move(caption), x, y, width, height);
     c.children = std::move(members);
     return c;
 }
@@ -174,17 +174,16 @@ disp::WindowDescription appFrame() {
     w.height = 190;
     w.frame = true;
     w.statusWidths = {-1, 100, 100, 45};
-    Control separator =
-        control(ControlKind::Separator, "?SEPARATOR1", "", 0, 0, kAuto, kAuto);
+    Control separator = control(ControlKind::Separator, "?SEPARATOR1", "", 0, 0, kAuto, kAuto);
     Control bar = control(ControlKind::MenuBar, "?MENUBAR1", "", 0, 0, kAuto, kAuto);
     bar.children = {
-        menu("?FILEMENU", "&File",
-             {
-                 item("?PRINTSETUP", "P&rint Setup...", "Setup Printer",
-                      StandardAction::PrintSetup),
-                 separator,
-                 item("?EXIT", "E&xit", "Exit this application", StandardAction::Close),
-             }),
+        menu(
+            "?FILEMENU", "&File",
+            {
+                item("?PRINTSETUP", "P&rint Setup...", "Setup Printer", StandardAction::PrintSetup),
+                separator,
+                item("?EXIT", "E&xit", "Exit this application", StandardAction::Close),
+            }),
         menu("?MENU3", "&Tests",
              {
                  item("?ITEM3", "Make / Parse RBN (Longs)", ""),

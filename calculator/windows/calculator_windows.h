@@ -11,10 +11,10 @@ namespace calc {
 // whose only window it is.
 enum class Program { Chronaut2, Chronaut3 };
 
-const disp::WindowDescription& MakeParseWindow();       // P1$WINDOW
-const disp::WindowDescription& MakeParseLongsWindow();  // P37$WINDOW
+const disp::WindowDescription& MakeParseWindow();                    // P1$WINDOW
+const disp::WindowDescription& MakeParseLongsWindow();               // P37$WINDOW
 const disp::WindowDescription& CompareDatesWindow(Program program);  // P24$WINDOW, P1$WINDOW
-const disp::WindowDescription& AppFrameWindow();        // P11$APPFRAME
+const disp::WindowDescription& AppFrameWindow();                     // P11$APPFRAME
 
 // Control numbers the procedures refer to (they follow the description order).
 namespace makeparse {

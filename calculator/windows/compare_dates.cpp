@@ -61,8 +61,8 @@ protected:
         if (event.control == compare::kBeginTime && m_v.beginDate != 0 && m_v.beginTime != 0) {
             m_v.beginStarDate =
                 numbers.MakeStarDate(m_v.beginDate, m_v.beginTime, rt::StarDate::kPlaces);
-            m_v.rbnBeginDate = rt::RealBigNumber::FromDouble(
-                m_ops.StarDateToRBN(m_v.beginStarDate.ToDouble()));
+            m_v.rbnBeginDate =
+                rt::RealBigNumber::FromDouble(m_ops.StarDateToRBN(m_v.beginStarDate.ToDouble()));
             Redisplay();
         } else if (event.control == compare::kEndTime && m_v.endDate != 0 && m_v.endTime != 0) {
             m_v.endStarDate =

@@ -160,8 +160,7 @@ TEST_P(CompareDatesTest, PlacementOnlyInChronaut2) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, CompareDatesTest,
-                         ::testing::Values(Program::Chronaut2, Program::Chronaut3),
-                         programName);
+                         ::testing::Values(Program::Chronaut2, Program::Chronaut3), programName);
 
 }  // namespace
 }  // namespace calc

@@ -86,8 +86,7 @@ private:
         name.erase(name.find_last_not_of(' ') + 1);
         window().SetStatusText(frame::kDate,
                                name + ", " + m_longDate.Format(rt::Decimal::FromInt(today)));
-        window().SetStatusText(frame::kTime,
-                               m_clock.Format(rt::Decimal::FromInt(rt::ClockTime())));
+        window().SetStatusText(frame::kTime, m_clock.Format(rt::Decimal::FromInt(rt::ClockTime())));
     }
 
     const std::string& m_dayNames;
@@ -98,8 +97,7 @@ private:
 }  // namespace
 
 void MainFrame(const disp::WindowDescription& frame) {
-    const std::string dayNames =
-        "Sunday   Monday   Tuesday  WednesdayThursday Friday   Saturday ";
+    const std::string dayNames = "Sunday   Monday   Tuesday  WednesdayThursday Friday   Saturday ";
     disp::Window window(frame);
     MainFrameManager manager(window, dayNames);
     shell::RunProcedure(manager);

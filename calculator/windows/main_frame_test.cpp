@@ -87,8 +87,8 @@ TEST_F(MainFrameTest, TestsItemsStartWindowsOnThreadsOfTheirOwn) {
             EXPECT_FALSE(w.blocked);
         }
     }
-    EXPECT_EQ(labels, (std::multiset<std::string>{"P37$WINDOW", "P1$WINDOW", "P24$WINDOW",
-                                                  "P24$WINDOW"}));
+    EXPECT_EQ(labels,
+              (std::multiset<std::string>{"P37$WINDOW", "P1$WINDOW", "P24$WINDOW", "P24$WINDOW"}));
     EXPECT_EQ(threads.size(), 4U);
     EXPECT_EQ(threads.count(frameThread), 0U);
     EXPECT_FALSE(driver().Blocked(kFrame));

@@ -47,8 +47,8 @@ private:
         const bool exact = m_family == Family::Decimal;
         m_v.realBigNumber = rt::RealBigNumber::FromDouble(
             exact ? MakeRBN(m_v.testDate, m_v.testTime) : MakeRBNLong(m_v.testDate, m_v.testTime));
-        m_v.starDate = GlobalDateTimeNumbers().MakeStarDate(m_v.testDate, m_v.testTime,
-                                                            rt::StarDate::kPlaces);
+        m_v.starDate =
+            GlobalDateTimeNumbers().MakeStarDate(m_v.testDate, m_v.testTime, rt::StarDate::kPlaces);
         const double star = m_v.starDate.ToDouble();
         m_v.realBigNumberFromStar =
             rt::RealBigNumber::FromDouble(exact ? StarDateToRBN(star) : StarDateToRBNLong(star));

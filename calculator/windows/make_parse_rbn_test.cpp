@@ -16,9 +16,9 @@ struct Outputs {
 class MakeParse : public CalculatorTest {
 protected:
     Outputs outputs(const disp::WindowRef& w) {
-        return {Shown(w, "?REALBIGNUMBER"),   Shown(w, "?STARDATE"),
+        return {Shown(w, "?REALBIGNUMBER"),         Shown(w, "?STARDATE"),
                 Shown(w, "?REALBIGNUMBERFROMSTAR"), Shown(w, "?DAYCOMPONENT"),
-                Shown(w, "?HOURCOMPONENT"),   Shown(w, "?MINUTECOMPONENT"),
+                Shown(w, "?HOURCOMPONENT"),         Shown(w, "?MINUTECOMPONENT"),
                 Shown(w, "?SECONDSCOMPONENT")};
     }
     void enter(disp::WindowRef window, const std::string& date, const std::string& time) {
@@ -49,25 +49,43 @@ TEST_F(MakeParse, OutputsOfBothFamilies) {
         Outputs want;
     };
     const Case cases[] = {
-        {false, "4/24/11", "12:00:00.00",
+        {false,
+         "4/24/11",
+         "12:00:00.00",
          {"663,711,840,001", "76818.5000001", "663,711,840,002", "76,818", "12", "0", "0"}},
-        {false, "4/24/11", "0:00:00.00",
+        {false,
+         "4/24/11",
+         "0:00:00.00",
          {"663,707,520,001", "76818.0000001", "663,707,520,002", "76,818", "0", "0", "0"}},
-        {true, "4/24/11", "12:00:00.00",
+        {true,
+         "4/24/11",
+         "12:00:00.00",
          {"-2,008,090,879", "76818.5000001", "-2,008,090,879", "-232", "13", "58", "11"}},
-        {true, "4/24/11", "0:00:00.00",
+        {true,
+         "4/24/11",
+         "0:00:00.00",
          {"-2,012,410,879", "76818.0000001", "-2,012,410,879", "-232", "1", "58", "11"}},
         // Day 247 is right at any time of day, the same in both families.
-        {false, "9/1/1801", "23:59:59.99",
+        {false,
+         "9/1/1801",
+         "23:59:59.99",
          {"2,142,720,000", "248.0000000", "2,142,720,001", "248", "0", "0", "0"}},
-        {true, "9/1/1801", "23:59:59.99",
+        {true,
+         "9/1/1801",
+         "23:59:59.99",
          {"2,142,720,000", "248.0000000", "2,142,720,000", "248", "0", "0", "0"}},
         // Day 248: the last instant that fits, and the next hundredth.
-        {true, "9/2/1801", "13:13:56.46",
+        {true,
+         "9/2/1801",
+         "13:13:56.46",
          {"2,147,483,647", "248.5513480", "2,147,483,646", "248", "13", "13", "56"}},
-        {true, "9/2/1801", "13:13:56.47",
+        {true,
+         "9/2/1801",
+         "13:13:56.47",
          {"-2,147,483,648", "248.5513482", "-2,147,483,648", "-248", "10", "46", "3"}},
-        {false, "9/2/1801", "13:13:56.47",
+        {false,
+         "9/2/1801",
+         "13:13:56.47",
          {"2,147,483,648", "248.5513482", "2,147,483,649", "248", "13", "13", "56"}},
     };
     for (const Case& c : cases) {

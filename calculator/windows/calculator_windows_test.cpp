@@ -1,0 +1,183 @@
+#include "calculator/windows/calculator_windows.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/display/keys.h"
+
+namespace calc {
+namespace {
+
+using disp::WindowDescription;
+
+std::vector<int> tabOrder(const WindowDescription& w) {
+    std::vector<int> stops;
+    for (const disp::NumberedControl& n : disp::NumberControls(w)) {
+        if (n.number > 0 && disp::TakesFocus(*n.control)) {
+            stops.push_back(n.number);
+        }
+    }
+    return stops;
+}
+
+// The control numbers the procedures use are those of the labels in description order.
+TEST(CalculatorWindows, ControlNumbersFollowTheDescriptionOrder) {
+    const struct {
+        const WindowDescription& window;
+        int number;
+        const char* label;
+    } cases[] = {
+        {MakeParseWindow(), makeparse::kTestDate, "?TESTDATE"},
+        {MakeParseWindow(), makeparse::kTestTime, "?TESTTIME"},
+        {MakeParseWindow(), makeparse::kClose, "?CLOSE"},
+        {MakeParseWindow(), makeparse::kRbnFromStar, "?REALBIGNUMBERFROMSTAR"},
+        {MakeParseWindow(), makeparse::kStarDate, "?STARDATE"},
+        {MakeParseWindow(), makeparse::kRbn, "?REALBIGNUMBER"},
+        {MakeParseWindow(), 13, "?LINE1"},
+        {MakeParseWindow(), makeparse::kSeconds, "?SECONDSCOMPONENT"},
+        {CompareDatesWindow(Program::Chronaut2), compare::kBeginTime, "?BEGINTIME"},
+        {CompareDatesWindow(Program::Chronaut2), compare::kEndTime, "?ENDTIME"},
+        {CompareDatesWindow(Program::Chronaut2), compare::kClose, "?CLOSE"},
+        {CompareDatesWindow(Program::Chronaut2), compare::kBeginStarDate, "?BEGINSTARDATE"},
+        {CompareDatesWindow(Program::Chronaut2), compare::kSeconds, "?SECONDSCOMPONENT"},
+        {CompareDatesWindow(Program::Chronaut2), 24, "?GROUP3"},
+        {CompareDatesWindow(Program::Chronaut2), compare::kRbnEnd, "?RBNENDDATE"},
+        {CompareDatesWindow(Program::Chronaut2), compare::kDifference, "?GROSSDIFFERENCE"},
+        {AppFrameWindow(), frame::kMenuBar, "?MENUBAR1"},
+        {AppFrameWindow(), frame::kExit, "?EXIT"},
+        {AppFrameWindow(), frame::kItemLongs, "?ITEM3"},
+        {AppFrameWindow(), frame::kItemMakeParse, "?ITEM1"},
+        {AppFrameWindow(), frame::kItemCompare, "?ITEM2"},
+        {AppFrameWindow(), frame::kWindowMenu, "?MENU1"},
+        {AppFrameWindow(), frame::kHelpOnHelp, "?HELPONHELP"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(disp::FindControl(c.window, c.label), c.number) << c.window.label << c.label;
+    }
+    EXPECT_EQ(disp::NumberControls(MakeParseWindow()).size(), 22U);
+    EXPECT_EQ(disp::NumberControls(CompareDatesWindow(Program::Chronaut3)).size(), 30U);
+    EXPECT_EQ(disp::NumberControls(AppFrameWindow()).size(), 21U);
+}
+
+// Tab passes over the output fields.
+TEST(CalculatorWindows, TabOrders) {
+    EXPECT_EQ(tabOrder(MakeParseWindow()), (std::vector<int>{2, 4, 5}));
+    EXPECT_EQ(tabOrder(CompareDatesWindow(Program::Chronaut2)), (std::vector<int>{2, 4, 6, 8, 9}));
+}
+
+// Every field is named by the prompt on its line to its left, which is not always its
+// neighbour in the description.
+TEST(CalculatorWindows, FieldsAreNamedByThePromptBesideThem) {
+    const struct {
+        const WindowDescription& window;
+        const char* field;
+        const char* prompt;
+    } cases[] = {
+        {MakeParseWindow(), "?TESTDATE", "Test Date:"},
+        {MakeParseWindow(), "?TESTTIME", "Test Time:"},
+        {MakeParseWindow(), "?REALBIGNUMBERFROMSTAR", "Real Big Number from Star:"},
+        {MakeParseWindow(), "?STARDATE", "Star Date:"},
+        {MakeParseWindow(), "?REALBIGNUMBER", "Real Big Number:"},
+        {MakeParseWindow(), "?HOURCOMPONENT", "Hour Component:"},
+        {CompareDatesWindow(Program::Chronaut2), "?BEGINDATE", "Beginning Date:"},
+        {CompareDatesWindow(Program::Chronaut2), "?BEGINTIME", "Time:"},
+        {CompareDatesWindow(Program::Chronaut2), "?ENDDATE", "End Date:"},
+        {CompareDatesWindow(Program::Chronaut2), "?ENDTIME", "Time:"},
+        {CompareDatesWindow(Program::Chronaut2), "?RBNBEGINDATE", "Real Big Number from Begin:"},
+        {CompareDatesWindow(Program::Chronaut2), "?BEGINSTARDATE", "Beginning Star Date:"},
+        {CompareDatesWindow(Program::Chronaut2), "?ENDSTARDATE", "Ending Star Date:"},
+        {CompareDatesWindow(Program::Chronaut2), "?RBNENDDATE", "Really Big Number from End:"},
+        {CompareDatesWindow(Program::Chronaut2), "?GROSSDIFFERENCE", "Difference:"},
+        {CompareDatesWindow(Program::Chronaut2), "?SECONDSCOMPONENT", "Seconds Component:"},
+    };
+    for (const auto& c : cases) {
+        const int field = disp::FindControl(c.window, c.field);
+        const disp::Control* prompt =
+            disp::ControlByNumber(c.window, disp::LabelFor(c.window, field));
+        ASSERT_NE(prompt, nullptr) << c.field;
+        EXPECT_EQ(prompt->text, c.prompt) << c.field;
+    }
+}
+
+// The twins differ only where the programs say: the window label, and centring.
+TEST(CalculatorWindows, TwinsShareOneDescription) {
+    const auto same = [](const WindowDescription& a, const WindowDescription& b) {
+        const auto na = disp::NumberControls(a);
+        const auto nb = disp::NumberControls(b);
+        if (na.size() != nb.size() || a.caption != b.caption || a.width != b.width ||
+            a.height != b.height || a.alertKeys != b.alertKeys) {
+            return false;
+        }
+        for (std::size_t i = 0; i < na.size(); ++i) {
+            const disp::Control& x = *na[i].control;
+            const disp::Control& y = *nb[i].control;
+            if (x.label != y.label || x.text != y.text || x.x != y.x || x.y != y.y ||
+                x.width != y.width || x.height != y.height || x.output != y.output) {
+                return false;
+            }
+        }
+        return true;
+    };
+    EXPECT_TRUE(same(MakeParseWindow(), MakeParseLongsWindow()));
+    EXPECT_EQ(MakeParseLongsWindow().label, "P37$WINDOW");
+    const WindowDescription& two = CompareDatesWindow(Program::Chronaut2);
+    const WindowDescription& three = CompareDatesWindow(Program::Chronaut3);
+    EXPECT_TRUE(same(two, three));
+    EXPECT_EQ(two.label, "P24$WINDOW");
+    EXPECT_EQ(three.label, "P1$WINDOW");
+    EXPECT_FALSE(two.centred);
+    EXPECT_TRUE(three.centred);
+    EXPECT_FALSE(MakeParseWindow().centred);
+    EXPECT_EQ(three.alertKeys, (std::vector<int>{disp::kCtrlR}));
+    EXPECT_EQ(three.caption, "Chronaut2");
+    EXPECT_EQ(AppFrameWindow().caption, "Chronaut 2");
+}
+
+TEST(CalculatorWindows, GroupCaptionsKeepTheirBlanks) {
+    const WindowDescription& makeParse = MakeParseWindow();
+    EXPECT_EQ(disp::ControlByNumber(makeParse, 6)->text, "  Make RBN    ");
+    EXPECT_EQ(disp::ControlByNumber(makeParse, 14)->text, "  Time Split from RBN  ");
+    const WindowDescription& compare = CompareDatesWindow(Program::Chronaut2);
+    EXPECT_EQ(disp::ControlByNumber(compare, 10)->text, "  Beginning Date Computations  ");
+    EXPECT_EQ(disp::ControlByNumber(compare, 15)->text, "  Time Split  ");
+    EXPECT_EQ(disp::ControlByNumber(compare, 24)->text, "  Ending Date Computations  ");
+}
+
+// The frame: the status bar's widths, and the menu entries whose messages show while
+// highlighted; the Tests items carry none and no standard action, since the frame starts them.
+TEST(CalculatorWindows, FrameMenuAndStatusBar) {
+    const WindowDescription& w = AppFrameWindow();
+    EXPECT_TRUE(w.frame);
+    EXPECT_EQ(w.statusWidths, (std::vector<int>{-1, 100, 100, 45}));
+    const struct {
+        int number;
+        const char* text;
+        const char* message;
+        disp::StandardAction action;
+    } cases[] = {
+        {-2, "&File", "", disp::StandardAction::None},
+        {-3, "P&rint Setup...", "Setup Printer", disp::StandardAction::PrintSetup},
+        {-5, "E&xit", "Exit this application", disp::StandardAction::Close},
+        {-6, "&Tests", "", disp::StandardAction::None},
+        {-7, "Make / Parse RBN (Longs)", "", disp::StandardAction::None},
+        {-8, "Make / Parse RBN", "", disp::StandardAction::None},
+        {-9, "Compare Dates", "", disp::StandardAction::None},
+        {-11, "Cu&t", "Remove item to Windows Clipboard", disp::StandardAction::Cut},
+        {-13, "&Paste", "Paste contents of Windows Clipboard", disp::StandardAction::Paste},
+        {-14, "&Window", "Create and Arrange windows", disp::StandardAction::WindowList},
+        {-17, "&Arrange Icons", "Align all window icons", disp::StandardAction::ArrangeIcons},
+        {-18, "&Help", "Windows Help", disp::StandardAction::None},
+        {-20, "&Search for Help On...", "Search for help on a subject",
+         disp::StandardAction::HelpSearch},
+    };
+    for (const auto& c : cases) {
+        const disp::Control* entry = disp::ControlByNumber(w, c.number);
+        ASSERT_NE(entry, nullptr) << c.number;
+        EXPECT_EQ(entry->text, c.text) << c.number;
+        EXPECT_EQ(entry->message, c.message) << c.number;
+        EXPECT_EQ(entry->action, c.action) << c.number;
+    }
+    EXPECT_EQ(disp::ControlByNumber(w, -4)->kind, disp::ControlKind::Separator);
+}
+
+}  // namespace
+}  // namespace calc
