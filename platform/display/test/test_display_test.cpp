@@ -8,6 +8,7 @@
 
 #include "platform/display/keys.h"
 #include "platform/display/test/test_driver.h"
+#include "platform/display/window.h"
 #include "platform/runtime/program.h"
 
 namespace disp {
@@ -548,6 +549,41 @@ TEST_F(TestDisplayTest, ActionsAPersonCannotDoFailWithTheReason) {
         EXPECT_NONFATAL_FAILURE(c.action(), c.reason);
     }
     EXPECT_EQ(log.Take(), Events{"GainFocus"});
+}
+
+TEST_F(TestDisplayTest, AWindowReadsTypedTextBackBeforeItsProcedureSeesIt) {
+    std::atomic<int> seen = -1;
+    driver.Start([this, &seen] {
+        std::int32_t value = 0;
+        Window window(Form());
+        window.Bind("?C", Binding::Of(value));
+        window.Open();
+        for (;;) {
+            const Event e = window.Take();
+            log.Add(e);
+            if (e.kind == EventKind::Accepted && e.control == 4) {
+                seen = value;
+            }
+            if (e.kind == EventKind::CloseWindow) {
+                break;
+            }
+        }
+    });
+    driver.Type("FORM", "?C", "1234");
+    driver.Leave("FORM");
+    EXPECT_EQ(seen, 1234);
+    const std::string shown = driver.Text("FORM", "?C");
+    EXPECT_NE(shown.find("1,234"), std::string::npos) << shown;
+
+    driver.Type("FORM", "?C", "abc");
+    driver.Leave("FORM");  // refused: the procedure never sees it
+    EXPECT_TRUE(driver.Refused("FORM", "?C"));
+    EXPECT_EQ(driver.Focus("FORM"), "?C");
+    driver.Spin("FORM", "?C", 1);
+    EXPECT_EQ(seen, 1235);
+    // The refused Accepted is consumed; the Tab's Selected was already on its way.
+    EXPECT_EQ(log.Take(), (Events{"Selected 4", "Accepted 4 1234", "Selected 5", "Selected 4",
+                                  "Selected 5", "Accepted 4"}));
 }
 
 TEST(TestDriverEnd, AnswersABoxLeftOpenWithItsDefaultAndFails) {

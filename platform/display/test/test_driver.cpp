@@ -64,8 +64,12 @@ TestDriver::~TestDriver() {
 }
 
 void TestDriver::finish() {
+    bool settled = true;
     for (int round = 0; round < 8; ++round) {
-        WaitIdle();
+        settled = settle();
+        if (!settled) {
+            break;
+        }
         std::vector<Event> closes;
         {
             std::lock_guard guard(m_display.m_lock);
@@ -106,7 +110,9 @@ void TestDriver::finish() {
         m_display.m_changed.notify_all();
         m_display.posts(std::move(closes));
     }
-    WaitIdle();
+    if (settled) {
+        settle();
+    }
     std::lock_guard guard(m_display.m_lock);
     for (const auto& [number, t] : m_display.m_threads) {
         if (!t.ended) {
@@ -155,6 +161,10 @@ std::string TestDriver::unsettledLocked() const {
 }
 
 void TestDriver::WaitIdle() {
+    (void)settle();
+}
+
+bool TestDriver::settle() {
     std::unique_lock guard(m_display.m_lock);
     const auto deadline = std::chrono::steady_clock::now() + m_timeout;
     while (!m_display.settledLocked()) {
@@ -162,9 +172,10 @@ void TestDriver::WaitIdle() {
             !m_display.settledLocked()) {
             ADD_FAILURE() << "the screen did not settle within " << m_timeout.count()
                           << " ms:" << unsettledLocked();
-            return;
+            return false;
         }
     }
+    return true;
 }
 
 void TestDriver::act(std::vector<Event> events) {

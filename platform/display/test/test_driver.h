@@ -191,6 +191,7 @@ private:
     // Posts the events of an action (outside the lock) and waits for the screen to settle.
     void act(std::vector<Event> events);
     void windowEvent(const WindowRef& window, EventKind kind, const char* what);
+    bool settle();  // WaitIdle; false when the settle timeout passed
     void finish();
 
     TestDisplay& m_display;
