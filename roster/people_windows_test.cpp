@@ -115,7 +115,8 @@ protected:
     std::string highlighted(int c) {
         const int row = m_driver.ListSelection(kBrowse);
         const auto rows = m_driver.ListRows(kBrowse);
-        return row < 0 ? std::string() : rows.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(c));
+        return row < 0 ? std::string()
+                       : rows.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(c));
     }
     void seed(const std::vector<Person>& people) {
         OtherStation other;
@@ -256,6 +257,48 @@ TEST_F(RosterWindows, TabsKeepTheHighlightedPersonAndLocatorsFollowTheOrder) {
     m_driver.SelectRow(kBrowse, 0);
     m_driver.TypeInList(kBrowse, "4");
     EXPECT_EQ(highlighted(0), "4");
+}
+
+// The list holds one page; every move reads the next one from the file.
+TEST_F(RosterWindows, PagingThroughTheFile) {
+    std::vector<Person> people;
+    for (int i = 1; i <= 95; ++i) {
+        const char initial = static_cast<char>('A' + (i - 1) * 26 / 95);
+        people.push_back({i, "P" + std::to_string(i), std::string(1, initial) + "ane", "X"});
+    }
+    seed(people);
+    startMain();
+    const std::size_t page = m_driver.ListRows(kBrowse).size();
+    ASSERT_GE(page, 5u);
+    ASSERT_LT(page, 95u);
+    EXPECT_EQ(column(0).front(), "1");
+    EXPECT_EQ(m_driver.ScrollThumb(kBrowse), 0);
+
+    m_driver.Scroll(kBrowse, disp::EventKind::PageDown);
+    EXPECT_EQ(column(0).front(), std::to_string(page + 1));
+    EXPECT_EQ(m_driver.ListRows(kBrowse).size(), page);
+    m_driver.Scroll(kBrowse, disp::EventKind::ScrollBottom);
+    EXPECT_EQ(column(0).back(), "95");
+    EXPECT_EQ(highlighted(0), "95");
+    EXPECT_EQ(m_driver.ScrollThumb(kBrowse), 100);
+    m_driver.Scroll(kBrowse, disp::EventKind::ScrollDown);
+    EXPECT_EQ(column(0).back(), "95") << "nothing after the last person";
+    m_driver.Scroll(kBrowse, disp::EventKind::PageUp);
+    EXPECT_EQ(column(0).back(), std::to_string(95 - page));
+    m_driver.Scroll(kBrowse, disp::EventKind::ScrollTop);
+    EXPECT_EQ(column(0).front(), "1");
+    m_driver.Scroll(kBrowse, disp::EventKind::ScrollUp);
+    EXPECT_EQ(column(0).front(), "1");
+
+    m_driver.Scroll(kBrowse, disp::EventKind::ScrollDrag, 50);
+    const int middle = std::stoi(highlighted(0));
+    EXPECT_GE(middle, 45);
+    EXPECT_LE(middle, 50);
+    m_driver.SetTab(kBrowse, "?CURRENTTAB", 1);
+    m_driver.Scroll(kBrowse, disp::EventKind::ScrollDrag, 50);
+    const char initial = highlighted(2).front();
+    EXPECT_GE(initial, 'K') << "the letters-only scale puts the middle of A..Z near M";
+    EXPECT_LE(initial, 'O');
 }
 
 TEST_F(RosterWindows, ChangeByAnotherStationIsDetected) {
