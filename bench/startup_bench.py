@@ -190,7 +190,8 @@ def main():
         programs.append((label, os.path.abspath(path), folder or None))
 
     runs = {label: [] for label, _, _ in programs}
-    with Session("startup_bench") as session:
+    # No accessibility bridge: a desktop without a screen reader runs none.
+    with Session("startup_bench", accessibility=False) as session:
         watcher = ShowWatcher(session.display)
         for label, path, folder in programs:  # a first start of each warms the caches
             start_once(session, watcher, path, folder, label, "warm")

@@ -89,8 +89,9 @@ def _sigterm_to_exit(signum, _frame):
 class Session:
     """Xvfb with openbox and a session bus on a free display, in a temporary root folder."""
 
-    def __init__(self, name="e2e", screen="1280x1024x24"):
+    def __init__(self, name="e2e", screen="1280x1024x24", accessibility=True):
         self.name = name
+        self.accessibility = accessibility
         self.screen = screen
         self.root = tempfile.mkdtemp(prefix=f"e2e_{name}_")
         self.home = os.path.join(self.root, "home")
@@ -160,10 +161,11 @@ class Session:
             "XDG_RUNTIME_DIR": self.runtime,
             "LANG": "en_US.UTF-8",
             "QT_QPA_PLATFORM": "xcb",
+        }
+        if self.accessibility:
             # Qt's accessibility bridge answers on the bus only when asked to or when a screen
             # reader is running; the tests read the fields through it.
-            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
-        }
+            env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         for key in ("TZ",):
             if key in os.environ:
                 env[key] = os.environ[key]
@@ -227,7 +229,7 @@ class Session:
                         "openbox to manage the screen")
 
     def _enable_accessibility(self):
-        if dbus is None:
+        if dbus is None or not self.accessibility:
             return
         bus = dbus.bus.BusConnection(self.bus)
         a11y = bus.get_object("org.a11y.Bus", "/org/a11y/bus")

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the release configuration and runs every benchmark: the benchmark programs under bench/
+# and the start-up benchmark under Xvfb (repetitions: first argument, default 21).
+# Never run by ctest: the figures are ratios against baselines measured in the same run.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(dirname "$here")"
+repeat="${1:-21}"
+"$here/setup.sh"
+build="$root/build/bench"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build"
+
+for b in "$build"/bench/*_bench; do
+    [[ -x "$b" ]] || continue
+    echo "== $(basename "$b")"
+    "$b"
+done
+
+echo "== start-up"
+programs=(bare="$build/bench/bare_window"
+          chronaut3="$build/programs/chronaut3/chronaut3"
+          chronaut2="$build/programs/chronaut2/chronaut2"
+          rostera_empty="$build/programs/rostera/rostera")
+targets=(--target chronaut3/bare'<=1.5' --target chronaut2/bare'<=1.5')
+maker="$build/bench/people_file_maker"
+if [[ -x "$maker" ]]; then
+    people="$build/people_1M"
+    if [[ ! -f "$people/people.db" ]]; then
+        mkdir -p "$people"
+        "$maker" "$people/people.db" 1000000
+    fi
+    programs+=(rostera_1M="$build/programs/rostera/rostera@$people")
+    targets+=(--target rostera_1M/rostera_empty'<=1.1')
+fi
+/usr/bin/python3 "$root/bench/startup_bench.py" --repeat "$repeat" "${targets[@]}" "${programs[@]}"
