@@ -1,1 +1,491 @@
-// placeholder until implemented
+#include "platform/display/qt/qt_display.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <QWindow>
+#include <atomic>
+#include <future>
+
+#include "platform/display/qt/qt_controls.h"
+#include "platform/display/qt/qt_units.h"
+#include "platform/display/qt/qt_window.h"
+#include "platform/runtime/program.h"
+
+namespace qtdisp {
+namespace {
+
+// An answer handed from the GUI thread to the waiting runtime thread exactly once.
+template <class T>
+struct Answer {
+    std::promise<T> promise;
+    std::atomic<bool> given = false;
+    void Give(T value) {
+        if (!given.exchange(true)) {
+            promise.set_value(value);
+        }
+    }
+};
+
+rt::Button toButton(QMessageBox::StandardButton b) {
+    switch (b) {
+        case QMessageBox::Ok:
+            return rt::ButtonOk;
+        case QMessageBox::Yes:
+            return rt::ButtonYes;
+        case QMessageBox::No:
+            return rt::ButtonNo;
+        case QMessageBox::Cancel:
+            return rt::ButtonCancel;
+        default:
+            return rt::ButtonNone;
+    }
+}
+
+QMessageBox::StandardButton fromButton(rt::Button b) {
+    switch (b) {
+        case rt::ButtonYes:
+            return QMessageBox::Yes;
+        case rt::ButtonNo:
+            return QMessageBox::No;
+        case rt::ButtonCancel:
+            return QMessageBox::Cancel;
+        case rt::ButtonOk:
+            return QMessageBox::Ok;
+        default:
+            return QMessageBox::NoButton;
+    }
+}
+
+QMessageBox::Icon toIcon(rt::Icon icon) {
+    switch (icon) {
+        case rt::Icon::Information:
+            return QMessageBox::Information;
+        case rt::Icon::Question:
+            return QMessageBox::Question;
+        case rt::Icon::Exclamation:
+            return QMessageBox::Warning;
+        case rt::Icon::Hand:
+            return QMessageBox::Critical;
+        default:
+            return QMessageBox::NoIcon;
+    }
+}
+
+bool onGuiThread() {
+    return QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+}  // namespace
+
+QtDisplay::QtDisplay() : m_context(std::make_unique<QObject>()) {
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, m_context.get(),
+                     [this](QWindow* active) {
+                         for (const auto& [id, w] : m_windows) {
+                             if (w) {
+                                 w->ActiveWindowChanged(active);
+                             }
+                         }
+                     });
+}
+
+QtDisplay::~QtDisplay() {
+    for (auto& [id, w] : m_windows) {
+        if (w) {
+            w->Retire();
+        }
+    }
+    for (auto& [id, w] : m_windows) {
+        delete w.data();
+    }
+}
+
+template <class F>
+void QtDisplay::onGui(F&& f) {
+    if (onGuiThread()) {
+        f();
+        return;
+    }
+    QMetaObject::invokeMethod(m_context.get(), std::forward<F>(f), Qt::BlockingQueuedConnection);
+}
+
+QtWindow* QtDisplay::Window(disp::WindowId id) const {
+    auto it = m_windows.find(id);
+    return it == m_windows.end() ? nullptr : it->second.data();
+}
+
+QtWindow* QtDisplay::latestOpen(int thread) const {
+    for (auto it = m_openOrder.rbegin(); it != m_openOrder.rend(); ++it) {
+        QtWindow* w = Window(*it);
+        if (w && w->Thread() == thread && w->isVisible()) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+disp::WindowId QtDisplay::Create(const disp::WindowDescription& window, disp::EventQueue& queue) {
+    const int thread = rt::ThreadNumber();
+    disp::WindowId id = 0;
+    onGui([&] {
+        id = m_next++;
+        m_windows[id] = new QtWindow(id, window, queue, thread);
+    });
+    return id;
+}
+
+void QtDisplay::Open(disp::WindowId id) {
+    onGui([&] {
+        QtWindow* w = Window(id);
+        if (!w || w->IsOpen()) {
+            return;
+        }
+        // The thread's earlier windows take no input while this one is open.
+        if (QtWindow* previous = latestOpen(w->Thread())) {
+            w->setParent(previous, w->windowFlags() | Qt::Window);
+            w->setWindowModality(Qt::WindowModal);
+        }
+        m_openOrder.push_back(id);
+        w->Open();
+    });
+}
+
+void QtDisplay::Destroy(disp::WindowId id) {
+    onGui([&] {
+        QtWindow* w = Window(id);
+        m_windows.erase(id);
+        std::erase(m_openOrder, id);
+        if (!w) {
+            return;
+        }
+        w->Retire();
+        // Windows opened over it outlive it: they move to its own owner.
+        for (auto& [other, child] : m_windows) {
+            if (child && child->parentWidget() == w) {
+                const bool shown = child->isVisible();
+                child->setParent(w->parentWidget(), child->windowFlags() | Qt::Window);
+                if (shown) {
+                    child->show();
+                }
+            }
+        }
+        w->hide();
+        w->deleteLater();
+    });
+}
+
+void QtDisplay::SetText(disp::WindowId id, int control, const std::string& text) {
+    onGui([&] {
+        if (QtWindow* w = Window(id)) {
+            w->SetText(control, text);
+        }
+    });
+}
+
+std::string QtDisplay::Text(disp::WindowId id, int control) {
+    std::string text;
+    onGui([&] {
+        if (QtWindow* w = Window(id)) {
+            text = w->Text(control);
+        }
+    });
+    return text;
+}
+
+void QtDisplay::SetStatusText(disp::WindowId id, int section, const std::string& text) {
+    onGui([&] {
+        if (QtWindow* w = Window(id)) {
+            w->SetStatusText(section, text);
+        }
+    });
+}
+
+void QtDisplay::SetState(disp::WindowId id, int control, disp::State state, bool on) {
+    onGui([&] {
+        if (QtWindow* w = Window(id)) {
+            w->SetState(control, state, on);
+        }
+    });
+}
+
+void QtDisplay::SetFocus(disp::WindowId id, int control) {
+    onGui([&] {
+        if (QtWindow* w = Window(id)) {
+            w->FocusControl(control);
+        }
+    });
+}
+
+void QtDisplay::SetAlertKeys(disp::WindowId id, const std::vector<int>& keys) {
+    onGui([&] {
+        if (QtWindow* w = Window(id)) {
+            w->SetAlertKeys(keys);
+        }
+    });
+}
+
+int QtDisplay::GetProperty(disp::WindowId id, disp::Property property) {
+    int value = 0;
+    onGui([&] {
+        if (QtWindow* w = Window(id)) {
+            value = w->Get(property);
+        }
+    });
+    return value;
+}
+
+void QtDisplay::SetProperty(disp::WindowId id, disp::Property property, int value) {
+    onGui([&] {
+        if (QtWindow* w = Window(id)) {
+            w->Set(property, value);
+        }
+    });
+}
+
+void QtDisplay::MoveControl(disp::WindowId id, int control, int x, int y, int width, int height) {
+    onGui([&] {
+        if (QtWindow* w = Window(id)) {
+            w->MoveControl(control, x, y, width, height);
+        }
+    });
+}
+
+void QtDisplay::SetListRows(disp::WindowId id, int list,
+                            const std::vector<std::vector<std::string>>& rows, int selected) {
+    onGui([&] {
+        if (QtWindow* w = Window(id)) {
+            w->SetListRows(list, rows, selected);
+        }
+    });
+}
+
+int QtDisplay::ListPageRows(disp::WindowId id, int list) {
+    int rows = 0;
+    onGui([&] {
+        if (QtWindow* w = Window(id)) {
+            rows = w->ListPageRows(list);
+        }
+    });
+    return rows;
+}
+
+void QtDisplay::SetScrollThumb(disp::WindowId id, int list, int position) {
+    onGui([&] {
+        if (QtWindow* w = Window(id)) {
+            w->SetScrollThumb(list, position);
+        }
+    });
+}
+
+int QtDisplay::SheetTab(disp::WindowId id, int sheet) {
+    int tab = -1;
+    onGui([&] {
+        if (QtWindow* w = Window(id)) {
+            tab = w->SheetTab(sheet);
+        }
+    });
+    return tab;
+}
+
+void QtDisplay::SetSheetTab(disp::WindowId id, int sheet, int tab) {
+    onGui([&] {
+        if (QtWindow* w = Window(id)) {
+            w->SetSheetTab(sheet, tab);
+        }
+    });
+}
+
+int QtDisplay::Popup(disp::WindowId id, const std::vector<disp::PopupItem>& items) {
+    if (onGuiThread()) {
+        return -1;  // the GUI thread cannot wait for its own answer
+    }
+    auto answer = std::make_shared<Answer<int>>();
+    std::future<int> result = answer->promise.get_future();
+    onGui([&] {
+        QtWindow* w = Window(id);
+        if (!w || items.empty()) {
+            answer->Give(-1);
+            return;
+        }
+        auto* menu = new QMenu(w);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            QAction* a = menu->addAction(StockIcon(items[i].icon), ToQ(items[i].text));
+            a->setEnabled(items[i].enabled);
+            const int index = static_cast<int>(i);
+            QObject::connect(a, &QAction::triggered, m_context.get(),
+                             [answer, index] { answer->Give(index); });
+        }
+        QPointer<QtWindow> owner(w);
+        QObject::connect(menu, &QMenu::aboutToHide, m_context.get(), [answer, owner, menu] {
+            if (owner) {
+                owner->BoxClosed(menu);
+            }
+            // The chosen item, if any, reports just after the menu hides.
+            QTimer::singleShot(0, qApp, [answer] { answer->Give(-1); });
+        });
+        QObject::connect(menu, &QObject::destroyed, qApp, [answer] {
+            QTimer::singleShot(0, qApp, [answer] { answer->Give(-1); });
+        });
+        QPoint at = QCursor::pos();
+        if (!w->frameGeometry().contains(at)) {
+            QWidget* focus = w->focusWidget() ? w->focusWidget() : w;
+            at = focus->mapToGlobal(focus->rect().center());
+        }
+        w->BoxOpened(menu);
+        menu->popup(at);
+    });
+    return result.get();
+}
+
+rt::Button QtDisplay::ShowMessage(const rt::MessageRequest& request) {
+    if (onGuiThread()) {
+        return request.defaultButton;  // no nested event loop to wait in
+    }
+    const int thread = request.thread != 0 ? request.thread : rt::ThreadNumber();
+    auto answer = std::make_shared<Answer<rt::Button>>();
+    std::future<rt::Button> result = answer->promise.get_future();
+    onGui([&] {
+        QtWindow* owner = latestOpen(thread);
+        auto* box = new QMessageBox(owner);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowTitle(request.caption.empty() ? QGuiApplication::applicationDisplayName()
+                                                    : ToQ(request.caption));
+        box->setText(ToQ(request.text));
+        box->setIcon(toIcon(request.icon));
+        const unsigned buttons = request.buttons != 0 ? request.buttons : rt::ButtonOk;
+        for (rt::Button b : {rt::ButtonOk, rt::ButtonYes, rt::ButtonNo, rt::ButtonCancel}) {
+            if (buttons & b) {
+                box->addButton(fromButton(b));
+            }
+        }
+        if (QAbstractButton* d = box->button(fromButton(request.defaultButton))) {
+            box->setDefaultButton(qobject_cast<QPushButton*>(d));
+        }
+        const rt::Button fallback =
+            (buttons & rt::ButtonCancel) ? rt::ButtonCancel : request.defaultButton;
+        QPointer<QtWindow> ownerRef(owner);
+        QObject::connect(box, &QDialog::finished, m_context.get(),
+                         [answer, box, ownerRef, fallback](int) {
+                             if (ownerRef) {
+                                 ownerRef->BoxClosed(box);
+                             }
+                             QAbstractButton* clicked = box->clickedButton();
+                             const rt::Button b =
+                                 clicked ? toButton(box->standardButton(clicked)) : fallback;
+                             answer->Give(b != rt::ButtonNone ? b : fallback);
+                         });
+        // A box that goes with its window still answers its thread.
+        QObject::connect(box, &QObject::destroyed, m_context.get(),
+                         [answer, fallback] { answer->Give(fallback); });
+        if (owner) {
+            owner->BoxOpened(box);
+        }
+        box->open();
+    });
+    return result.get();
+}
+
+void QtDisplay::showHelp(QtWindow* w) {
+    const std::string& context = w->Description().helpContext;
+    auto* box = new QMessageBox(QMessageBox::Information, w->windowTitle(),
+                                context.empty()
+                                    ? QStringLiteral("No help is installed.")
+                                    : QStringLiteral("No help is installed for \"%1\".")
+                                          .arg(ToQ(context)),
+                                QMessageBox::Ok, w);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QtWindow> owner(w);
+    QObject::connect(box, &QDialog::finished, m_context.get(), [owner, box](int) {
+        if (owner) {
+            owner->BoxClosed(box);
+        }
+    });
+    w->BoxOpened(box);
+    box->open();
+}
+
+void QtDisplay::printSetup(QtWindow* w) {
+    auto* printer = new QPrinter;
+    auto* dialog = new QPageSetupDialog(printer, w);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QtWindow> owner(w);
+    QObject::connect(dialog, &QDialog::finished, m_context.get(), [owner, dialog](int) {
+        if (owner) {
+            owner->BoxClosed(dialog);
+        }
+    });
+    QObject::connect(dialog, &QObject::destroyed, qApp, [printer] { delete printer; });
+    w->BoxOpened(dialog);
+    dialog->open();
+}
+
+void QtDisplay::StandardActionOf(disp::WindowId id, disp::StandardAction action) {
+    using disp::StandardAction;
+    onGui([&] {
+        QtWindow* w = Window(id);
+        if (!w) {
+            return;
+        }
+        QLineEdit* edit = qobject_cast<QLineEdit*>(w->focusWidget());
+        if (!edit) {
+            if (auto* spin = dynamic_cast<SpinField*>(w->focusWidget())) {
+                edit = spin->Edit();
+            }
+        }
+        switch (action) {
+            case StandardAction::Close:
+                w->Post(disp::EventKind::CloseWindow, 0);
+                break;
+            case StandardAction::Cut:
+                if (edit) {
+                    if (edit->isReadOnly()) {
+                        edit->copy();
+                    } else {
+                        edit->cut();
+                    }
+                }
+                break;
+            case StandardAction::Copy:
+                if (edit) {
+                    edit->copy();
+                }
+                break;
+            case StandardAction::Paste:
+                if (edit && !edit->isReadOnly()) {
+                    edit->paste();
+                }
+                break;
+            case StandardAction::PrintSetup:
+                printSetup(w);
+                break;
+            case StandardAction::Help:
+            case StandardAction::HelpIndex:
+            case StandardAction::HelpSearch:
+            case StandardAction::HelpOnHelp:
+                showHelp(w);
+                break;
+            default:
+                break;  // the frames have no child windows to arrange
+        }
+    });
+}
+
+void QtDisplay::CloseWindowsOfOtherThreads(int thread) {
+    onGui([&] {
+        for (auto& [id, w] : m_windows) {
+            if (w && w->Thread() != thread) {
+                w->Post(disp::EventKind::CloseWindow, 0);
+            }
+        }
+    });
+}
+
+}  // namespace qtdisp

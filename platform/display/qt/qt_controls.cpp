@@ -1,0 +1,520 @@
+#include "platform/display/qt/qt_controls.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QWheelEvent>
+
+#include "platform/display/keys.h"
+#include "platform/display/qt/qt_units.h"
+
+namespace qtdisp {
+namespace {
+
+using disp::EventKind;
+
+int baseCode(int key) {
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+        return 'A' + (key - Qt::Key_A);
+    }
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) {
+        return '0' + (key - Qt::Key_0);
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) {
+        return 112 + (key - Qt::Key_F1);
+    }
+    switch (key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return disp::kKeyEnter;
+        case Qt::Key_Escape:
+            return disp::kKeyEscape;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return disp::kKeyTab;
+        case Qt::Key_Backspace:
+            return 8;
+        case Qt::Key_Space:
+            return 32;
+        case Qt::Key_PageUp:
+            return disp::kKeyPageUp;
+        case Qt::Key_PageDown:
+            return disp::kKeyPageDown;
+        case Qt::Key_End:
+            return disp::kKeyEnd;
+        case Qt::Key_Home:
+            return disp::kKeyHome;
+        case Qt::Key_Left:
+            return 37;
+        case Qt::Key_Up:
+            return disp::kKeyUp;
+        case Qt::Key_Right:
+            return 39;
+        case Qt::Key_Down:
+            return disp::kKeyDown;
+        case Qt::Key_Insert:
+            return disp::kKeyInsert;
+        case Qt::Key_Delete:
+            return disp::kKeyDelete;
+        case Qt::Key_Menu:
+            return disp::kKeyAppsMenu;
+        default:
+            return 0;
+    }
+}
+
+bool leavesForReal(const QFocusEvent* event) {
+    // Another window or a menu taking the focus for a while is not leaving the field.
+    return event->reason() != Qt::ActiveWindowFocusReason &&
+           event->reason() != Qt::PopupFocusReason;
+}
+
+Qt::Alignment alignmentOf(char align) {
+    switch (align) {
+        case 'R':
+        case 'D':
+            return Qt::AlignRight | Qt::AlignVCenter;
+        case 'C':
+            return Qt::AlignHCenter | Qt::AlignVCenter;
+        default:
+            return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
+// Cell text set in from its aligned edge by the column's indent; the row's highlight still
+// spans the whole cell.
+class IndentDelegate : public QStyledItemDelegate {
+public:
+    IndentDelegate(QObject* parent, std::vector<int> indents)
+        : QStyledItemDelegate(parent), m_indents(std::move(indents)) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem o(option);
+        initStyleOption(&o, index);
+        const QString text = o.text;
+        o.text.clear();
+        const QWidget* widget = o.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &o, painter, widget);
+        const int column = index.column();
+        const int indent = column < static_cast<int>(m_indents.size())
+                               ? m_indents[static_cast<std::size_t>(column)]
+                               : 0;
+        QRect r = o.rect.adjusted(2, 0, -2, 0);
+        if (o.displayAlignment & Qt::AlignRight) {
+            r.adjust(0, 0, -indent, 0);
+        } else if (!(o.displayAlignment & Qt::AlignHCenter)) {
+            r.adjust(indent, 0, 0, 0);
+        }
+        painter->save();
+        painter->setFont(o.font);
+        painter->setPen(o.palette.color(o.state & QStyle::State_Selected
+                                            ? QPalette::HighlightedText
+                                            : QPalette::Text));
+        painter->drawText(r, static_cast<int>(o.displayAlignment),
+                          o.fontMetrics.elidedText(text, Qt::ElideRight, r.width()));
+        painter->restore();
+    }
+
+private:
+    std::vector<int> m_indents;
+};
+
+}  // namespace
+
+int KeyCode(const QKeyEvent& event) {
+    const int code = baseCode(event.key());
+    if (code == 0) {
+        return 0;
+    }
+    int result = code;
+    const Qt::KeyboardModifiers mods = event.modifiers();
+    if ((mods & Qt::ShiftModifier) || event.key() == Qt::Key_Backtab) {
+        result += disp::kShift;
+    }
+    if (mods & Qt::ControlModifier) {
+        result += disp::kCtrl;
+    }
+    if (mods & Qt::AltModifier) {
+        result += 0x400;
+    }
+    return result;
+}
+
+QIcon StockIcon(const std::string& name) {
+    struct Stock {
+        const char* name;
+        const char* theme;
+        QStyle::StandardPixmap fallback;
+    };
+    static const Stock kStock[] = {
+        {"select", "object-select", QStyle::SP_DialogApplyButton},
+        {"view", "document-preview", QStyle::SP_FileDialogContentsView},
+        {"insert", "list-add", QStyle::SP_FileDialogNewFolder},
+        {"change", "document-edit", QStyle::SP_FileDialogDetailedView},
+        {"delete", "edit-delete", QStyle::SP_TrashIcon},
+        {"close", "window-close", QStyle::SP_DialogCloseButton},
+        {"help", "help-contents", QStyle::SP_DialogHelpButton},
+        {"ok", "dialog-ok", QStyle::SP_DialogOkButton},
+        {"cancel", "dialog-cancel", QStyle::SP_DialogCancelButton},
+    };
+    for (const Stock& s : kStock) {
+        if (name == s.name) {
+            return QIcon::fromTheme(QString::fromLatin1(s.theme),
+                                    QApplication::style()->standardIcon(s.fallback));
+        }
+    }
+    return {};
+}
+
+void FieldState::Shown(const QString& text) {
+    m_shown = text;
+    m_posted.reset();
+    SetRefused(false);
+}
+
+void FieldState::Commit(const QString& current, const Poster& post) {
+    if (current == m_shown || (m_posted && *m_posted == current)) {
+        return;
+    }
+    m_posted = current;
+    post(EventKind::Accepted, 0, FromQ(current));
+}
+
+void FieldState::SetRefused(bool on) {
+    if (on == m_refused) {
+        if (on) {
+            m_posted.reset();  // the same text, left again, is read again
+        }
+        return;
+    }
+    m_refused = on;
+    m_widget->setProperty("refused", on);
+    if (on) {
+        m_posted.reset();
+        m_normal = m_widget->palette();
+        QPalette p = m_normal;
+        p.setColor(QPalette::Base, QColor(255, 214, 214));
+        p.setColor(QPalette::Text, QColor(150, 0, 0));
+        m_widget->setPalette(p);
+    } else {
+        m_widget->setPalette(m_normal);
+    }
+}
+
+EntryField::EntryField(QWidget* parent, Poster post)
+    : QLineEdit(parent), m_post(std::move(post)), m_state(this) {}
+
+void EntryField::ShowText(const QString& text) {
+    setText(text);
+    m_state.Shown(text);
+}
+
+void EntryField::focusOutEvent(QFocusEvent* event) {
+    if (leavesForReal(event)) {
+        m_state.Commit(text(), m_post);
+    }
+    QLineEdit::focusOutEvent(event);
+}
+
+void EntryField::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        m_state.Commit(text(), m_post);
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+SpinField::SpinField(QWidget* parent, Poster post)
+    : QAbstractSpinBox(parent), m_post(std::move(post)), m_state(this) {
+    setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    setAccelerated(false);
+}
+
+void SpinField::ShowText(const QString& text) {
+    lineEdit()->setText(text);
+    m_state.Shown(text);
+}
+
+QString SpinField::Text() const {
+    return lineEdit()->text();
+}
+
+void SpinField::stepBy(int steps) {
+    // Typed text counts first, so the step starts from it.
+    m_state.Commit(Text(), m_post);
+    const EventKind kind = steps > 0 ? EventKind::SpinUp : EventKind::SpinDown;
+    for (int i = 0; i < std::abs(steps); ++i) {
+        m_post(kind, 0, {});
+    }
+}
+
+void SpinField::focusOutEvent(QFocusEvent* event) {
+    if (leavesForReal(event)) {
+        m_state.Commit(Text(), m_post);
+    }
+    QAbstractSpinBox::focusOutEvent(event);
+}
+
+void SpinField::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            event->ignore();  // a date steps by one day only
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            m_state.Commit(Text(), m_post);
+            break;
+        default:
+            break;
+    }
+    QAbstractSpinBox::keyPressEvent(event);
+}
+
+ListControl::ListControl(QWidget* parent, const std::vector<disp::ListColumn>& columns,
+                         int indentUnit, Poster post)
+    : QWidget(parent),
+      m_rows(new QTreeWidget(this)),
+      m_bar(new QScrollBar(Qt::Vertical, this)),
+      m_post(std::move(post)) {
+    m_rows->setRootIsDecorated(false);
+    m_rows->setItemsExpandable(false);
+    m_rows->setUniformRowHeights(true);
+    m_rows->setAllColumnsShowFocus(true);
+    m_rows->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_rows->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_rows->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_rows->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_rows->setContextMenuPolicy(Qt::PreventContextMenu);
+    m_rows->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFocusProxy(m_rows);
+
+    const int count = std::max<int>(1, static_cast<int>(columns.size()));
+    m_rows->setColumnCount(count);
+    QStringList headers;
+    std::vector<int> indents;
+    for (const disp::ListColumn& c : columns) {
+        headers << ToQ(c.header);
+        indents.push_back((c.indent * indentUnit + 2) / 4);
+        m_align.push_back(alignmentOf(c.align));
+    }
+    if (!columns.empty()) {
+        m_rows->setHeaderLabels(headers);
+        for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
+            const disp::ListColumn& c = columns[static_cast<std::size_t>(i)];
+            m_rows->headerItem()->setTextAlignment(i, alignmentOf(c.headerAlign));
+            m_rows->header()->setSectionResizeMode(
+                i, c.resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
+        }
+    } else {
+        m_rows->setHeaderHidden(true);
+    }
+    m_rows->header()->setStretchLastSection(false);
+    m_rows->header()->setSectionsMovable(false);
+    m_rows->setItemDelegate(new IndentDelegate(m_rows, std::move(indents)));
+
+    m_bar->setRange(0, 100);
+    m_bar->setSingleStep(1);
+    m_bar->setPageStep(10);
+    m_bar->setFocusPolicy(Qt::NoFocus);
+
+    m_rows->installEventFilter(this);
+    m_rows->viewport()->installEventFilter(this);
+    m_bar->installEventFilter(this);
+
+    connect(m_rows, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
+                if (!m_setting && current) {
+                    m_post(EventKind::NewSelection, m_rows->indexOfTopLevelItem(current), {});
+                }
+            });
+    connect(m_rows, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
+        m_post(EventKind::DoubleClick, m_rows->indexOfTopLevelItem(item), {});
+    });
+    connect(m_bar, &QScrollBar::actionTriggered, this, [this](int action) {
+        if (m_setting) {
+            return;
+        }
+        EventKind kind;
+        switch (action) {
+            case QAbstractSlider::SliderSingleStepAdd:
+                kind = EventKind::ScrollDown;
+                break;
+            case QAbstractSlider::SliderSingleStepSub:
+                kind = EventKind::ScrollUp;
+                break;
+            case QAbstractSlider::SliderPageStepAdd:
+                kind = EventKind::PageDown;
+                break;
+            case QAbstractSlider::SliderPageStepSub:
+                kind = EventKind::PageUp;
+                break;
+            case QAbstractSlider::SliderToMinimum:
+                kind = EventKind::ScrollTop;
+                break;
+            case QAbstractSlider::SliderToMaximum:
+                kind = EventKind::ScrollBottom;
+                break;
+            default:
+                return;  // a drag reports once, when the thumb is let go
+        }
+        // The thumb moves only when the program says where the rows now stand.
+        m_bar->setSliderPosition(m_thumb);
+        m_post(kind, 0, {});
+    });
+    connect(m_bar, &QScrollBar::sliderReleased, this,
+            [this] { m_post(EventKind::ScrollDrag, m_bar->sliderPosition(), {}); });
+}
+
+void ListControl::ColumnWidths(const std::vector<int>& pixels) {
+    for (int i = 0; i < static_cast<int>(pixels.size()); ++i) {
+        m_rows->setColumnWidth(i, pixels[static_cast<std::size_t>(i)]);
+    }
+}
+
+void ListControl::SetRows(const std::vector<std::vector<std::string>>& rows, int selected) {
+    m_setting = true;
+    m_rows->clear();
+    QList<QTreeWidgetItem*> items;
+    for (const auto& row : rows) {
+        auto* item = new QTreeWidgetItem;
+        for (int i = 0; i < static_cast<int>(row.size()); ++i) {
+            item->setText(i, ToQ(row[static_cast<std::size_t>(i)]));
+            if (i < static_cast<int>(m_align.size())) {
+                item->setTextAlignment(i, m_align[static_cast<std::size_t>(i)]);
+            }
+        }
+        items << item;
+    }
+    m_rows->addTopLevelItems(items);
+    if (selected >= 0 && selected < items.size()) {
+        m_rows->setCurrentItem(items[selected]);
+    } else {
+        m_rows->setCurrentItem(nullptr);
+        m_rows->clearSelection();
+    }
+    m_setting = false;
+}
+
+int ListControl::PageRows() const {
+    int rowHeight = 0;
+    if (m_rows->topLevelItemCount() > 0) {
+        rowHeight = m_rows->sizeHintForRow(0);
+    } else {
+        // An empty list measures a row that is not kept.
+        auto* probe = new QTreeWidgetItem(QStringList{QStringLiteral("Xg")});
+        m_rows->addTopLevelItem(probe);
+        rowHeight = m_rows->sizeHintForRow(0);
+        delete probe;
+    }
+    if (rowHeight <= 0) {
+        rowHeight = fontMetrics().height() + 2;
+    }
+    int available = m_rows->height() - 2 * m_rows->frameWidth();
+    if (!m_rows->isHeaderHidden()) {
+        available -= m_rows->header()->sizeHint().height();
+    }
+    return std::max(1, available / rowHeight);
+}
+
+void ListControl::SetThumb(int position) {
+    m_thumb = std::clamp(position, 0, 100);
+    m_setting = true;
+    m_bar->setValue(m_thumb);
+    m_setting = false;
+}
+
+void ListControl::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_bar);
+    m_rows->setGeometry(0, 0, std::max(0, width() - bar), height());
+    m_bar->setGeometry(std::max(0, width() - bar), 0, bar, height());
+}
+
+void ListControl::wheel(int delta) {
+    m_wheelRest += delta;
+    while (m_wheelRest >= 120) {
+        m_wheelRest -= 120;
+        m_post(EventKind::ScrollUp, 0, {});
+    }
+    while (m_wheelRest <= -120) {
+        m_wheelRest += 120;
+        m_post(EventKind::ScrollDown, 0, {});
+    }
+}
+
+bool ListControl::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel) {
+        wheel(static_cast<QWheelEvent*>(event)->angleDelta().y());
+        return true;
+    }
+    if (watched == m_rows && event->type() == QEvent::KeyPress) {
+        return rowsKey(static_cast<QKeyEvent*>(event));
+    }
+    if (watched == m_rows->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton) {
+            QTreeWidgetItem* item = m_rows->itemAt(mouse->position().toPoint());
+            if (item) {
+                m_rows->setCurrentItem(item);
+            }
+            m_post(EventKind::ContextMenu,
+                   item ? m_rows->indexOfTopLevelItem(item)
+                        : m_rows->indexOfTopLevelItem(m_rows->currentItem()),
+                   {});
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool ListControl::rowsKey(QKeyEvent* event) {
+    const int row = m_rows->indexOfTopLevelItem(m_rows->currentItem());
+    const int count = m_rows->topLevelItemCount();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    auto post = [&](EventKind kind, int value = 0) {
+        m_post(kind, value, {});
+        return true;
+    };
+    switch (event->key()) {
+        case Qt::Key_Up:
+            return row <= 0 ? post(EventKind::ScrollUp) : false;
+        case Qt::Key_Down:
+            return row >= count - 1 ? post(EventKind::ScrollDown) : false;
+        case Qt::Key_PageUp:
+            return post(EventKind::PageUp);
+        case Qt::Key_PageDown:
+            return post(EventKind::PageDown);
+        case Qt::Key_Home:
+            return post(EventKind::ScrollTop);
+        case Qt::Key_End:
+            return post(EventKind::ScrollBottom);
+        case Qt::Key_Insert:
+        case Qt::Key_Delete:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return post(EventKind::AlertKey, KeyCode(*event));
+        case Qt::Key_Menu:
+            return post(EventKind::ContextMenu, -1);
+        case Qt::Key_F10:
+            if (mods == Qt::ShiftModifier) {
+                return post(EventKind::ContextMenu, -1);
+            }
+            return false;
+        default:
+            break;
+    }
+    const QString text = event->text();
+    if (!text.isEmpty() && text.at(0).isPrint() && !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
+        m_post(EventKind::Locate, 0, FromQ(text));
+        return true;
+    }
+    return false;
+}
+
+}  // namespace qtdisp

@@ -1,0 +1,75 @@
+#pragma once
+// The Qt display: real windows with Qt Widgets, on the process's main (GUI) thread.
+//
+// Runtime threads call the Display interface; each call is carried out on the GUI thread and
+// returns once done (a call made on the GUI thread itself runs at once). Events go into the
+// owning thread's queue. Message boxes and popups never run a nested event loop: they are shown
+// with open()/popup() and the asking thread waits for the answer, so a box blocks only that
+// thread and, window-modally, that thread's own windows.
+//
+// A later window of a thread is a window-modal child of the thread's previous open window, so
+// the earlier ones take no input while it is open; other threads' windows keep working.
+//
+// Construct and destroy it on the GUI thread, after the QApplication and before its end.
+
+#include <QObject>
+#include <QPointer>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/display/display.h"
+
+namespace qtdisp {
+
+class QtWindow;
+
+class QtDisplay : public disp::Display {
+public:
+    QtDisplay();
+    ~QtDisplay() override;
+    QtDisplay(const QtDisplay&) = delete;
+    QtDisplay& operator=(const QtDisplay&) = delete;
+
+    disp::WindowId Create(const disp::WindowDescription& window, disp::EventQueue& queue) override;
+    void Open(disp::WindowId id) override;
+    void Destroy(disp::WindowId id) override;
+    void SetText(disp::WindowId id, int control, const std::string& text) override;
+    std::string Text(disp::WindowId id, int control) override;
+    void SetStatusText(disp::WindowId id, int section, const std::string& text) override;
+    void SetState(disp::WindowId id, int control, disp::State state, bool on) override;
+    void SetFocus(disp::WindowId id, int control) override;
+    void SetAlertKeys(disp::WindowId id, const std::vector<int>& keys) override;
+    int GetProperty(disp::WindowId id, disp::Property property) override;
+    void SetProperty(disp::WindowId id, disp::Property property, int value) override;
+    void MoveControl(disp::WindowId id, int control, int x, int y, int width,
+                     int height) override;
+    void SetListRows(disp::WindowId id, int list,
+                     const std::vector<std::vector<std::string>>& rows, int selected) override;
+    int ListPageRows(disp::WindowId id, int list) override;
+    void SetScrollThumb(disp::WindowId id, int list, int position) override;
+    int SheetTab(disp::WindowId id, int sheet) override;
+    void SetSheetTab(disp::WindowId id, int sheet, int tab) override;
+    int Popup(disp::WindowId id, const std::vector<disp::PopupItem>& items) override;
+    rt::Button ShowMessage(const rt::MessageRequest& request) override;
+    void StandardActionOf(disp::WindowId id, disp::StandardAction action) override;
+    void CloseWindowsOfOtherThreads(int thread) override;
+
+    // GUI thread only (tests look at the widgets): the window of `id`, or null.
+    QtWindow* Window(disp::WindowId id) const;
+
+private:
+    template <class F>
+    void onGui(F&& f);
+    QtWindow* latestOpen(int thread) const;
+    void showHelp(QtWindow* window);
+    void printSetup(QtWindow* window);
+
+    std::unique_ptr<QObject> m_context;  // lives on the GUI thread; calls are queued to it
+    // GUI thread only:
+    std::map<disp::WindowId, QPointer<QtWindow>> m_windows;
+    std::vector<disp::WindowId> m_openOrder;
+    disp::WindowId m_next = 1;
+};
+
+}  // namespace qtdisp

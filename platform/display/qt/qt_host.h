@@ -1,0 +1,27 @@
+#pragma once
+// The window system of a program: the application object and the Qt display, made on the
+// process's main thread and set as the process's display. Host() runs the event loop on that
+// thread until stopped. This header has no Qt in it, so the programs need none.
+
+#include <memory>
+
+#include "platform/runtime/program.h"
+
+namespace qtdisp {
+
+class QtHost {
+public:
+    QtHost(int& argc, char** argv);
+    ~QtHost();
+    QtHost(const QtHost&) = delete;
+    QtHost& operator=(const QtHost&) = delete;
+
+    // run: the event loop; stop: ends it, also when called before the loop has started.
+    rt::Host Host();
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> m_parts;
+};
+
+}  // namespace qtdisp

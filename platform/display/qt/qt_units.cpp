@@ -1,0 +1,54 @@
+#include "platform/display/qt/qt_units.h"
+
+#include <QFontMetrics>
+#include <cmath>
+
+namespace qtdisp {
+
+QFont ResolveFont(const disp::Font& font) {
+    QFont f(ToQ(font.face));
+    // With the hint, fontconfig substitutes a sans-serif face for a missing one.
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSize(font.points > 0 ? font.points : 10);
+    f.setWeight(static_cast<QFont::Weight>(font.weight > 0 ? font.weight : 400));
+    return f;
+}
+
+Units::Units(const QFont& font) {
+    const QFontMetrics metrics(font);
+    const int width = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    // The average rounded to whole pixels, as the dialog-unit convention has it.
+    m_baseX = std::max(1, (width / 26 + 1) / 2);
+    m_baseY = std::max(1, metrics.height());
+}
+
+int Units::ToDuX(int px) const {
+    return static_cast<int>(std::lround(px * 4.0 / m_baseX));
+}
+
+int Units::ToDuY(int px) const {
+    return static_cast<int>(std::lround(px * 8.0 / m_baseY));
+}
+
+QString ToQ(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::string FromQ(const QString& text) {
+    return text.toStdString();
+}
+
+QString WithoutAccessKeys(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size()) {
+            ++i;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+}  // namespace qtdisp

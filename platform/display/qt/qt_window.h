@@ -1,0 +1,124 @@
+#pragma once
+// One window of the Qt display: a description realised as widgets at dialog-unit geometry of
+// the window's font, reporting into its owner thread's event queue. GUI thread only; the
+// QtDisplay marshals every call here.
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/display/description.h"
+#include "platform/display/display.h"
+#include "platform/display/qt/qt_units.h"
+
+class QAction;
+class QLabel;
+class QMenuBar;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+
+namespace qtdisp {
+
+class ListControl;
+
+class QtWindow : public QMainWindow {
+public:
+    QtWindow(disp::WindowId id, const disp::WindowDescription& description,
+             disp::EventQueue& queue, int thread);
+    ~QtWindow() override;
+
+    disp::WindowId Id() const { return m_id; }
+    int Thread() const { return m_thread; }
+    const disp::WindowDescription& Description() const { return m_description; }
+    const Units& DialogUnits() const { return m_units; }
+
+    void Post(disp::EventKind kind, int control, int value = 0, const std::string& text = {});
+    void Open();
+    bool IsOpen() const { return m_opened; }
+    // The window is going: it reports nothing more.
+    void Retire();
+
+    void SetText(int control, const std::string& text);
+    std::string Text(int control) const;
+    void SetStatusText(int section, const std::string& text);
+    void SetState(int control, disp::State state, bool on);
+    void FocusControl(int control);
+    void SetAlertKeys(const std::vector<int>& keys);
+    int Get(disp::Property property) const;
+    void Set(disp::Property property, int value);
+    void MoveControl(int control, int x, int y, int width, int height);
+    void SetListRows(int list, const std::vector<std::vector<std::string>>& rows, int selected);
+    int ListPageRows(int list) const;
+    void SetScrollThumb(int list, int position);
+    int SheetTab(int sheet) const;
+    void SetSheetTab(int sheet, int tab);
+
+    // The widget of a control (0: the window), the action of a menu entry; null if none.
+    QWidget* Widget(int control) const;
+    QAction* MenuAction(int control) const;
+    // The control that `widget` is or belongs to, 0 if none.
+    int ControlOf(const QWidget* widget) const;
+
+    // Boxes and popups shown for this window: the activation that comes back when one closes is
+    // not a new gain of focus.
+    void BoxOpened(QWidget* box);
+    void BoxClosed(QWidget* box);
+    void ActiveWindowChanged(QWindow* active);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void build();
+    void buildMenus();
+    void buildStatusBar();
+    QWidget* create(const disp::NumberedControl& n);
+    QRect geometryOf(const disp::Control& c, QWidget* widget) const;
+    int entryWidth(const disp::Control& c) const;
+    void linkPrompts();
+    void updateTabs(int sheet);
+    void applyVisible(int control);
+    int chrome() const;
+    void applyMinimum();
+    void reportResize();
+
+    disp::WindowId m_id;
+    disp::WindowDescription m_description;
+    disp::EventQueue& m_queue;
+    int m_thread;
+    QFont m_font;
+    Units m_units;
+    QWidget* m_client = nullptr;
+    QMenuBar* m_menuBar = nullptr;
+    std::vector<QLabel*> m_sections;
+    std::map<int, QWidget*> m_controls;
+    std::map<int, QAction*> m_actions;
+    QHash<const QWidget*, int> m_numbers;
+    std::map<int, std::pair<int, int>> m_tabOf;  // control -> (sheet, tab index)
+    std::map<int, std::pair<int, int>> m_tabs;   // tab control -> (sheet, tab index)
+    std::set<int> m_hidden;
+    std::set<int> m_alertKeys;
+    std::set<int> m_extraAlertKeys;
+    QPushButton* m_default = nullptr;
+    QTimer* m_timer = nullptr;
+    int m_period = 0;
+    bool m_resizable = true;
+    int m_minWidth = 0, m_minHeight = 0;
+    bool m_opened = false;
+    bool m_retired = false;
+    bool m_settingTab = false;
+    QSize m_lastSize;
+    std::vector<QPointer<QWidget>> m_boxes;
+    bool m_returning = false;  // deactivated by one of its boxes
+};
+
+}  // namespace qtdisp
