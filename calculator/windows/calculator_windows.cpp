@@ -66,8 +66,6 @@ disp::WindowDescription calculatorWindow(std::string label, int width) {
     w.caption = "Chronaut2";
     w.width = width;
     w.height = 195;
-    // The layout is fixed: growing the window would only add empty space.
-    w.resizable = false;
     return w;
 }
 

@@ -1,0 +1,124 @@
+// Both calculator programs run whole through the shell on the test display: start-up, the
+// first procedure, shut-down, and what the settings file holds afterwards.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <QLocale>
+#include <cstdlib>
+#include <filesystem>
+#include <latch>
+#include <set>
+#include <thread>
+
+#include "calculator/windows/compare_dates.h"
+#include "calculator/windows/main_frame.h"
+#include "platform/display/test/test_driver.h"
+#include "platform/runtime/program.h"
+#include "platform/runtime/settings_file.h"
+#include "platform/runtime/standard_date.h"
+#include "shell/program_shell.h"
+
+namespace calc {
+namespace {
+
+class CalculatorProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_locale = QLocale();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        rt::SetClockForTesting([] { return rt::LocalNow{76'818, 4'320'001}; });
+        m_dir = std::filesystem::temp_directory_path() /
+                ("calc_programs_" + std::to_string(::getpid()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(m_dir);
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        m_hadConfig = old != nullptr;
+        m_config = old ? old : "";
+        ::setenv("XDG_CONFIG_HOME", m_dir.c_str(), 1);
+    }
+    void TearDown() override {
+        if (m_hadConfig) {
+            ::setenv("XDG_CONFIG_HOME", m_config.c_str(), 1);
+        } else {
+            ::unsetenv("XDG_CONFIG_HOME");
+        }
+        rt::SetClockForTesting({});
+        QLocale::setDefault(m_locale);
+        std::filesystem::remove_all(m_dir);
+    }
+
+    // Runs the program on its own thread, as the process's main thread would, and hands the
+    // driver over once its first window waits for input.
+    void run(const shell::ProgramTable& program,
+             const std::function<void(disp::TestDriver&)>& use) {
+        disp::TestDisplay display;
+        disp::TestDriver driver(display);
+        std::latch started(1);
+        shell::ProgramTable table = program;
+        table.firstProcedure = [&started, first = program.firstProcedure] {
+            started.count_down();
+            first();
+        };
+        int exitCode = -1;
+        std::thread process([&] { exitCode = shell::Enter(table); });
+        started.wait();
+        driver.WaitIdle();
+        use(driver);
+        process.join();
+        EXPECT_EQ(exitCode, 0);
+        EXPECT_EQ(rt::RunningThreads(), 0);
+    }
+
+    std::set<std::string> sections(const std::string& program) const {
+        const auto path = m_dir / program / (program + ".ini");
+        const auto list = rt::SettingsFile(path.string()).Sections();
+        return {list.begin(), list.end()};
+    }
+
+private:
+    QLocale m_locale;
+    std::filesystem::path m_dir;
+    std::string m_config;
+    bool m_hadConfig = false;
+};
+
+// Closing the frame while calculator windows are open closes them first: each stores its
+// placement while the settings manager is still readied, and the program ends cleanly.
+TEST_F(CalculatorProgram, Chronaut2EndsWithItsCalculatorsOpen) {
+    shell::ProgramTable program;
+    program.name = "chronaut2";
+    program.firstProcedure = [] { MainFrame(); };
+    program.dateTimeNumbers = true;
+    run(program, [](disp::TestDriver& driver) {
+        driver.Choose("P11$APPFRAME", "Make / Parse RBN (Longs)");
+        driver.Choose("P11$APPFRAME", "Make / Parse RBN");
+        driver.Choose("P11$APPFRAME", "Compare Dates");
+        driver.Type("P24$WINDOW", "?BEGINTIME", "12:00:00.00");
+        driver.Leave("P24$WINDOW");
+        EXPECT_EQ(driver.Windows().size(), 4U);
+        driver.Close("P11$APPFRAME");
+        EXPECT_TRUE(driver.Windows().empty());
+    });
+    EXPECT_EQ(sections("chronaut2"),
+              (std::set<std::string>{"MainFrame", "MakeParseRBN", "MakeParseRBN_Longs",
+                                     "CompareDates", "__Dont_Touch_Me__"}));
+}
+
+// Chronaut3 keeps no placement: its file holds the bookkeeping section alone.
+TEST_F(CalculatorProgram, Chronaut3StoresOnlyTheBookkeeping) {
+    shell::ProgramTable program;
+    program.name = "chronaut3";
+    program.firstProcedure = [] { CompareDates(Program::Chronaut3); };
+    program.dateTimeNumbers = true;
+    run(program, [](disp::TestDriver& driver) {
+        EXPECT_EQ(driver.Caption("P1$WINDOW"), "Chronaut2");
+        driver.ResizeTo("P1$WINDOW", 400, 220);
+        driver.Press("P1$WINDOW", "?CLOSE");
+        EXPECT_TRUE(driver.Windows().empty());
+    });
+    EXPECT_EQ(sections("chronaut3"), (std::set<std::string>{"__Dont_Touch_Me__"}));
+}
+
+}  // namespace
+}  // namespace calc
