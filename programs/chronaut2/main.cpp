@@ -1,1 +1,16 @@
-int main() { return 0; }
+// Chronaut2: the date-time calculator with its application frame; every calculator window runs
+// on a thread of its own.
+
+#include "calculator/windows/main_frame.h"
+#include "platform/display/qt/qt_host.h"
+#include "shell/program_shell.h"
+
+int main(int argc, char** argv) {
+    qtdisp::QtHost host(argc, argv);
+    shell::ProgramTable program;
+    program.name = "chronaut2";
+    program.settingsName = "";  // the default store
+    program.firstProcedure = [] { calc::MainFrame(); };
+    program.dateTimeNumbers = true;
+    return shell::Enter(program, host.Host());
+}

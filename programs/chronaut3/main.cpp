@@ -1,1 +1,15 @@
-int main() { return 0; }
+// Chronaut3: the Compare Dates calculator alone, on thread 1, centred, keeping no placement.
+
+#include "calculator/windows/compare_dates.h"
+#include "platform/display/qt/qt_host.h"
+#include "shell/program_shell.h"
+
+int main(int argc, char** argv) {
+    qtdisp::QtHost host(argc, argv);
+    shell::ProgramTable program;
+    program.name = "chronaut3";
+    program.settingsName = "";  // the default store
+    program.firstProcedure = [] { calc::CompareDates(calc::Program::Chronaut3); };
+    program.dateTimeNumbers = true;
+    return shell::Enter(program, host.Host());
+}
