@@ -1,0 +1,98 @@
+"""Starts each installed program once from its menu entry, as a person does from the desktop's
+menu, in the end-to-end tests' desktop session (Xvfb, openbox, a session bus): waits for its
+window, closes it with Alt+F4 and expects the program to end well, leaving its settings and
+people files where the README says they live.
+
+    /usr/bin/python3 packaging/run_installed.py SCREENSHOT_DIR ENTRY.desktop ...
+"""
+
+import os
+import shutil
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from xsession import E2EError, Session  # noqa: E402
+
+# Files each program leaves behind once its window has closed: "cwd" is the folder it was
+# started from, "config" the session's XDG_CONFIG_HOME.
+LEAVES = {
+    "chronaut2": [("config", "chronaut2/chronaut2.ini")],
+    "chronaut3": [("config", "chronaut3/chronaut3.ini")],
+    "rostera": [("cwd", "people.db"), ("cwd", "Rostera.INI")],
+}
+
+
+def entry_values(path):
+    """The keys of a desktop entry's [Desktop Entry] group."""
+    values, group = {}, None
+    with open(path, encoding="utf-8") as text:
+        for line in text:
+            line = line.rstrip("\n")
+            if line.startswith("["):
+                group = line
+            elif group == "[Desktop Entry]" and "=" in line and not line.startswith("#"):
+                key, value = line.split("=", 1)
+                values.setdefault(key.strip(), value.strip())
+    return values
+
+
+def run_entry(session, desktop, screens):
+    entry_id = os.path.basename(desktop)[: -len(".desktop")]
+    entry = entry_values(desktop)
+    words = entry["Exec"].split()
+    # The entries start a program with no arguments; anything to expand would need a launcher.
+    if len(words) != 1 or any(c in words[0] for c in "%\"'\\"):
+        raise E2EError(f"{entry_id}: Exec {entry['Exec']!r} is not one plain program name")
+    program = shutil.which(words[0])
+    if program != f"/usr/bin/{words[0]}":
+        raise E2EError(f"{entry_id}: {words[0]!r} is found as {program}, not in /usr/bin")
+    print(f"== {entry_id}: Exec={entry['Exec']} -> {program}", flush=True)
+
+    app = session.run(program)
+
+    def shown():
+        if app.proc.poll() is not None:
+            raise E2EError(f"{entry_id} ended with status {app.proc.returncode} before showing a window")
+        return app.windows()
+
+    windows = session.wait_until(shown, f"a window of {entry_id}", timeout=30)
+    wid, caption = next(iter(windows.items()))
+    wm_class = session.x(["xprop", "-id", wid, "WM_CLASS"]).strip()
+    print(f"   window {caption!r}; {wm_class}", flush=True)
+    # Docks and task bars find a window's entry, and so its icon, by the window's class.
+    startup_class = entry.get("StartupWMClass")
+    if startup_class and f'"{startup_class}"' not in wm_class:
+        raise E2EError(f"{entry_id}: StartupWMClass {startup_class!r} is not in {wm_class}")
+    app.screenshot(wid, os.path.join(screens, f"{entry_id}.png"))
+
+    app.close(wid)
+    status = app.wait_exit(timeout=30)
+    if status != 0:
+        raise E2EError(f"{entry_id} ended with status {status}:\n{app.log()}")
+    for place, name in LEAVES.get(words[0], []):
+        path = os.path.join(app.cwd if place == "cwd" else session.config, name)
+        if not os.path.isfile(path):
+            raise E2EError(f"{entry_id} left no {name} in its {place} folder")
+    print("   closed by Alt+F4, ended with status 0", flush=True)
+
+
+def main(argv):
+    if len(argv) < 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    screens, entries = argv[1], argv[2:]
+    os.makedirs(screens, exist_ok=True)
+    # The programs are only started and closed here; nothing reads their fields.
+    with Session("package", accessibility=False) as session:
+        for desktop in entries:
+            run_entry(session, desktop, screens)
+    print(f"{len(entries)} menu entries started and closed", flush=True)
+    return 0
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main(sys.argv))
+    except E2EError as error:
+        print(f"FAILED: {error}", file=sys.stderr)
+        sys.exit(1)
