@@ -738,6 +738,7 @@ Result KeyedFile::stepPage(sqlite3_stmt* s, int key, int count, bool reverse,
         }
     }
     const int pkCol = m_layout.keys[0].field;
+    rows.reserve(static_cast<std::size_t>(std::min(count, 64)));
     Result r = Result::Ok;
     for (int i = 0; i < count; ++i) {
         const int rc = sqlite3_step(s);
@@ -748,16 +749,20 @@ Result KeyedFile::stepPage(sqlite3_stmt* s, int key, int count, bool reverse,
             r = fail(rc);
             break;
         }
-        Row row;
-        row.record.assign(m_layout.recordSize, '\0');
+        Row& row = rows.emplace_back();
+        row.record.resize(m_layout.recordSize);
         decode(s, row.record.data());
-        row.position = std::to_string(key) + ":" + std::to_string(sqlite3_column_int64(s, pkCol));
+        // "key:id" or "key:id:value", without temporaries: a page is read at every scroll.
+        char head[32];
+        char* end = std::to_chars(head, head + sizeof head, key).ptr;
+        *end++ = ':';
+        end = std::to_chars(end, head + sizeof head, sqlite3_column_int64(s, pkCol)).ptr;
+        row.position.assign(head, end);
         if (key != 0) {
             const auto* text = static_cast<const char*>(sqlite3_column_blob(s, keyCol));
-            row.position += ":";
+            row.position += ':';
             row.position.append(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(s, keyCol)));
         }
-        rows.push_back(std::move(row));
     }
     sqlite3_reset(s);
     if (r != Result::Ok) {

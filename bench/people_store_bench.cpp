@@ -1,0 +1,364 @@
+// The people file on 1,000,000 people: each operation through the roster's managers beside bare
+// SQLite doing the same work on the same file, in one run, with the ratios printed.
+//
+// Usage: people_store_bench [people]   (default 1,000,000; the file is built once in a
+// temporary folder and removed at the end)
+
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "roster/people_file.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using classes::FileResult;
+
+constexpr int kPage = 30;
+
+struct Timing {
+    double median;  // microseconds
+};
+
+// Median of `runs` timings of `op` (after one warm-up run).
+Timing Measure(int runs, const std::function<void()>& op) {
+    op();
+    std::vector<double> us;
+    us.reserve(static_cast<std::size_t>(runs));
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        op();
+        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    std::nth_element(us.begin(), us.begin() + runs / 2, us.end());
+    return {us[static_cast<std::size_t>(runs / 2)]};
+}
+
+bool g_withinTarget = true;
+
+void Report(const char* name, Timing ours, Timing bare) {
+    const double ratio = ours.median / std::max(bare.median, 0.001);
+    const bool ok = ratio <= 1.5;
+    g_withinTarget = g_withinTarget && ok;
+    std::printf("%-34s %10.1f us %10.1f us %7.2f %s\n", name, ours.median, bare.median, ratio,
+                ok ? "" : "  > 1.5");
+}
+
+void Check(int rc, sqlite3* db, const char* what) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
+        std::exit(1);
+    }
+}
+
+// A deterministic mix of last names: syllables, case variants and letters beyond ASCII.
+std::string LastNameFor(std::uint64_t& seed) {
+    static const char* syllables[] = {"mil", "ler", "son", "berg", "ma", "ri", "kow", "ski",
+                                      "än", "ger", "ø", "lund", "da", "vis", "ça", "nak",
+                                      "to", "ro", "wi", "ams"};
+    std::string name;
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    const int parts = 2 + static_cast<int>((seed >> 33) % 2);
+    for (int i = 0; i < parts; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        name += syllables[(seed >> 33) % 20];
+    }
+    if ((seed >> 40) % 10 != 0 && name[0] >= 'a' && name[0] <= 'z') {
+        name[0] = static_cast<char>(name[0] - 'a' + 'A');
+    }
+    return name;
+}
+
+// Builds the file once: created by the driver, filled in one bare transaction.
+void Build(int people) {
+    store::KeyedFile file(roster::PeopleLayout());
+    file.SetName("people");
+    if (file.Create() != store::Result::Ok) {
+        std::fprintf(stderr, "create: %s\n", file.ErrorText().c_str());
+        std::exit(1);
+    }
+    file.Close();
+    sqlite3* db = nullptr;
+    Check(sqlite3_open("people.db", &db), db, "open");
+    Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
+    sqlite3_stmt* s = nullptr;
+    Check(sqlite3_prepare_v2(db, "INSERT INTO people (id, first_name, last_name, gender, last_name_key)"
+                                 " VALUES (?1, ?2, ?3, ?4, ?5)", -1, &s, nullptr), db, "prepare");
+    std::uint64_t seed = 42;
+    for (int id = 1; id <= people; ++id) {
+        const std::string last = LastNameFor(seed);
+        const std::string key = store::UpperCase(last);
+        const std::string first = "First" + std::to_string(id % 977);
+        sqlite3_bind_int(s, 1, id);
+        sqlite3_bind_text(s, 2, first.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(s, 3, last.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(s, 4, id % 2 ? "F" : "M", 1, SQLITE_STATIC);
+        sqlite3_bind_text(s, 5, key.c_str(), -1, SQLITE_TRANSIENT);
+        Check(sqlite3_step(s), db, "insert");
+        sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+    Check(sqlite3_exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr), db, "commit");
+    sqlite3_close(db);
+}
+
+// Bare SQLite: one connection, statements prepared once, rows copied into records.
+class Bare {
+public:
+    Bare() { open(); }
+    ~Bare() { close(); }
+    void open() {
+        Check(sqlite3_open_v2("people.db", &m_db, SQLITE_OPEN_READWRITE, nullptr), m_db, "open");
+        sqlite3_busy_timeout(m_db, 5000);
+        sqlite3_stmt* s = nullptr;
+        Check(sqlite3_prepare_v2(m_db, "SELECT count(*) FROM sqlite_schema WHERE type='table' AND name='people'", -1, &s, nullptr), m_db, "probe");
+        Check(sqlite3_step(s), m_db, "probe");
+        sqlite3_finalize(s);
+        Check(sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr), m_db, "pragma");
+    }
+    void close() {
+        for (auto& [sql, s] : m_cache) {
+            sqlite3_finalize(s);
+        }
+        m_cache.clear();
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+    sqlite3_stmt* stmt(const char* sql) {
+        for (auto& [text, s] : m_cache) {
+            if (text == sql) {
+                sqlite3_reset(s);
+                return s;
+            }
+        }
+        sqlite3_stmt* s = nullptr;
+        Check(sqlite3_prepare_v2(m_db, sql, -1, &s, nullptr), m_db, sql);
+        m_cache.emplace_back(sql, s);
+        return s;
+    }
+    // Reads up to a page into records.
+    void page(sqlite3_stmt* s, std::vector<roster::PeopleRecord>& out) {
+        out.clear();
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            roster::PeopleRecord r;
+            roster::Clear(r);
+            r.ID = sqlite3_column_int(s, 0);
+            roster::SetFirstName(r, reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
+            roster::SetLastName(r, reinterpret_cast<const char*>(sqlite3_column_text(s, 2)));
+            roster::SetGender(r, reinterpret_cast<const char*>(sqlite3_column_text(s, 3)));
+            out.push_back(r);
+        }
+    }
+    void exec(const char* sql) { Check(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr), m_db, sql); }
+    sqlite3* db() { return m_db; }
+
+private:
+    sqlite3* m_db = nullptr;
+    std::vector<std::pair<std::string, sqlite3_stmt*>> m_cache;
+};
+
+constexpr const char* kCols = "SELECT id, first_name, last_name, gender, last_name_key FROM people";
+
+void RunTimings(int runs) {
+    roster::FileSetUp();
+    roster::PeopleRelationManager& relate = *roster::RelatePeople();
+    roster::PeopleFileManager& access = *roster::AccessPeople();
+    // Another station keeps the file open throughout, so neither side's close is the last one
+    // (which would checkpoint and remove the WAL file).
+    Bare keeper;
+    Bare bare;
+    std::vector<store::Row> rows;
+    std::vector<roster::PeopleRecord> records;
+
+    std::printf("%-34s %13s %13s %7s\n", "operation (median)", "managers", "bare SQLite", "ratio");
+    Report("open the file (first user)",
+           Measure(runs, [&] { relate.Open(); relate.Close(); }),
+           Measure(runs, [&] { bare.close(); bare.open(); }));
+    relate.Open();
+
+    using store::PageFrom;
+    Report("first page by id", Measure(runs, [&] { access.ReadPage(roster::KeyId, PageFrom::First, "", kPage, rows); }),
+           Measure(runs, [&] {
+               std::string sql = std::string(kCols) + " ORDER BY id LIMIT ?1";
+               sqlite3_stmt* s = bare.stmt(sql.c_str());
+               sqlite3_bind_int(s, 1, kPage);
+               bare.page(s, records);
+           }));
+    Report("last page by id", Measure(runs, [&] { access.ReadPage(roster::KeyId, PageFrom::Last, "", kPage, rows); }),
+           Measure(runs, [&] {
+               std::string sql = std::string(kCols) + " ORDER BY id DESC LIMIT ?1";
+               sqlite3_stmt* s = bare.stmt(sql.c_str());
+               sqlite3_bind_int(s, 1, kPage);
+               bare.page(s, records);
+               std::reverse(records.begin(), records.end());
+           }));
+    Report("first page by last name", Measure(runs, [&] { access.ReadPage(roster::KeyLastName, PageFrom::First, "", kPage, rows); }),
+           Measure(runs, [&] {
+               std::string sql = std::string(kCols) + " ORDER BY last_name_key, id LIMIT ?1";
+               sqlite3_stmt* s = bare.stmt(sql.c_str());
+               sqlite3_bind_int(s, 1, kPage);
+               bare.page(s, records);
+           }));
+    Report("last page by last name", Measure(runs, [&] { access.ReadPage(roster::KeyLastName, PageFrom::Last, "", kPage, rows); }),
+           Measure(runs, [&] {
+               std::string sql = std::string(kCols) + " ORDER BY last_name_key DESC, id DESC LIMIT ?1";
+               sqlite3_stmt* s = bare.stmt(sql.c_str());
+               sqlite3_bind_int(s, 1, kPage);
+               bare.page(s, records);
+               std::reverse(records.begin(), records.end());
+           }));
+    access.ReadPage(roster::KeyLastName, PageFrom::First, "", kPage, rows);
+    const std::string middle = rows.empty() ? "" : rows.back().position;
+    Report("next page by last name", Measure(runs, [&] {
+               std::vector<store::Row> next;
+               access.ReadPage(roster::KeyLastName, PageFrom::After, middle, kPage, next);
+           }),
+           Measure(runs, [&] {
+               std::string sql = std::string(kCols) + " WHERE (last_name_key, id) > (?1, ?2) ORDER BY last_name_key, id LIMIT ?3";
+               sqlite3_stmt* s = bare.stmt(sql.c_str());
+               const std::string key = middle.substr(middle.rfind(':') + 1);
+               sqlite3_bind_text(s, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+               sqlite3_bind_int(s, 2, std::atoi(middle.c_str() + 2));
+               sqlite3_bind_int(s, 3, kPage);
+               bare.page(s, records);
+           }));
+    Report("set position at a last name", Measure(runs, [&] { access.ReadPage(roster::KeyLastName, PageFrom::AtValue, "Millerson", kPage, rows); }),
+           Measure(runs, [&] {
+               std::string sql = std::string(kCols) + " WHERE last_name_key >= ?1 ORDER BY last_name_key, id LIMIT ?2";
+               sqlite3_stmt* s = bare.stmt(sql.c_str());
+               const std::string key = store::UpperCase("Millerson");
+               sqlite3_bind_text(s, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+               sqlite3_bind_int(s, 2, kPage);
+               bare.page(s, records);
+           }));
+    // The road of one insert: reserve the next number with a blank record, then rewrite it with
+    // the typed names (two write transactions on both sides).
+    Report("auto-numbered insert", Measure(runs, [&] {
+               access.PrimeAutoInc();
+               roster::SetFirstName(roster::People(), "New");
+               roster::SetLastName(roster::People(), "Person");
+               relate.Insert();
+           }),
+           Measure(runs, [&] {
+               sqlite3_stmt* high = bare.stmt("SELECT id FROM people ORDER BY id DESC LIMIT 1");
+               sqlite3_step(high);
+               const int id = sqlite3_column_int(high, 0) + 1;
+               sqlite3_reset(high);
+               bare.exec("BEGIN IMMEDIATE");
+               sqlite3_stmt* add = bare.stmt("INSERT INTO people (id, first_name, last_name, gender, last_name_key) VALUES (?1, '', '', '', '')");
+               sqlite3_bind_int(add, 1, id);
+               sqlite3_step(add);
+               sqlite3_reset(add);
+               bare.exec("COMMIT");
+               bare.exec("BEGIN IMMEDIATE");
+               sqlite3_stmt* check = bare.stmt("SELECT id, first_name, last_name, gender, last_name_key FROM people WHERE id = ?1");
+               sqlite3_bind_int(check, 1, id);
+               sqlite3_step(check);
+               sqlite3_reset(check);
+               sqlite3_stmt* upd = bare.stmt("UPDATE people SET id = ?1, first_name = ?2, last_name = ?3, gender = ?4, last_name_key = ?5 WHERE id = ?6");
+               sqlite3_bind_int(upd, 1, id);
+               sqlite3_bind_text(upd, 2, "New", -1, SQLITE_STATIC);
+               sqlite3_bind_text(upd, 3, "Person", -1, SQLITE_STATIC);
+               sqlite3_bind_text(upd, 4, "", -1, SQLITE_STATIC);
+               sqlite3_bind_text(upd, 5, "PERSON", -1, SQLITE_STATIC);
+               sqlite3_bind_int(upd, 6, id);
+               sqlite3_step(upd);
+               sqlite3_reset(upd);
+               bare.exec("COMMIT");
+           }));
+    relate.Close();
+    roster::FileTearDown();
+}
+
+// Peak resident memory (KiB) of a fresh process that opens the file, reads pages by both keys
+// from both ends, seeks, and inserts: it must not grow with the number of people.
+long PeakMemory() {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return -1;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        roster::FileSetUp();
+        roster::RelatePeople()->Open();
+        std::vector<store::Row> rows;
+        for (int key : {roster::KeyId, roster::KeyLastName}) {
+            for (auto from : {store::PageFrom::First, store::PageFrom::Last}) {
+                roster::AccessPeople()->ReadPage(key, from, "", kPage, rows);
+            }
+            for (int i = 0; i < 200 && !rows.empty(); ++i) {
+                const std::string pos = rows.front().position;
+                roster::AccessPeople()->ReadPage(key, store::PageFrom::Before, pos, kPage, rows);
+            }
+        }
+        roster::AccessPeople()->ReadPage(roster::KeyLastName, store::PageFrom::AtValue, "M", kPage, rows);
+        roster::AccessPeople()->PrimeAutoInc();
+        roster::RelatePeople()->Insert();
+        roster::RelatePeople()->Close();
+        roster::FileTearDown();
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const long kib = usage.ru_maxrss;
+        if (write(fds[1], &kib, sizeof kib) != sizeof kib) {
+            _exit(1);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    long kib = -1;
+    if (read(fds[0], &kib, sizeof kib) != sizeof kib) {
+        kib = -1;
+    }
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    return kib;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int people = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000000;
+    namespace fs = std::filesystem;
+    const fs::path start = fs::current_path();
+    std::string templ = (fs::temp_directory_path() / "people_bench_XXXXXX").string();
+    if (mkdtemp(templ.data()) == nullptr) {
+        return 1;
+    }
+    const fs::path dir = templ;
+
+    // Memory on a small file first, for comparison with the large one.
+    fs::create_directory(dir / "small");
+    fs::current_path(dir / "small");
+    Build(1000);
+    const long smallKib = PeakMemory();
+
+    fs::current_path(dir);
+    const auto built = Clock::now();
+    Build(people);
+    std::printf("people file of %d people built in %.1f s (%.0f MB)\n\n", people,
+                std::chrono::duration<double>(Clock::now() - built).count(),
+                static_cast<double>(fs::file_size(dir / "people.db")) / 1e6);
+
+    RunTimings(300);
+    const long largeKib = PeakMemory();
+    std::printf("\npeak memory of a session: %ld KiB with 1,000 people, %ld KiB with %d people\n",
+                smallKib, largeKib, people);
+    std::printf("target (every ratio within 1.5): %s\n", g_withinTarget ? "met" : "NOT met");
+
+    fs::current_path(start);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return 0;
+}
