@@ -15,7 +15,7 @@
 
 namespace calc {
 
-inline constexpr std::int32_t kHundredthsPerDay = 8'640'000;
+inline constexpr std::int32_t kHundredthsPerDay = rt::kHundredthsPerDay;  // 8,640,000
 inline constexpr std::int32_t kHundredthsPerHour = 360'000;
 inline constexpr std::int32_t kHundredthsPerMinute = 6'000;
 inline constexpr std::int32_t kHundredthsPerSecond = 100;
