@@ -147,7 +147,7 @@ Document Parse(const std::string& bytes) {
             pos = bytes.size();
         } else {
             line.text = bytes.substr(pos, nl - pos);
-            line.eol = "\n";
+            line.eol.assign(1, '\n');  // assigning the literal trips a false -Wrestrict of g++ 12
             pos = nl + 1;
             if (!line.text.empty() && line.text.back() == '\r') {
                 line.text.pop_back();
@@ -235,7 +235,12 @@ void PutEntry(Document& doc, std::string_view section, std::string_view key,
     std::size_t header = FindSection(doc, section);
     if (header == kNone) {
         header = doc.lines.size();
-        InsertLine(doc, header, MakeLine("[" + std::string(section) + "]", doc.eol));
+        std::string text;  // built in place: "[" + ... trips a false -Wrestrict of g++ 12
+        text.reserve(section.size() + 2);
+        text.push_back('[');
+        text.append(section);
+        text.push_back(']');
+        InsertLine(doc, header, MakeLine(text, doc.eol));
     }
     const std::size_t end = SectionEnd(doc, header);
     std::size_t after = header + 1;

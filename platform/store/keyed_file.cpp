@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <charconv>
 #include <cstring>
 #include <filesystem>
@@ -753,11 +754,10 @@ Result KeyedFile::stepPage(sqlite3_stmt* s, int key, int count, bool reverse,
         row.record.resize(m_layout.recordSize);
         decode(s, row.record.data());
         // "key:id" or "key:id:value", without temporaries: a page is read at every scroll.
-        char head[32];
-        char* end = std::to_chars(head, head + sizeof head, key).ptr;
-        *end++ = ':';
-        end = std::to_chars(end, head + sizeof head, sqlite3_column_int64(s, pkCol)).ptr;
-        row.position.assign(head, end);
+        char head[48];
+        const int length = std::snprintf(head, sizeof head, "%d:%lld", key,
+                                         static_cast<long long>(sqlite3_column_int64(s, pkCol)));
+        row.position.assign(head, static_cast<std::size_t>(std::max(length, 0)));
         if (key != 0) {
             const auto* text = static_cast<const char*>(sqlite3_column_blob(s, keyCol));
             row.position += ':';
