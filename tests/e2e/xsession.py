@@ -277,6 +277,14 @@ class Session:
         return app
 
 
+TEXT_ROLES = ("text", "entry", "spin box", "spin button", "password text")
+
+
+def plain(name):
+    """A prompt's text as the name of its field: no access-key mark, no trailing colon."""
+    return name.replace("&", "").strip().rstrip(":").strip()
+
+
 class Field:
     """One field as assistive tools see it."""
 
@@ -326,6 +334,24 @@ class App:
             return None
         return self.session.wait_until(find, f"window {caption!r} of {self.name}", timeout,
                                        interval=0.1)
+
+    def new_window(self, known, timeout=STEP_TIMEOUT):
+        """Waits until a window not among `known` (ids) is shown; returns its id."""
+        def find():
+            self._check_running("a new window")
+            fresh = [wid for wid in self.windows() if wid not in known]
+            return fresh[0] if fresh else None
+        return self.session.wait_until(find, f"a new window of {self.name}", timeout,
+                                       interval=0.1)
+
+    def geometry(self, wid):
+        """(x, y, width, height) of the window's client area on the screen, in pixels."""
+        out = self.session.x(["xdotool", "getwindowgeometry", "--shell", wid])
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
+    def move(self, wid, x, y):
+        self.session.x(["xdotool", "windowmove", "--sync", wid, str(x), str(y)], check=False)
 
     def window_gone(self, wid, timeout=STEP_TIMEOUT):
         self.session.wait_until(lambda: wid not in self.windows() or self.proc.poll() is not None,
@@ -396,9 +422,10 @@ class App:
         role = str(obj.GetRoleName(dbus_interface="org.a11y.atspi.Accessible"))
         return obj, label, role
 
-    def fields(self, caption, timeout=STEP_TIMEOUT):
-        """Every field with a text in the window of this caption, in the window's order:
-        a list of Field (role, accessible name, shown text, states)."""
+    def nodes(self, caption, timeout=STEP_TIMEOUT):
+        """Every node of the window of this caption (or, with caption None, of every window
+        of the program), in the window's order, as Field (role, accessible name, shown text,
+        states). Menus are left out."""
         app = self.session.wait_until(lambda: self._check_running("its accessibility tree")
                                       or self._application(),
                                       f"{self.name} on the accessibility bus", timeout)
@@ -406,10 +433,17 @@ class App:
         obj, _, _ = self._node(*app)
         for child_name, child_path in obj.GetChildren(dbus_interface="org.a11y.atspi.Accessible"):
             window, label, _ = self._node(child_name, child_path)
-            if label == caption:
+            if caption is None or label == caption:
                 self._collect(window, found)
-                return found
+                if caption is not None:
+                    return found
+        if caption is None:
+            return found
         raise E2EError(f"{self.name} shows no window {caption!r} on the accessibility bus")
+
+    def fields(self, caption, timeout=STEP_TIMEOUT):
+        """The fields (entries, spin boxes) of the window, in the window's order."""
+        return [f for f in self.nodes(caption, timeout) if f.role in TEXT_ROLES]
 
     def _collect(self, obj, found, depth=0):
         if depth > 12:
@@ -418,15 +452,17 @@ class App:
             child, label, role = self._node(name, path)
             if role in ("menu bar", "menu", "menu item", "popup menu"):
                 continue
-            if role in ("text", "entry", "spin button", "password text"):
+            text = ""
+            if role in TEXT_ROLES:
                 text = str(child.GetText(0, -1, dbus_interface="org.a11y.atspi.Text"))
-                states = [int(s) for s in child.GetState(dbus_interface="org.a11y.atspi.Accessible")]
-                found.append(Field(role, label, text, states))
+            states = [int(s) for s in child.GetState(dbus_interface="org.a11y.atspi.Accessible")]
+            found.append(Field(role, label, text, states))
             self._collect(child, found, depth + 1)
 
     def field(self, caption, name, index=0):
-        """The shown text of the `index`-th field named `name` in the window `caption`."""
-        matches = [f for f in self.fields(caption) if f.name == name]
+        """The shown text of the `index`-th field named `name` in the window `caption`; names
+        compare without access-key marks and a trailing colon."""
+        matches = [f for f in self.fields(caption) if plain(f.name) == plain(name)]
         if len(matches) <= index:
             raise E2EError(f"no field {name!r} (#{index}) in {caption!r}: {self.fields(caption)}")
         return matches[index].text
