@@ -5,7 +5,8 @@
 namespace roster {
 namespace {
 
-thread_local PeopleRecord t_people{};
+// Aligned so that a reference to its ID (a bound control) is an aligned int.
+alignas(4) thread_local PeopleRecord t_people{};
 thread_local PeopleFileManager* t_accessPeople = nullptr;
 thread_local PeopleRelationManager* t_relatePeople = nullptr;
 thread_local std::unique_ptr<PeopleRelationManager> t_relation;

@@ -270,7 +270,7 @@ TEST_F(PeopleProcessTest, ProcessKilledMidWriteLeavesEveryCompletedWrite) {
     int blanks = 0;
     std::set<int> present;
     for (const PeopleRecord& r : All()) {
-        present.insert(r.ID);
+        present.insert(std::int32_t{r.ID});  // a copy: records in a vector are unaligned
         if (FirstName(r).empty()) {
             ++blanks;  // the number reserved by the insert under way
             continue;

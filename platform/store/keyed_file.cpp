@@ -42,7 +42,9 @@ void storeText(char* bytes, std::size_t size, std::string_view text) {
         }
         used += n;
     }
-    std::memcpy(bytes, text.data(), used);
+    if (used > 0) {
+        std::memcpy(bytes, text.data(), used);
+    }
     std::memset(bytes + used, ' ', size - used);
 }
 
