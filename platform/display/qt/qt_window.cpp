@@ -828,6 +828,11 @@ void QtWindow::BoxOpened(QWidget* box) {
 
 void QtWindow::BoxClosed(QWidget* box) {
     std::erase_if(m_boxes, [box](const QPointer<QWidget>& b) { return !b || b == box; });
+    // The activation goes back to the window the box was shown for, as long as nothing else
+    // took it meanwhile; that return is swallowed (see changeEvent).
+    if (box && m_boxes.empty() && m_returning && isVisible()) {
+        activateWindow();
+    }
 }
 
 void QtWindow::ActiveWindowChanged(QWindow* active) {

@@ -1,0 +1,696 @@
+#include "platform/display/qt/qt_display.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWindow>
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include "platform/display/keys.h"
+#include "platform/display/qt/qt_controls.h"
+#include "platform/display/qt/qt_window.h"
+#include "platform/runtime/program.h"
+
+namespace {
+
+using disp::Control;
+using disp::ControlKind;
+using disp::Event;
+using disp::EventKind;
+using qtdisp::QtDisplay;
+using qtdisp::QtWindow;
+
+int g_argc = 1;
+char g_name[] = "qt_display_test";
+char* g_argv[] = {g_name, nullptr};
+
+// The application lives from the first test to the end of the tests, not into the exit
+// handlers, where Qt's own statics are already gone.
+class AppEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { app = std::make_unique<QApplication>(g_argc, g_argv); }
+    void TearDown() override { app.reset(); }
+    std::unique_ptr<QApplication> app;
+};
+AppEnvironment* const g_environment = static_cast<AppEnvironment*>(
+    ::testing::AddGlobalTestEnvironment(new AppEnvironment));
+
+QApplication& App() {
+    return *g_environment->app;
+}
+
+// Runs the GUI thread's events until `done` holds; false after ten seconds.
+bool PumpUntil(const std::function<bool()>& done) {
+    QDeadlineTimer deadline(10000);
+    QTimer tick;
+    tick.start(5);  // wakes the loop to look at `done` again
+    while (!done()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+void Pump() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Starts `procedure` on a runtime thread; the flag turns true when it has returned.
+std::shared_ptr<std::atomic<bool>> OnThread(std::function<void()> procedure) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    rt::StartThread(
+        [procedure = std::move(procedure), done] {
+            procedure();
+            *done = true;
+        },
+        256 * 1024);
+    return done;
+}
+
+Control Make(ControlKind kind, std::string label, std::string text, int x, int y,
+             int width = disp::kAuto, int height = disp::kAuto) {
+    Control c;
+    c.kind = kind;
+    c.label = std::move(label);
+    c.text = std::move(text);
+    c.x = x;
+    c.y = y;
+    c.width = width;
+    c.height = height;
+    return c;
+}
+
+Control Output(Control c) {
+    c.output = true;
+    return c;
+}
+
+// Two input fields, a button and a group of output fields, as the calculators have them.
+disp::WindowDescription Calculator() {
+    disp::WindowDescription d;
+    d.caption = "Calc";
+    d.width = 229;
+    d.height = 120;
+    d.alertKeys = {disp::kCtrlR};
+    d.controls.push_back(Make(ControlKind::Prompt, "?A:PROMPT", "Test &Date:", 11, 11));
+    d.controls.push_back(Make(ControlKind::SpinBox, "?A", "d17", 48, 11, disp::kAuto, 10));
+    d.controls.push_back(Make(ControlKind::Prompt, "?B:PROMPT", "Test Time:", 119, 11));
+    d.controls.push_back(Make(ControlKind::Entry, "?B", "t7", 158, 11, disp::kAuto, 10));
+    d.controls.push_back(Make(ControlKind::Button, "?CLOSE", "&Close", 98, 100));
+    Control group = Make(ControlKind::Group, "?GROUP1", "  Make RBN    ", 16, 30, 193, 60);
+    group.children.push_back(Output(Make(ControlKind::Entry, "?C", "n-27.0", 126, 74, 60, 10)));
+    group.children.push_back(Make(ControlKind::Prompt, "?C:PROMPT", "Real Big Number:", 39, 74));
+    group.children.push_back(Output(Make(ControlKind::Entry, "?D", "n-14", 126, 58, 60, 10)));
+    group.children.push_back(Make(ControlKind::Prompt, "?D:PROMPT", "Day Component:", 60, 58));
+    d.controls.push_back(group);
+    return d;
+}
+
+// The people form's shape: a sheet with one tab holding prompts, a string and entries.
+disp::WindowDescription Form() {
+    disp::WindowDescription d;
+    d.caption = "Form people";
+    d.width = 193;
+    d.height = 98;
+    d.font = {"MS Sans Serif", 8, 400};
+    d.centred = true;
+    Control sheet = Make(ControlKind::Sheet, "?CURRENTTAB", "", 4, 4, 185, 72);
+    Control tab = Make(ControlKind::Tab, "?TAB:1", "&1) General", 0, 0);
+    tab.children.push_back(Make(ControlKind::Prompt, "?PEO:ID:PROMPT", "&Id:", 8, 20));
+    Control id = Make(ControlKind::String, "?PEO:ID", "S10", 61, 20, 44, 10);
+    id.align = disp::Align::Right;
+    id.indent = 1;
+    tab.children.push_back(id);
+    tab.children.push_back(Make(ControlKind::Prompt, "?F:PROMPT", "&First Name:", 8, 34));
+    tab.children.push_back(Make(ControlKind::Entry, "?F", "S30", 61, 34, 124, 10));
+    tab.children.push_back(Make(ControlKind::Prompt, "?L:PROMPT", "&Last Name:", 8, 48));
+    tab.children.push_back(Make(ControlKind::Entry, "?L", "S30", 61, 48, 124, 10));
+    tab.children.push_back(Make(ControlKind::Prompt, "?G:PROMPT", "&Gender:", 8, 62));
+    tab.children.push_back(Make(ControlKind::Entry, "?G", "S1", 61, 62, 40, 10));
+    sheet.children.push_back(tab);
+    d.controls.push_back(sheet);
+    Control ok = Make(ControlKind::Button, "?OK", "&OK", 34, 80, 49, 14);
+    ok.defaultButton = true;
+    ok.icon = "ok";
+    ok.flat = true;
+    ok.tip = "Accept data and close the window";
+    d.controls.push_back(ok);
+    Control cancel = Make(ControlKind::Button, "?CANCEL", "&Cancel", 87, 80, 49, 14);
+    cancel.icon = "cancel";
+    d.controls.push_back(cancel);
+    return d;
+}
+
+std::vector<Event> Drain(disp::EventQueue& queue, disp::WindowId id) {
+    std::vector<Event> out;
+    while (auto e = queue.TryTake(id)) {
+        out.push_back(*e);
+    }
+    return out;
+}
+
+std::vector<Event> Only(const std::vector<Event>& events, EventKind kind) {
+    std::vector<Event> out;
+    for (const Event& e : events) {
+        if (e.kind == kind) {
+            out.push_back(e);
+        }
+    }
+    return out;
+}
+
+QMessageBox* VisibleBox() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+            return box;
+        }
+    }
+    return nullptr;
+}
+
+class QtDisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        display = std::make_unique<QtDisplay>();
+        disp::SetDisplay(display.get());
+    }
+    void TearDown() override {
+        disp::SetDisplay(nullptr);
+        display.reset();
+        Pump();
+    }
+    // Creates and opens a window on the GUI thread, waiting until it is active.
+    QtWindow* Show(const disp::WindowDescription& d, disp::EventQueue& queue) {
+        const disp::WindowId id = display->Create(d, queue);
+        display->Open(id);
+        QtWindow* w = display->Window(id);
+        EXPECT_TRUE(PumpUntil([w] { return w->isActiveWindow(); }));
+        return w;
+    }
+
+    std::unique_ptr<QtDisplay> display;
+};
+
+int Round(int du, int base, int per) {
+    return static_cast<int>(std::lround(du * static_cast<double>(base) / per));
+}
+
+TEST_F(QtDisplayTest, ControlsStandAtDialogUnitsOfTheResolvedFont) {
+    struct Case {
+        const char* face;
+        int points;
+    };
+    const Case cases[] = {{"Microsoft Sans Serif", 10}, {"MS Sans Serif", 8}, {"DejaVu Sans", 9}};
+    const QString sans = QFontInfo(QFont(QStringLiteral("sans-serif"))).family();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.face);
+        disp::WindowDescription d = Calculator();
+        d.font = {c.face, c.points, 400};
+        disp::EventQueue queue;
+        QtWindow* w = display->Window(display->Create(d, queue));
+        ASSERT_NE(w, nullptr);
+
+        const QFontInfo info(w->font());
+        const bool installed = QFontDatabase::hasFamily(QString::fromLatin1(c.face));
+        EXPECT_EQ(info.family(), installed ? QString::fromLatin1(c.face) : sans);
+        EXPECT_EQ(info.pointSize(), c.points);
+
+        const QFontMetrics fm(w->font());
+        const int baseX =
+            (fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
+        const int baseY = fm.height();
+        auto rect = [&](int x, int y, int width, int height) {
+            return QRect(Round(x, baseX, 4), Round(y, baseY, 8), Round(width, baseX, 4),
+                         Round(height, baseY, 8));
+        };
+        EXPECT_EQ(w->Widget(6)->geometry(), rect(16, 30, 193, 60));   // the group
+        EXPECT_EQ(w->Widget(7)->geometry(), rect(126, 74, 60, 10));   // an output field in it
+        EXPECT_EQ(w->size(), rect(0, 0, 229, 120).size());
+        // Auto sizes follow the content: a prompt its text, a field its picture.
+        auto* prompt = qobject_cast<QLabel*>(w->Widget(3));
+        EXPECT_EQ(prompt->pos(), rect(119, 11, 0, 0).topLeft());
+        EXPECT_GE(prompt->width(), fm.horizontalAdvance(QStringLiteral("Test Time:")));
+        EXPECT_GE(w->Widget(4)->width(), fm.horizontalAdvance(w->Widget(4)->property("text").toString()));
+        EXPECT_EQ(w->Widget(4)->height(), Round(10, baseY, 8));
+        EXPECT_EQ(qobject_cast<QGroupBox*>(w->Widget(6))->title(), QStringLiteral("  Make RBN    "));
+        display->Destroy(w->Id());
+        Pump();
+    }
+}
+
+TEST_F(QtDisplayTest, TabPassesOverOutputFieldsWhichAllLookAlike) {
+    disp::EventQueue queue;
+    QtWindow* w = Show(Calculator(), queue);
+    display->SetFocus(w->Id(), 2);
+    ASSERT_TRUE(PumpUntil([w] { return w->Get(disp::Property::Focus) == 2; }));
+    std::vector<int> order;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order.push_back(w->Get(disp::Property::Focus));
+    }
+    EXPECT_EQ(order, (std::vector<int>{4, 5, 2}));
+
+    QWidget* input = w->Widget(4);
+    QWidget* out1 = w->Widget(7);
+    QWidget* out2 = w->Widget(9);
+    EXPECT_TRUE(qobject_cast<QLineEdit*>(out1)->isReadOnly());
+    EXPECT_EQ(out1->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(out1->palette().color(QPalette::Base), out2->palette().color(QPalette::Base));
+    EXPECT_NE(out1->palette().color(QPalette::Base), input->palette().color(QPalette::Base));
+
+    // Each focus move was reported as the control's selection (the first field had it already).
+    std::vector<int> selected;
+    for (const Event& e : Only(Drain(queue, w->Id()), EventKind::Selected)) {
+        selected.push_back(e.control);
+    }
+    EXPECT_EQ(selected, (std::vector<int>{4, 5, 2}));
+}
+
+TEST_F(QtDisplayTest, PromptsNameTheirFieldsAndTheirAccessKeysMoveTheFocus) {
+    disp::EventQueue queue;
+    QtWindow* w = Show(Form(), queue);
+    const std::pair<int, const char*> names[] = {
+        {4, "Id"}, {6, "First Name"}, {8, "Last Name"}, {10, "Gender"}};
+    for (const auto& [control, name] : names) {
+        EXPECT_EQ(w->Widget(control)->accessibleName(), QString::fromLatin1(name)) << control;
+    }
+    EXPECT_EQ(w->Widget(11)->accessibleName(), QStringLiteral("OK"));
+    // The Id prompt names a field that takes no focus; its key goes on to the next field.
+    EXPECT_EQ(qobject_cast<QLabel*>(w->Widget(3))->buddy(), w->Widget(6));
+    EXPECT_EQ(qobject_cast<QLabel*>(w->Widget(7))->buddy(), w->Widget(8));
+
+    const std::pair<Qt::Key, int> keys[] = {{Qt::Key_L, 8}, {Qt::Key_G, 10}, {Qt::Key_F, 6}};
+    for (const auto& [key, control] : keys) {
+        QTest::keyClick(w->windowHandle(), key, Qt::AltModifier);
+        EXPECT_EQ(w->Get(disp::Property::Focus), control);
+    }
+    // The string is right-justified one unit in and takes no focus.
+    auto* id = qobject_cast<QLabel*>(w->Widget(4));
+    EXPECT_TRUE(id->alignment() & Qt::AlignRight);
+    EXPECT_EQ(id->focusPolicy(), Qt::NoFocus);
+    auto* ok = qobject_cast<QPushButton*>(w->Widget(11));
+    EXPECT_TRUE(ok->isDefault());
+    EXPECT_TRUE(ok->isFlat());
+    EXPECT_FALSE(ok->icon().isNull());
+    EXPECT_FALSE(qobject_cast<QPushButton*>(w->Widget(12))->isDefault());
+}
+
+TEST_F(QtDisplayTest, AnEntryLeftWithChangedTextIsAcceptedAndARefusedOneShowsIt) {
+    disp::EventQueue queue;
+    QtWindow* w = Show(Form(), queue);
+    display->SetText(w->Id(), 6, "Ann");
+    display->SetText(w->Id(), 8, "Lee");
+    auto* first = qobject_cast<QLineEdit*>(w->Widget(6));
+    first->setFocus();
+    Drain(queue, w->Id());
+
+    // Unchanged: leaving says nothing.
+    QTest::keyClick(first, Qt::Key_Tab);
+    EXPECT_TRUE(Only(Drain(queue, w->Id()), EventKind::Accepted).empty());
+
+    first->setFocus();
+    QTest::keyClicks(first, "e");
+    QTest::keyClick(first, Qt::Key_Tab);
+    auto accepted = Only(Drain(queue, w->Id()), EventKind::Accepted);
+    ASSERT_EQ(accepted.size(), 1u);
+    EXPECT_EQ(accepted[0].control, 6);
+    EXPECT_EQ(accepted[0].text, "Anne");
+
+    // Enter reports the field first, then presses the default button.
+    auto* last = qobject_cast<QLineEdit*>(w->Widget(8));
+    last->setFocus();
+    QTest::keyClick(last, Qt::Key_End);
+    QTest::keyClicks(last, "x");
+    QTest::keyClick(last, Qt::Key_Return);
+    accepted = Only(Drain(queue, w->Id()), EventKind::Accepted);
+    ASSERT_EQ(accepted.size(), 2u);
+    EXPECT_EQ(accepted[0].control, 8);
+    EXPECT_EQ(accepted[0].text, "Leex");
+    EXPECT_EQ(accepted[1].control, 11);
+
+    const QColor normal = last->palette().color(QPalette::Base);
+    display->SetState(w->Id(), 8, disp::State::Refused, true);
+    EXPECT_NE(last->palette().color(QPalette::Base), normal);
+    // Refused, the same text left again is reported again.
+    QTest::keyClick(last, Qt::Key_Tab);
+    EXPECT_EQ(Only(Drain(queue, w->Id()), EventKind::Accepted).size(), 1u);
+    display->SetText(w->Id(), 8, "Lee");
+    EXPECT_EQ(last->palette().color(QPalette::Base), normal);
+}
+
+TEST_F(QtDisplayTest, SpinArrowsAndAlertKeysAreReported) {
+    disp::EventQueue queue;
+    QtWindow* w = Show(Calculator(), queue);
+    display->SetText(w->Id(), 2, "1/2/2000");
+    display->SetFocus(w->Id(), 2);
+    ASSERT_TRUE(PumpUntil([w] { return w->Get(disp::Property::Focus) == 2; }));
+    Drain(queue, w->Id());
+    QWidget* spin = w->Widget(2);
+    QTest::keyClick(spin, Qt::Key_Up);
+    QTest::keyClick(spin, Qt::Key_Down);
+    QTest::keyClick(spin, Qt::Key_R, Qt::ControlModifier);
+    QTest::keyClick(spin, Qt::Key_F2);  // not an alert key yet
+    display->SetAlertKeys(w->Id(), {113});
+    QTest::keyClick(spin, Qt::Key_F2);
+    std::vector<std::tuple<EventKind, int, int>> got;
+    for (const Event& e : Drain(queue, w->Id())) {
+        got.emplace_back(e.kind, e.control, e.value);
+    }
+    const std::vector<std::tuple<EventKind, int, int>> want = {
+        {EventKind::SpinUp, 2, 0},
+        {EventKind::SpinDown, 2, 0},
+        {EventKind::AlertKey, 2, disp::kCtrlR},
+        {EventKind::AlertKey, 2, 113},
+    };
+    EXPECT_EQ(got, want);
+}
+
+disp::WindowDescription Browse() {
+    disp::WindowDescription d;
+    d.caption = "Browse";
+    d.width = 277;
+    d.height = 198;
+    d.font = {"MS Sans Serif", 8, 400};
+    Control list = Make(ControlKind::List, "?BROWSE:1", "", 8, 30, 261, 124);
+    list.listFormat = "44L(2)|M~Id~L(2)@S10@80L(2)|M~First Name~L(2)@S30@";
+    list.message = "Browsing the people file";
+    d.controls.push_back(list);
+    d.controls.push_back(Make(ControlKind::Button, "?CLOSE", "&Close", 171, 180, 49, 14));
+    Control sheet = Make(ControlKind::Sheet, "?CURRENTTAB", "", 4, 4, 269, 172);
+    sheet.children.push_back(Make(ControlKind::Tab, "?TAB:2", "&1) KeyId", 0, 0));
+    sheet.children.push_back(Make(ControlKind::Tab, "?TAB:3", "&2) KeyLastName", 0, 0));
+    d.controls.push_back(sheet);
+    return d;
+}
+
+TEST_F(QtDisplayTest, TheListShowsItsPageAndReportsKeysAndScrolling) {
+    disp::EventQueue queue;
+    QtWindow* w = Show(Browse(), queue);
+    auto* list = dynamic_cast<qtdisp::ListControl*>(w->Widget(1));
+    ASSERT_NE(list, nullptr);
+    QTreeWidget* rows = list->Rows();
+    EXPECT_EQ(rows->headerItem()->text(1), QStringLiteral("First Name"));
+    EXPECT_EQ(rows->columnWidth(0), w->DialogUnits().X(44));
+    EXPECT_EQ(rows->header()->sectionResizeMode(0), QHeaderView::Interactive);
+    EXPECT_EQ(w->Widget(1)->accessibleName(), QStringLiteral("Browsing the people file"));
+    // The list lies above the sheet drawn behind it.
+    EXPECT_LT(w->centralWidget()->children().indexOf(w->Widget(3)),
+              w->centralWidget()->children().indexOf(w->Widget(1)));
+
+    const int page = display->ListPageRows(w->Id(), 1);
+    const int rowHeight = rows->sizeHintForRow(0) > 0 ? rows->sizeHintForRow(0) : 1;
+    display->SetListRows(w->Id(), 1, {{"1", "Ann"}, {"2", "Bo"}, {"3", "Cy"}}, 0);
+    EXPECT_EQ(rows->topLevelItemCount(), 3);
+    EXPECT_GE(page * rows->sizeHintForRow(0), rows->viewport()->height() - rowHeight);
+    EXPECT_LE(page * rows->sizeHintForRow(0), rows->viewport()->height());
+    rows->setFocus();
+    Drain(queue, w->Id());
+
+    struct Case {
+        int selected;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        EventKind kind;
+        int value;
+        std::string text;
+    };
+    const Case cases[] = {
+        {0, Qt::Key_Up, {}, EventKind::ScrollUp, 0, ""},
+        {2, Qt::Key_Down, {}, EventKind::ScrollDown, 0, ""},
+        {0, Qt::Key_Down, {}, EventKind::NewSelection, 1, ""},
+        {1, Qt::Key_PageDown, {}, EventKind::PageDown, 0, ""},
+        {1, Qt::Key_Home, {}, EventKind::ScrollTop, 0, ""},
+        {1, Qt::Key_End, {}, EventKind::ScrollBottom, 0, ""},
+        {1, Qt::Key_S, {}, EventKind::Locate, 0, "s"},
+        {1, Qt::Key_Insert, {}, EventKind::AlertKey, disp::kKeyInsert, ""},
+        {1, Qt::Key_Delete, {}, EventKind::AlertKey, disp::kKeyDelete, ""},
+        {1, Qt::Key_Return, Qt::ControlModifier, EventKind::AlertKey, disp::kCtrlEnter, ""},
+        {1, Qt::Key_Return, Qt::ShiftModifier, EventKind::AlertKey, disp::kShiftEnter, ""},
+        {1, Qt::Key_Menu, {}, EventKind::ContextMenu, -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        display->SetListRows(w->Id(), 1, {{"1", "Ann"}, {"2", "Bo"}, {"3", "Cy"}}, c.selected);
+        QTest::keyClick(rows, c.key, c.mods);
+        const auto events = Drain(queue, w->Id());
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].kind, c.kind);
+        EXPECT_EQ(events[0].control, 1);
+        EXPECT_EQ(events[0].value, c.value);
+        EXPECT_EQ(events[0].text, c.text);
+    }
+
+    // The scroll bar reports; its thumb stays where the program put it.
+    display->SetScrollThumb(w->Id(), 1, 40);
+    list->Bar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    list->Bar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+    auto events = Drain(queue, w->Id());
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].kind, EventKind::ScrollDown);
+    EXPECT_EQ(events[1].kind, EventKind::PageUp);
+    EXPECT_EQ(list->Bar()->value(), 40);
+
+    // A double-click selects its row, then reports it.
+    display->SetListRows(w->Id(), 1, {{"1", "Ann"}, {"2", "Bo"}, {"3", "Cy"}}, 0);
+    const QRect second = rows->visualItemRect(rows->topLevelItem(1));
+    QTest::mouseDClick(w->windowHandle(), Qt::LeftButton, {},
+                       rows->viewport()->mapTo(w, second.center()));
+    events = Drain(queue, w->Id());
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().kind, EventKind::DoubleClick);
+    EXPECT_EQ(events.back().value, 1);
+    EXPECT_EQ(Only(events, EventKind::NewSelection).front().value, 1);
+
+    // Choosing a tab is reported; setting it is not.
+    display->SetSheetTab(w->Id(), 3, 1);
+    EXPECT_EQ(display->SheetTab(w->Id(), 3), 1);
+    EXPECT_TRUE(Only(Drain(queue, w->Id()), EventKind::TabChanged).empty());
+    qobject_cast<QTabWidget*>(w->Widget(3))->setCurrentIndex(0);
+    events = Only(Drain(queue, w->Id()), EventKind::TabChanged);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].value, 0);
+}
+
+TEST_F(QtDisplayTest, FrameMenusReportTheirNumbersAndShowTheirMessages) {
+    disp::WindowDescription d;
+    d.caption = "Chronaut 2";
+    d.width = 310;
+    d.height = 190;
+    d.frame = true;
+    d.statusWidths = {-1, 100, 45};
+    Control bar = Make(ControlKind::MenuBar, "?MENUBAR1", "", 0, 0);
+    Control file = Make(ControlKind::Menu, "?FILEMENU", "&File", 0, 0);
+    Control print = Make(ControlKind::Item, "?PRINTSETUP", "P&rint Setup...", 0, 0);
+    print.message = "Setup Printer";
+    print.action = disp::StandardAction::PrintSetup;
+    file.children.push_back(print);
+    file.children.push_back(Make(ControlKind::Separator, "?SEPARATOR1", "", 0, 0));
+    file.children.push_back(Make(ControlKind::Item, "?EXIT", "E&xit", 0, 0));
+    bar.children.push_back(file);
+    d.menuBar.push_back(bar);
+
+    disp::EventQueue queue;
+    QtWindow* w = Show(d, queue);
+    EXPECT_EQ(w->Get(disp::Property::Height), 190);
+    w->MenuAction(-5)->trigger();
+    auto accepted = Only(Drain(queue, w->Id()), EventKind::Accepted);
+    ASSERT_EQ(accepted.size(), 1u);
+    EXPECT_EQ(accepted[0].control, -5);
+
+    w->MenuAction(-3)->showStatusText(w);
+    EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("Setup Printer"));
+    w->MenuAction(-2)->showStatusText(w);  // a menu with no message shows none
+    EXPECT_TRUE(w->statusBar()->currentMessage().isEmpty());
+
+    display->SetStatusText(w->Id(), 3, "5:30PM");
+    const auto sections = w->statusBar()->findChildren<QLabel*>();
+    ASSERT_EQ(sections.size(), 3);
+    EXPECT_EQ(sections[1]->width(), w->DialogUnits().X(100));
+    EXPECT_EQ(sections[2]->text(), QStringLiteral("5:30PM"));
+    EXPECT_GT(sections[0]->width(), sections[1]->width());
+
+    // Closing by the title bar asks the procedure; the window stays until it is destroyed.
+    w->close();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(Only(Drain(queue, w->Id()), EventKind::CloseWindow).size(), 1u);
+}
+
+TEST_F(QtDisplayTest, AMessageBoxIsAnsweredWhileItsThreadWaits) {
+    disp::EventQueue queue;
+    std::atomic<disp::WindowId> id = 0;
+    std::atomic<int> answer = -1;
+    auto done = OnThread([&] {
+        id = disp::CurrentDisplay().Create(Form(), queue);
+        disp::CurrentDisplay().Open(id);
+        rt::MessageRequest request;
+        request.text = "Delete this person?";
+        request.caption = "Delete";
+        request.icon = rt::Icon::Question;
+        request.buttons = rt::ButtonYes | rt::ButtonNo;
+        request.defaultButton = rt::ButtonNo;
+        answer = rt::ShowMessage(request);
+    });
+    ASSERT_TRUE(PumpUntil([] { return VisibleBox() != nullptr; }));
+    QMessageBox* box = VisibleBox();
+    QtWindow* w = display->Window(id);
+    EXPECT_EQ(box->text(), QStringLiteral("Delete this person?"));
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Delete"));
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(box->parentWidget(), w);
+    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+    EXPECT_FALSE(*done);
+
+    ASSERT_TRUE(PumpUntil([box] { return box->isActiveWindow(); }));
+    box->button(QMessageBox::Yes)->click();
+    ASSERT_TRUE(PumpUntil([&] { return done->load(); }));
+    EXPECT_EQ(answer, rt::ButtonYes);
+
+    // The activation handed back by the box is no new gain of focus.
+    ASSERT_TRUE(PumpUntil([w] { return w->isActiveWindow(); }));
+    Pump();
+    EXPECT_EQ(Only(Drain(queue, id), EventKind::GainFocus).size(), 1u);
+    display->Destroy(id);
+}
+
+TEST_F(QtDisplayTest, ASecondThreadsWindowStaysUsableWhileTheFirstWaitsInABox) {
+    disp::EventQueue queueA, queueB;
+    std::atomic<disp::WindowId> idA = 0, idB = 0;
+    std::atomic<int> pressed = 0;
+    auto doneA = OnThread([&] {
+        idA = disp::CurrentDisplay().Create(Form(), queueA);
+        disp::CurrentDisplay().Open(idA);
+        rt::MessageRequest request;
+        request.text = "Event:GainFocus";
+        rt::ShowMessage(request);
+    });
+    ASSERT_TRUE(PumpUntil([] { return VisibleBox() != nullptr; }));
+    auto doneB = OnThread([&] {
+        disp::WindowDescription d = Form();
+        d.centred = false;
+        idB = disp::CurrentDisplay().Create(d, queueB);
+        disp::CurrentDisplay().Open(idB);
+        for (;;) {
+            Event e = queueB.Take(idB);
+            if (e.kind == EventKind::Accepted) {
+                pressed = e.control;
+                return;
+            }
+        }
+    });
+    ASSERT_TRUE(PumpUntil([&] { return idB != 0 && display->Window(idB) && display->Window(idB)->isVisible(); }));
+    QtWindow* a = display->Window(idA);
+    QtWindow* b = display->Window(idB);
+    // The box belongs to thread A only: it is not application-modal.
+    EXPECT_NE(VisibleBox()->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(VisibleBox()->parentWidget(), a);
+    EXPECT_EQ(b->parentWidget(), nullptr);
+
+    auto click = [](QtWindow* w, int control) {
+        QWidget* button = w->Widget(control);
+        const QPoint at = button->mapTo(w, button->rect().center());
+        QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, at);
+    };
+    b->activateWindow();
+    ASSERT_TRUE(PumpUntil([b] { return b->isActiveWindow(); }));
+    click(b, 12);
+    ASSERT_TRUE(PumpUntil([&] { return doneB->load(); }));
+    EXPECT_EQ(pressed, 12);
+
+    // Thread A's window takes no input while its box is open.
+    click(a, 12);
+    Pump();
+    EXPECT_TRUE(Only(Drain(queueA, idA), EventKind::Accepted).empty());
+    EXPECT_FALSE(*doneA);
+    VisibleBox()->button(QMessageBox::Ok)->click();
+    ASSERT_TRUE(PumpUntil([&] { return doneA->load(); }));
+    display->Destroy(idA);
+    display->Destroy(idB);
+}
+
+TEST_F(QtDisplayTest, ALaterWindowOfAThreadHoldsItsEarlierOnesAndAPopupAnswersIt) {
+    disp::EventQueue queue;
+    std::atomic<disp::WindowId> first = 0, second = 0;
+    std::atomic<int> chosen = -2;
+    std::atomic<bool> release = false;
+    auto done = OnThread([&] {
+        disp::Display& d = disp::CurrentDisplay();
+        first = d.Create(Browse(), queue);
+        d.Open(first);
+        second = d.Create(Form(), queue);
+        d.Open(second);
+        chosen = d.Popup(second, {{"&Insert", "insert", true}, {"&Change", "change", false}});
+        while (!release) {
+            queue.Take(second);  // until the test is done looking
+        }
+        d.Destroy(second);
+        d.Destroy(first);
+    });
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) {
+                menu = m;
+            }
+        }
+        return menu != nullptr;
+    }));
+    QtWindow* later = display->Window(second);
+    EXPECT_EQ(later->parentWidget(), display->Window(first));
+    EXPECT_EQ(later->windowModality(), Qt::WindowModal);
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_FALSE(menu->actions()[1]->isEnabled());
+    menu->actions()[0]->trigger();
+    ASSERT_TRUE(PumpUntil([&] { return chosen != -2; }));
+    EXPECT_EQ(chosen, 0);
+    release = true;
+    queue.Post({second, EventKind::Timer, 0, 0, {}});
+    ASSERT_TRUE(PumpUntil([&] { return done->load(); }));
+}
+
+TEST_F(QtDisplayTest, PlacementPropertiesAreInDialogUnits) {
+    disp::EventQueue queue;
+    disp::WindowDescription d = Form();
+    d.centred = false;
+    QtWindow* w = Show(d, queue);
+    EXPECT_EQ(w->Get(disp::Property::Width), 193);
+    EXPECT_EQ(w->Get(disp::Property::Height), 98);
+    const QPoint before = w->pos();
+    display->SetProperty(w->Id(), disp::Property::X, disp::kNotSet);
+    display->SetProperty(w->Id(), disp::Property::Y, disp::kNotSet);
+    EXPECT_EQ(w->pos(), before);
+    display->SetProperty(w->Id(), disp::Property::X, 40);
+    display->SetProperty(w->Id(), disp::Property::Width, 250);
+    EXPECT_EQ(w->pos().x(), w->DialogUnits().X(40));
+    EXPECT_EQ(display->GetProperty(w->Id(), disp::Property::Width), 250);
+    display->SetProperty(w->Id(), disp::Property::Resizable, 0);
+    EXPECT_EQ(w->minimumSize(), w->maximumSize());
+    EXPECT_EQ(display->GetProperty(w->Id(), disp::Property::Resizable), 0);
+    display->SetProperty(w->Id(), disp::Property::Maximized, 1);
+    EXPECT_EQ(display->GetProperty(w->Id(), disp::Property::Maximized), 1);
+    display->SetProperty(w->Id(), disp::Property::Maximized, 0);
+    EXPECT_EQ(display->GetProperty(w->Id(), disp::Property::Maximized), 0);
+}
+
+}  // namespace
