@@ -1,7 +1,7 @@
 """Starts each installed program once from its menu entry, as a person does from the desktop's
 menu, in the end-to-end tests' desktop session (Xvfb, openbox, a session bus): waits for its
-window, closes it with Alt+F4 and expects the program to end well, leaving its settings and
-people files where the README says they live.
+window, answers any message box it shows, closes the window with Alt+F4 and expects the program
+to end well, leaving its settings and people files where the README says they live.
 
     /usr/bin/python3 packaging/run_installed.py SCREENSHOT_DIR ENTRY.desktop ...
 """
@@ -9,6 +9,7 @@ people files where the README says they live.
 import os
 import shutil
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from xsession import E2EError, Session  # noqa: E402
@@ -65,7 +66,7 @@ def run_entry(session, desktop, screens):
         raise E2EError(f"{entry_id}: StartupWMClass {startup_class!r} is not in {wm_class}")
     app.screenshot(wid, os.path.join(screens, f"{entry_id}.png"))
 
-    app.close(wid)
+    boxes = close_program(session, app, wid, entry_id)
     status = app.wait_exit(timeout=30)
     if status != 0:
         raise E2EError(f"{entry_id} ended with status {status}:\n{app.log()}")
@@ -73,7 +74,34 @@ def run_entry(session, desktop, screens):
         path = os.path.join(app.cwd if place == "cwd" else session.config, name)
         if not os.path.isfile(path):
             raise E2EError(f"{entry_id} left no {name} in its {place} folder")
-    print("   closed by Alt+F4, ended with status 0", flush=True)
+    answered = f", after answering {boxes} message box(es)" if boxes else ""
+    print(f"   closed by Alt+F4{answered}; ended with status 0", flush=True)
+
+
+def close_program(session, app, main_window, entry_id, timeout=30.0):
+    """Closes the main window by Alt+F4 as a person does, first answering with Enter any
+    message box the program shows (Rostera greets each gain of the focus with one). Returns
+    how many boxes were answered."""
+    deadline = time.monotonic() + timeout
+    answered = 0
+    while app.proc.poll() is None:
+        if time.monotonic() > deadline:
+            raise E2EError(f"{entry_id} did not end within {timeout:.0f} s of being asked to close")
+        shown = app.windows()
+        boxes = [w for w in shown if w != main_window]
+        if boxes:
+            session.x(["xdotool", "windowactivate", "--sync", boxes[-1]], check=False)
+            session.x(["xdotool", "key", "--clearmodifiers", "Return"], check=False)
+            answered += 1
+        elif main_window in shown:
+            session.x(["xdotool", "windowactivate", "--sync", main_window], check=False)
+            # Let a box that the activation raises show before the close key is sent.
+            time.sleep(0.5)
+            active = session.x(["xdotool", "getactivewindow"], check=False).strip()
+            if active == str(int(main_window)) and set(app.windows()) == {main_window}:
+                session.x(["xdotool", "key", "--clearmodifiers", "alt+F4"], check=False)
+        time.sleep(0.3)
+    return answered
 
 
 def main(argv):
