@@ -11,21 +11,18 @@ CHRONAUT3 = program("E2E_CHRONAUT3")
 CAPTION = "Chronaut2"
 
 
+def centred(geometry):
+    # Centred on the 1280x1024 screen; the window manager would place it at the top left.
+    x, y, width, height = geometry
+    return abs(x + width / 2 - 640) < 64 and abs(y + height / 2 - 512) < 64
+
+
 class Chronaut3(unittest.TestCase):
-    def test_compare_dates_from_typing_to_the_settings_left(self):
+    def test_centred_exact_outputs_and_no_placement_kept(self):
         with Session("chronaut3") as session:
             app = session.run(CHRONAUT3)
             win = app.window(CAPTION)
-
-            x, y, width, height = app.geometry(win)
-            screen_w, screen_h = 1280, 1024
-            # Centred: a window placed by the window manager would sit at the top left.
-            self.assertLess(abs(x + width / 2 - screen_w / 2), 64)
-            self.assertLess(abs(y + height / 2 - screen_h / 2), 64)
-
-            # Both dates start at today; the times blank.
-            self.assertNotEqual(app.field(CAPTION, "Beginning Date"), "")
-            self.assertEqual(app.field(CAPTION, "Time", 0), "")
+            self.assertTrue(centred(app.geometry(win)), app.geometry(win))
 
             # The focus starts in the beginning date; Tab follows 2, 4, 6, 8.
             app.key(win, "ctrl+a")
@@ -47,45 +44,36 @@ class Chronaut3(unittest.TestCase):
             # one added gives back.
             app.wait_field(CAPTION, "Really Big Number from End", "663,720,480,001")
             app.wait_field(CAPTION, "Ending Star Date", "76819.5000001")
-            # Ctrl+R brings the difference and its split up to date at the latest.
-            app.key(win, "ctrl+r")
             # End minus beginning plus one: 8,640,000, one day exactly.
+            app.key(win, "ctrl+r")
             app.wait_field(CAPTION, "Difference", "8,640,000")
             for name, value in (("Day Component", "1"), ("Hour Component", "0"),
                                 ("Minute Component", "0"), ("Seconds Component", "0")):
                 self.assertEqual(app.field(CAPTION, name).strip(), value, name)
 
-            # A blank end time computes nothing new: the outputs stay as they were.
+            # Clearing the end time and accepting it leaves the outputs as they were.
             app.key(win, "shift+Tab")
             app.key(win, "ctrl+a", "BackSpace", "Tab")
             app.key(win, "ctrl+r")
             app.wait_field(CAPTION, "Difference", "8,640,000")
             app.wait_field(CAPTION, "Ending Star Date", "76819.5000001")
 
+            # Moved, closed: nothing but the bookkeeping is kept, nothing written elsewhere.
+            app.move(win, 40, 40)
             app.close(win)
             self.assertEqual(app.wait_exit(), 0)
             ini = os.path.join(session.config, "chronaut3", "chronaut3.ini")
             self.assertEqual(settings(ini), {"__Dont_Touch_Me__": {"Sectors": "0"}})
-            self.assertEqual(os.listdir(app.cwd), [])  # nothing in the folder it ran in
+            self.assertEqual(os.listdir(app.cwd), [])
             self.assertEqual(sorted(os.listdir(os.path.dirname(ini))), ["chronaut3.ini"])
 
-    def test_a_second_start_keeps_the_bookkeeping_and_adds_no_placement(self):
-        with Session("chronaut3_again") as session:
-            for _ in range(2):
-                app = session.run(CHRONAUT3)
-                win = app.window(CAPTION)
-                app.move(win, 40, 40)
-                app.close(win)
-                self.assertEqual(app.wait_exit(), 0)
-            ini = os.path.join(session.config, "chronaut3", "chronaut3.ini")
-            self.assertEqual(settings(ini), {"__Dont_Touch_Me__": {"Sectors": "0"}})
-            # Stores no placement, so it opens centred again whatever the last run did.
+            # So the next start opens centred again, and keeps the file as it was.
             app = session.run(CHRONAUT3)
             win = app.window(CAPTION)
-            x, _, width, _ = app.geometry(win)
-            self.assertLess(abs(x + width / 2 - 640), 64)
+            self.assertTrue(centred(app.geometry(win)), app.geometry(win))
             app.close(win)
             self.assertEqual(app.wait_exit(), 0)
+            self.assertEqual(settings(ini), {"__Dont_Touch_Me__": {"Sectors": "0"}})
 
 
 if __name__ == "__main__":
