@@ -24,6 +24,7 @@ void FileManager::TearDown() {
     }
     m_users = 0;
     m_reserved = 0;
+    m_openFailed = false;
 }
 
 void FileManager::SetBuffer(void* buffer, std::size_t length) {
@@ -116,7 +117,17 @@ FileResult FileManager::DeclareUse(Use kind) {
         Errors().SetErrorText("the file is not initialised");
         return FileResult::Failed;
     }
-    return IsOpen() ? FileResult::Done : openFile();
+    if (IsOpen()) {
+        return FileResult::Done;
+    }
+    if (m_openFailed) {
+        // Reported once; every read of a browse would otherwise show the message again. The
+        // next user's Open tries again.
+        return FileResult::Failed;
+    }
+    const FileResult r = openFile();
+    m_openFailed = r != FileResult::Done;
+    return r;
 }
 
 // The open of the file, each refusal with its own message.
@@ -166,6 +177,7 @@ FileResult FileManager::openFile() {
 
 FileResult FileManager::Open() {
     ++m_users;
+    m_openFailed = false;
     return m_lazyOpen ? FileResult::Done : DeclareUse(Use::Open);
 }
 

@@ -60,7 +60,8 @@ public:
     const std::string& KeyDescription(int key) const;
 
     // Declares the use an operation is about to make of the file; opens it physically when it
-    // is not yet open. Done (0) when the file can be used.
+    // is not yet open. Done (0) when the file can be used. A refused open is reported once:
+    // later uses fail quietly until the next Open of a user tries again.
     virtual FileResult DeclareUse(Use kind);
 
     // Users: Open counts one more (and opens at once unless lazy); the last Close closes.
@@ -137,6 +138,7 @@ private:
     bool m_lazyOpen = true;
     int m_lockRecover = 0;
     int m_users = 0;
+    bool m_openFailed = false;  // the last open was refused and reported
     std::vector<KeyEntry> m_keys;
     std::int32_t m_reserved = 0;  // id of the record reserved by auto-numbering
     int m_autoIncRetries = 0;

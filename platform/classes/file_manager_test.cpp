@@ -105,10 +105,19 @@ public:
         ++begins;
         return cannotFrame ? store::Result::NoTransactions : KeyedFile::Begin(wait);
     }
+    store::Result Open(store::Access access) override {
+        ++opens;
+        if (refuseWrite && access == store::Access::ReadWrite) {
+            return store::Result::ReadOnly;
+        }
+        return KeyedFile::Open(access);
+    }
     store::Result RebuildKeys() override {
         return failRebuild ? store::Result::Error : KeyedFile::RebuildKeys();
     }
     int duplicates = 0;
+    int opens = 0;
+    bool refuseWrite = false;
     store::KeyedFile* thief = nullptr;
     bool failRebuild = false;
     int adds = 0;
@@ -231,6 +240,12 @@ TEST_F(FileManagerTest, NotADatabaseIsReportedAndLeftAlone) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], "File Access Error / File " + Path() +
                             " could not be opened.  Error: file is not a database (26).");
+    // Reported once, not at every later read; the next user tries again.
+    EXPECT_EQ(m_manager.Get(1), FileResult::Failed);
+    EXPECT_EQ(m_boxes.Shown().size(), 1u);
+    m_manager.Open();
+    EXPECT_EQ(m_manager.DeclareUse(Use::Read), FileResult::Failed);
+    EXPECT_EQ(m_boxes.Shown().size(), 2u);
     std::ifstream in(Path(), std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), std::string(3000, 'x'));
 }
@@ -248,13 +263,15 @@ TEST_F(FileManagerTest, UncreatableFileIsReported) {
 TEST_F(FileManagerTest, ReadOnlyFileIsOpenedForReading) {
     ASSERT_EQ(m_manager.PrimeAutoInc(), FileResult::Done);
     m_manager.TearDown();
-    chmod(Path().c_str(), 0444);
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root may write to a read-only file";
-    }
+    m_file.refuseWrite = true;  // as a read-only file does (root may write to any file)
+    m_file.opens = 0;
     ASSERT_EQ(m_manager.DeclareUse(Use::Open), FileResult::Done);
-    EXPECT_EQ(m_boxes.Captions(), std::vector<std::string>{"Access Denied"});
+    EXPECT_EQ(m_file.opens, 3);  // refused, refused again after "Recover=1", read-only
+    EXPECT_EQ(m_boxes.Shown(), std::vector<std::string>{"Access Denied / Could not get write access to " +
+                                                        Path() + " so trying read-only."});
     EXPECT_EQ(m_manager.Get(1), FileResult::Done);
+    EXPECT_EQ(m_manager.Insert(), FileResult::Failed);
+    EXPECT_EQ(m_boxes.Captions().back(), "Record Insert Error");
 }
 
 // A lock held past the recover time refuses the open; the open then goes read-only.

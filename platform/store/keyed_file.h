@@ -114,7 +114,7 @@ public:
     // The wait for a write lock of writes made outside an explicit transaction.
     void SetWait(std::chrono::milliseconds wait) { m_wait = wait; }
 
-    Result Open(Access access);
+    virtual Result Open(Access access);
     Result Create();  // creates the file empty (or opens it if another process just made it)
     void Close();
     bool IsOpen() const { return m_db != nullptr; }
