@@ -65,9 +65,9 @@ void Check(int rc, sqlite3* db, const char* what) {
 
 // A deterministic mix of last names: syllables, case variants and letters beyond ASCII.
 std::string LastNameFor(std::uint64_t& seed) {
-    static const char* syllables[] = {"mil", "ler", "son", "berg", "ma", "ri", "kow", "ski",
-                                      "än", "ger", "ø", "lund", "da", "vis", "ça", "nak",
-                                      "to", "ro", "wi", "ams"};
+    static const char* syllables[] = {"mil", "ler", "son", "berg", "ma",   "ri", "kow",
+                                      "ski", "än",  "ger", "ø",    "lund", "da", "vis",
+                                      "ça",  "nak", "to",  "ro",   "wi",   "ams"};
     std::string name;
     seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
     const int parts = 2 + static_cast<int>((seed >> 33) % 2);
@@ -94,8 +94,11 @@ void Build(int people) {
     Check(sqlite3_open("people.db", &db), db, "open");
     Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
     sqlite3_stmt* s = nullptr;
-    Check(sqlite3_prepare_v2(db, "INSERT INTO people (id, first_name, last_name, gender, last_name_key)"
-                                 " VALUES (?1, ?2, ?3, ?4, ?5)", -1, &s, nullptr), db, "prepare");
+    Check(sqlite3_prepare_v2(db,
+                             "INSERT INTO people (id, first_name, last_name, gender, last_name_key)"
+                             " VALUES (?1, ?2, ?3, ?4, ?5)",
+                             -1, &s, nullptr),
+          db, "prepare");
     std::uint64_t seed = 42;
     for (int id = 1; id <= people; ++id) {
         const std::string last = LastNameFor(seed);
@@ -110,7 +113,8 @@ void Build(int people) {
         sqlite3_reset(s);
     }
     sqlite3_finalize(s);
-    Check(sqlite3_exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr), db, "commit");
+    Check(sqlite3_exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr),
+          db, "commit");
     sqlite3_close(db);
 }
 
@@ -123,10 +127,15 @@ public:
         Check(sqlite3_open_v2("people.db", &m_db, SQLITE_OPEN_READWRITE, nullptr), m_db, "open");
         sqlite3_busy_timeout(m_db, 5000);
         sqlite3_stmt* s = nullptr;
-        Check(sqlite3_prepare_v2(m_db, "SELECT count(*) FROM sqlite_schema WHERE type='table' AND name='people'", -1, &s, nullptr), m_db, "probe");
+        Check(sqlite3_prepare_v2(
+                  m_db, "SELECT count(*) FROM sqlite_schema WHERE type='table' AND name='people'",
+                  -1, &s, nullptr),
+              m_db, "probe");
         Check(sqlite3_step(s), m_db, "probe");
         sqlite3_finalize(s);
-        Check(sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr), m_db, "pragma");
+        Check(sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr,
+                           nullptr, nullptr),
+              m_db, "pragma");
     }
     void close() {
         for (auto& [sql, s] : m_cache) {
@@ -161,7 +170,9 @@ public:
             out.push_back(r);
         }
     }
-    void exec(const char* sql) { Check(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr), m_db, sql); }
+    void exec(const char* sql) {
+        Check(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr), m_db, sql);
+    }
     sqlite3* db() { return m_db; }
 
 private:
@@ -184,19 +195,28 @@ void RunTimings(int runs) {
 
     std::printf("%-34s %13s %13s %7s\n", "operation (median)", "managers", "bare SQLite", "ratio");
     Report("open the file (first user)",
-           Measure(runs, [&] { relate.Open(); relate.Close(); }),
-           Measure(runs, [&] { bare.close(); bare.open(); }));
+           Measure(runs,
+                   [&] {
+                       relate.Open();
+                       relate.Close();
+                   }),
+           Measure(runs, [&] {
+               bare.close();
+               bare.open();
+           }));
     relate.Open();
 
     using store::PageFrom;
-    Report("first page by id", Measure(runs, [&] { access.ReadPage(roster::KeyId, PageFrom::First, "", kPage, rows); }),
+    Report("first page by id",
+           Measure(runs, [&] { access.ReadPage(roster::KeyId, PageFrom::First, "", kPage, rows); }),
            Measure(runs, [&] {
                std::string sql = std::string(kCols) + " ORDER BY id LIMIT ?1";
                sqlite3_stmt* s = bare.stmt(sql.c_str());
                sqlite3_bind_int(s, 1, kPage);
                bare.page(s, records);
            }));
-    Report("last page by id", Measure(runs, [&] { access.ReadPage(roster::KeyId, PageFrom::Last, "", kPage, rows); }),
+    Report("last page by id",
+           Measure(runs, [&] { access.ReadPage(roster::KeyId, PageFrom::Last, "", kPage, rows); }),
            Measure(runs, [&] {
                std::string sql = std::string(kCols) + " ORDER BY id DESC LIMIT ?1";
                sqlite3_stmt* s = bare.stmt(sql.c_str());
@@ -204,16 +224,21 @@ void RunTimings(int runs) {
                bare.page(s, records);
                std::reverse(records.begin(), records.end());
            }));
-    Report("first page by last name", Measure(runs, [&] { access.ReadPage(roster::KeyLastName, PageFrom::First, "", kPage, rows); }),
+    Report("first page by last name",
+           Measure(runs,
+                   [&] { access.ReadPage(roster::KeyLastName, PageFrom::First, "", kPage, rows); }),
            Measure(runs, [&] {
                std::string sql = std::string(kCols) + " ORDER BY last_name_key, id LIMIT ?1";
                sqlite3_stmt* s = bare.stmt(sql.c_str());
                sqlite3_bind_int(s, 1, kPage);
                bare.page(s, records);
            }));
-    Report("last page by last name", Measure(runs, [&] { access.ReadPage(roster::KeyLastName, PageFrom::Last, "", kPage, rows); }),
+    Report("last page by last name",
+           Measure(runs,
+                   [&] { access.ReadPage(roster::KeyLastName, PageFrom::Last, "", kPage, rows); }),
            Measure(runs, [&] {
-               std::string sql = std::string(kCols) + " ORDER BY last_name_key DESC, id DESC LIMIT ?1";
+               std::string sql =
+                   std::string(kCols) + " ORDER BY last_name_key DESC, id DESC LIMIT ?1";
                sqlite3_stmt* s = bare.stmt(sql.c_str());
                sqlite3_bind_int(s, 1, kPage);
                bare.page(s, records);
@@ -221,12 +246,16 @@ void RunTimings(int runs) {
            }));
     access.ReadPage(roster::KeyLastName, PageFrom::First, "", kPage, rows);
     const std::string middle = rows.empty() ? "" : rows.back().position;
-    Report("next page by last name", Measure(runs, [&] {
-               std::vector<store::Row> next;
-               access.ReadPage(roster::KeyLastName, PageFrom::After, middle, kPage, next);
-           }),
+    Report("next page by last name",
+           Measure(runs,
+                   [&] {
+                       std::vector<store::Row> next;
+                       access.ReadPage(roster::KeyLastName, PageFrom::After, middle, kPage, next);
+                   }),
            Measure(runs, [&] {
-               std::string sql = std::string(kCols) + " WHERE (last_name_key, id) > (?1, ?2) ORDER BY last_name_key, id LIMIT ?3";
+               std::string sql =
+                   std::string(kCols) +
+                   " WHERE (last_name_key, id) > (?1, ?2) ORDER BY last_name_key, id LIMIT ?3";
                sqlite3_stmt* s = bare.stmt(sql.c_str());
                const std::string key = middle.substr(middle.rfind(':') + 1);
                sqlite3_bind_text(s, 1, key.c_str(), -1, SQLITE_TRANSIENT);
@@ -234,9 +263,15 @@ void RunTimings(int runs) {
                sqlite3_bind_int(s, 3, kPage);
                bare.page(s, records);
            }));
-    Report("set position at a last name", Measure(runs, [&] { access.ReadPage(roster::KeyLastName, PageFrom::AtValue, "Millerson", kPage, rows); }),
+    Report("set position at a last name",
+           Measure(runs,
+                   [&] {
+                       access.ReadPage(roster::KeyLastName, PageFrom::AtValue, "Millerson", kPage,
+                                       rows);
+                   }),
            Measure(runs, [&] {
-               std::string sql = std::string(kCols) + " WHERE last_name_key >= ?1 ORDER BY last_name_key, id LIMIT ?2";
+               std::string sql = std::string(kCols) +
+                                 " WHERE last_name_key >= ?1 ORDER BY last_name_key, id LIMIT ?2";
                sqlite3_stmt* s = bare.stmt(sql.c_str());
                const std::string key = store::UpperCase("Millerson");
                sqlite3_bind_text(s, 1, key.c_str(), -1, SQLITE_TRANSIENT);
@@ -245,29 +280,37 @@ void RunTimings(int runs) {
            }));
     // The road of one insert: reserve the next number with a blank record, then rewrite it with
     // the typed names (two write transactions on both sides).
-    Report("auto-numbered insert", Measure(runs, [&] {
-               access.PrimeAutoInc();
-               roster::SetFirstName(roster::People(), "New");
-               roster::SetLastName(roster::People(), "Person");
-               relate.Insert();
-           }),
+    Report("auto-numbered insert",
+           Measure(runs,
+                   [&] {
+                       access.PrimeAutoInc();
+                       roster::SetFirstName(roster::People(), "New");
+                       roster::SetLastName(roster::People(), "Person");
+                       relate.Insert();
+                   }),
            Measure(runs, [&] {
                sqlite3_stmt* high = bare.stmt("SELECT id FROM people ORDER BY id DESC LIMIT 1");
                sqlite3_step(high);
                const int id = sqlite3_column_int(high, 0) + 1;
                sqlite3_reset(high);
                bare.exec("BEGIN IMMEDIATE");
-               sqlite3_stmt* add = bare.stmt("INSERT INTO people (id, first_name, last_name, gender, last_name_key) VALUES (?1, '', '', '', '')");
+               sqlite3_stmt* add = bare.stmt(
+                   "INSERT INTO people (id, first_name, last_name, gender, last_name_key) VALUES "
+                   "(?1, '', '', '', '')");
                sqlite3_bind_int(add, 1, id);
                sqlite3_step(add);
                sqlite3_reset(add);
                bare.exec("COMMIT");
                bare.exec("BEGIN IMMEDIATE");
-               sqlite3_stmt* check = bare.stmt("SELECT id, first_name, last_name, gender, last_name_key FROM people WHERE id = ?1");
+               sqlite3_stmt* check = bare.stmt(
+                   "SELECT id, first_name, last_name, gender, last_name_key FROM people WHERE id = "
+                   "?1");
                sqlite3_bind_int(check, 1, id);
                sqlite3_step(check);
                sqlite3_reset(check);
-               sqlite3_stmt* upd = bare.stmt("UPDATE people SET id = ?1, first_name = ?2, last_name = ?3, gender = ?4, last_name_key = ?5 WHERE id = ?6");
+               sqlite3_stmt* upd = bare.stmt(
+                   "UPDATE people SET id = ?1, first_name = ?2, last_name = ?3, gender = ?4, "
+                   "last_name_key = ?5 WHERE id = ?6");
                sqlite3_bind_int(upd, 1, id);
                sqlite3_bind_text(upd, 2, "New", -1, SQLITE_STATIC);
                sqlite3_bind_text(upd, 3, "Person", -1, SQLITE_STATIC);
@@ -303,7 +346,8 @@ long PeakMemory() {
                 roster::AccessPeople()->ReadPage(key, store::PageFrom::Before, pos, kPage, rows);
             }
         }
-        roster::AccessPeople()->ReadPage(roster::KeyLastName, store::PageFrom::AtValue, "M", kPage, rows);
+        roster::AccessPeople()->ReadPage(roster::KeyLastName, store::PageFrom::AtValue, "M", kPage,
+                                         rows);
         roster::AccessPeople()->PrimeAutoInc();
         roster::RelatePeople()->Insert();
         roster::RelatePeople()->Close();

@@ -21,7 +21,8 @@ protected:
     void TearDown() override { FileTearDown(); }
 
     // The road of one insert: prime a number, type the names, save.
-    std::int32_t InsertPerson(std::string_view first, std::string_view last, std::string_view gender) {
+    std::int32_t InsertPerson(std::string_view first, std::string_view last,
+                              std::string_view gender) {
         EXPECT_EQ(AccessPeople()->PrimeAutoInc(), FileResult::Done);
         SetFirstName(People(), first);
         SetLastName(People(), last);
@@ -51,12 +52,14 @@ TEST_F(PeopleFileTest, DeferredInitialisationComesBeforeTheFirstUseOfAnyKind) {
 TEST_F(PeopleFileTest, EmptyFileListsNothingAndFirstPersonIsOne) {
     ASSERT_EQ(RelatePeople()->Open(), FileResult::Done);
     std::vector<store::Row> rows;
-    ASSERT_EQ(AccessPeople()->ReadPage(KeyLastName, store::PageFrom::First, "", 30, rows), FileResult::Done);
+    ASSERT_EQ(AccessPeople()->ReadPage(KeyLastName, store::PageFrom::First, "", 30, rows),
+              FileResult::Done);
     EXPECT_TRUE(rows.empty());
     EXPECT_EQ(InsertPerson("Ann", "Smith", "F"), 1);
     EXPECT_EQ(InsertPerson("Bob", "smith", "M"), 2);  // a shared last name is no duplicate
     EXPECT_EQ(InsertPerson("Cy", "SMITH", "M"), 3);
-    ASSERT_EQ(AccessPeople()->ReadPage(KeyLastName, store::PageFrom::AtValue, "sMiTh", 30, rows), FileResult::Done);
+    ASSERT_EQ(AccessPeople()->ReadPage(KeyLastName, store::PageFrom::AtValue, "sMiTh", 30, rows),
+              FileResult::Done);
     EXPECT_EQ(rows.size(), 3u);
     EXPECT_TRUE(m_boxes.Shown().empty());
     RelatePeople()->Close();
@@ -81,7 +84,7 @@ TEST_F(PeopleFileTest, AnyNameRoundTripsWithinItsBytes) {
         {"Ärger Ωμέγα", "Ärger Ωμέγα"},
         {"日本語の名前", "日本語の名前"},
         {"🙂 emoji", "🙂 emoji"},
-        {e15 + "é", e15},              // 32 bytes: the last character does not fit
+        {e15 + "é", e15},                      // 32 bytes: the last character does not fit
         {"a" + e15, "a" + e15.substr(0, 28)},  // never half a character
         {"  leading kept", "  leading kept"},
     };
@@ -100,7 +103,8 @@ TEST_F(PeopleFileTest, AnyNameRoundTripsWithinItsBytes) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open("people.db", &db), SQLITE_OK);
     sqlite3_stmt* s = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT last_name FROM people WHERE id = 2", -1, &s, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT last_name FROM people WHERE id = 2", -1, &s, nullptr),
+              SQLITE_OK);
     ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), cases[1].kept.c_str());
     sqlite3_finalize(s);
@@ -113,14 +117,16 @@ TEST_F(PeopleFileTest, LastNameOrderIgnoresCase) {
         InsertPerson("x", name, "");
     }
     std::vector<store::Row> rows;
-    ASSERT_EQ(AccessPeople()->ReadPage(KeyLastName, store::PageFrom::First, "", 30, rows), FileResult::Done);
+    ASSERT_EQ(AccessPeople()->ReadPage(KeyLastName, store::PageFrom::First, "", 30, rows),
+              FileResult::Done);
     std::vector<std::string> order;
     for (const auto& row : rows) {
         PeopleRecord r;
         std::memcpy(&r, row.record.data(), sizeof r);
         order.push_back(LastName(r));
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"arger", "Baker", "Zed", "ärger", "Ärger", "ÄRGER"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"arger", "Baker", "Zed", "ärger", "Ärger", "ÄRGER"}));
     RelatePeople()->Close();
 }
 
@@ -130,7 +136,8 @@ TEST_F(PeopleFileTest, OrderedReadsOfThePeopleFileWalkTheirIndex) {
     ASSERT_EQ(sqlite3_open("people.db", &db), SQLITE_OK);
     for (const std::string& sql : PeopleFile().OrderedReadSql()) {
         sqlite3_stmt* s = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &s, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &s, nullptr),
+                  SQLITE_OK);
         std::string plan;
         while (sqlite3_step(s) == SQLITE_ROW) {
             plan += reinterpret_cast<const char*>(sqlite3_column_text(s, 3));
@@ -152,7 +159,8 @@ TEST_F(PeopleFileTest, CancelledInsertLeavesNoBlankRecord) {
     EXPECT_EQ(People().ID, 2);
     ASSERT_EQ(AccessPeople()->CancelAutoInc(), FileResult::Done);
     std::vector<store::Row> rows;
-    ASSERT_EQ(AccessPeople()->ReadPage(KeyId, store::PageFrom::First, "", 30, rows), FileResult::Done);
+    ASSERT_EQ(AccessPeople()->ReadPage(KeyId, store::PageFrom::First, "", 30, rows),
+              FileResult::Done);
     EXPECT_EQ(rows.size(), 1u);
     RelatePeople()->Close();
 }

@@ -136,7 +136,8 @@ protected:
     std::vector<PeopleRecord> All() {
         std::vector<PeopleRecord> out;
         std::vector<store::Row> rows;
-        EXPECT_EQ(AccessPeople()->ReadPage(KeyId, store::PageFrom::First, "", 100000, rows), FileResult::Done);
+        EXPECT_EQ(AccessPeople()->ReadPage(KeyId, store::PageFrom::First, "", 100000, rows),
+                  FileResult::Done);
         for (const auto& row : rows) {
             PeopleRecord r;
             std::memcpy(&r, row.record.data(), sizeof r);
@@ -155,8 +156,8 @@ TEST_F(PeopleProcessTest, EightProcessesOfFourThreadsNumberDistinctly) {
     constexpr int kEach = 20;
     std::vector<std::unique_ptr<Worker>> workers;
     for (int p = 0; p < kProcesses; ++p) {
-        workers.push_back(std::make_unique<Worker>(std::vector<std::string>{
-            "insert", std::to_string(kThreads), std::to_string(kEach)}));
+        workers.push_back(std::make_unique<Worker>(
+            std::vector<std::string>{"insert", std::to_string(kThreads), std::to_string(kEach)}));
         ASSERT_TRUE(workers.back()->Started());
     }
     std::set<int> ids;
@@ -190,8 +191,8 @@ TEST_F(PeopleProcessTest, ConcurrentChangesLoseNoUpdate) {
     constexpr int kProcesses = 4;
     std::vector<std::unique_ptr<Worker>> workers;
     for (int p = 0; p < kProcesses; ++p) {
-        workers.push_back(std::make_unique<Worker>(
-            std::vector<std::string>{"update", "3", "40", "1", "2", "3"}));
+        workers.push_back(
+            std::make_unique<Worker>(std::vector<std::string>{"update", "3", "40", "1", "2", "3"}));
         ASSERT_TRUE(workers.back()->Started());
     }
     long landed = 0;
@@ -240,8 +241,10 @@ TEST_F(PeopleProcessTest, LockHeldLongerThanTheWaitEndsInTransactionCancelled) {
     EXPECT_LT(waited, std::chrono::seconds(6));
     const auto shown = m_boxes.Shown();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], "Transaction cancelled / Error: (database is locked (5)) attempting to frame "
-                        "the transaction on " + m_dir.Path() + "/people.db.");
+    EXPECT_EQ(shown[0],
+              "Transaction cancelled / Error: (database is locked (5)) attempting to frame "
+              "the transaction on " +
+                  m_dir.Path() + "/people.db.");
     holder.CloseInput();
     holder.Wait();
     ASSERT_EQ(AccessPeople()->Get(id), FileResult::Done);

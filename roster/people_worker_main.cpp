@@ -109,9 +109,15 @@ int Update(int threads, int rounds, const std::vector<int>& ids) {
                 const int value = std::atoi(roster::FirstName(p).c_str());
                 roster::SetFirstName(p, std::to_string(value + 1));
                 switch (relate.Update()) {
-                    case classes::FileResult::Done: ++landed; break;
-                    case classes::FileResult::Changed: ++changed; break;
-                    default: ++failed; break;
+                    case classes::FileResult::Done:
+                        ++landed;
+                        break;
+                    case classes::FileResult::Changed:
+                        ++changed;
+                        break;
+                    default:
+                        ++failed;
+                        break;
                 }
             }
             relate.Close();

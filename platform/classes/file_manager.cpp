@@ -197,13 +197,18 @@ std::int32_t FileManager::bufferId() const {
         return 0;
     }
     std::int32_t id = 0;
-    std::memcpy(&id, static_cast<const char*>(m_buffer) + l.fields[static_cast<std::size_t>(l.keys[0].field)].offset, sizeof id);
+    std::memcpy(&id,
+                static_cast<const char*>(m_buffer) +
+                    l.fields[static_cast<std::size_t>(l.keys[0].field)].offset,
+                sizeof id);
     return id;
 }
 
 void FileManager::setBufferId(std::int32_t id) {
     const store::Layout& l = m_file->GetLayout();
-    std::memcpy(static_cast<char*>(m_buffer) + l.fields[static_cast<std::size_t>(l.keys[0].field)].offset, &id, sizeof id);
+    std::memcpy(
+        static_cast<char*>(m_buffer) + l.fields[static_cast<std::size_t>(l.keys[0].field)].offset,
+        &id, sizeof id);
 }
 
 void FileManager::ClearBuffer() {
@@ -226,9 +231,8 @@ FileResult FileManager::TryInsert() {
         return FileResult::Failed;
     }
     const bool reserved = m_reserved != 0 && bufferId() == m_reserved;
-    const store::Result r = withKeys([&] {
-        return reserved ? m_file->Update(m_buffer) : m_file->Add(m_buffer);
-    });
+    const store::Result r =
+        withKeys([&] { return reserved ? m_file->Update(m_buffer) : m_file->Add(m_buffer); });
     if (r == store::Result::Ok && reserved) {
         m_reserved = 0;
     }
@@ -367,7 +371,11 @@ FileResult FileManager::CancelAutoInc() {
     }
     std::string record(m_length, '\0');
     std::memcpy(record.data(), m_buffer, m_length);
-    std::memcpy(record.data() + m_file->GetLayout().fields[static_cast<std::size_t>(m_file->GetLayout().keys[0].field)].offset, &m_reserved, sizeof m_reserved);
+    std::memcpy(
+        record.data() + m_file->GetLayout()
+                            .fields[static_cast<std::size_t>(m_file->GetLayout().keys[0].field)]
+                            .offset,
+        &m_reserved, sizeof m_reserved);
     const FileResult r = result(withKeys([&] { return m_file->Delete(record.data()); }));
     if (r == FileResult::Done || r == FileResult::NotFound) {
         m_reserved = 0;
@@ -408,7 +416,8 @@ FileResult FileManager::KeyRange(int key, std::string& low, std::string& high) {
 }
 
 std::string FileManager::Position(int key) const {
-    return m_file != nullptr && m_buffer != nullptr ? m_file->Position(key, m_buffer) : std::string();
+    return m_file != nullptr && m_buffer != nullptr ? m_file->Position(key, m_buffer)
+                                                    : std::string();
 }
 
 std::string FileManager::SaveBuffer() const {

@@ -226,9 +226,12 @@ TEST_F(FileManagerTest, AutoNumberingRetriesThenAsks) {
     EXPECT_EQ(m_file.adds, 6);
     const auto shown = m_boxes.Shown();
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0], "Auto Increment Error / Attempts to automatically number this record "
-                        "have failed.\nFile: " + Path() + "\nKey: ITM:KeyId\nError: "
-                        "UNIQUE constraint failed: items.id (1555).\nTry Again?")
+    EXPECT_EQ(shown[0],
+              "Auto Increment Error / Attempts to automatically number this record "
+              "have failed.\nFile: " +
+                  Path() +
+                  "\nKey: ITM:KeyId\nError: "
+                  "UNIQUE constraint failed: items.id (1555).\nTry Again?")
         << "the fields show the file, the key's description and the driver's text";
 }
 
@@ -257,7 +260,8 @@ TEST_F(FileManagerTest, UncreatableFileIsReported) {
     Configure(fm, file, buffer, m_dir + "/missing/items");
     EXPECT_EQ(fm.DeclareUse(Use::Open), FileResult::Failed);
     EXPECT_EQ(m_boxes.Captions(), std::vector<std::string>{"File Creation Error"});
-    EXPECT_NE(m_boxes.Shown()[0].find("creating " + m_dir + "/missing/items.db."), std::string::npos);
+    EXPECT_NE(m_boxes.Shown()[0].find("creating " + m_dir + "/missing/items.db."),
+              std::string::npos);
 }
 
 TEST_F(FileManagerTest, ReadOnlyFileIsOpenedForReading) {
@@ -267,8 +271,9 @@ TEST_F(FileManagerTest, ReadOnlyFileIsOpenedForReading) {
     m_file.opens = 0;
     ASSERT_EQ(m_manager.DeclareUse(Use::Open), FileResult::Done);
     EXPECT_EQ(m_file.opens, 3);  // refused, refused again after "Recover=1", read-only
-    EXPECT_EQ(m_boxes.Shown(), std::vector<std::string>{"Access Denied / Could not get write access to " +
-                                                        Path() + " so trying read-only."});
+    EXPECT_EQ(m_boxes.Shown(),
+              std::vector<std::string>{"Access Denied / Could not get write access to " + Path() +
+                                       " so trying read-only."});
     EXPECT_EQ(m_manager.Get(1), FileResult::Done);
     EXPECT_EQ(m_manager.Insert(), FileResult::Failed);
     EXPECT_EQ(m_boxes.Captions().back(), "Record Insert Error");
@@ -280,12 +285,15 @@ TEST_F(FileManagerTest, LockHeldPastRecoverTimeGivesAccessDenied) {
     m_manager.TearDown();
     sqlite3* holder = nullptr;
     ASSERT_EQ(sqlite3_open(Path().c_str(), &holder), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
     const auto start = std::chrono::steady_clock::now();
     m_manager.DeclareUse(Use::Open);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
     EXPECT_EQ(m_boxes.Captions().front(), "Access Denied");
-    EXPECT_EQ(m_boxes.Shown().front(), "Access Denied / Could not get write access to " + Path() + " so trying read-only.");
+    EXPECT_EQ(m_boxes.Shown().front(),
+              "Access Denied / Could not get write access to " + Path() + " so trying read-only.");
     sqlite3_close(holder);
 }
 
@@ -300,16 +308,22 @@ TEST_F(FileManagerTest, DamagedKeyIsRebuiltOrReported) {
     auto damage = [&](const std::string& column) {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(Path().c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, std::string("PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql="
-                                   "'CREATE INDEX items_by_name_key ON items (" + column + ", id)' WHERE name='items_by_name_key';").c_str(),
-                               nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_exec(db,
+                         std::string("PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql="
+                                     "'CREATE INDEX items_by_name_key ON items (" +
+                                     column + ", id)' WHERE name='items_by_name_key';")
+                             .c_str(),
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
         sqlite3_close(db);
     };
     damage("name");
     ASSERT_EQ(m_manager.Get(5), FileResult::Done);
     EXPECT_EQ(m_manager.Delete(), FileResult::Done);
     EXPECT_EQ(m_boxes.Captions(), std::vector<std::string>{"Invalid Key"});
-    EXPECT_EQ(m_boxes.Shown()[0], "Invalid Key / " + Path() + " key file is invalid. Key must be rebuilt.");
+    EXPECT_EQ(m_boxes.Shown()[0],
+              "Invalid Key / " + Path() + " key file is invalid. Key must be rebuilt.");
 
     // A rebuild that fails: "Key was not built".
     m_manager.TearDown();
@@ -317,8 +331,9 @@ TEST_F(FileManagerTest, DamagedKeyIsRebuiltOrReported) {
     m_file.failRebuild = true;
     ASSERT_EQ(m_manager.Get(6), FileResult::Done);
     EXPECT_EQ(m_manager.Delete(), FileResult::Failed);
-    EXPECT_EQ(m_boxes.Captions(), (std::vector<std::string>{"Invalid Key", "Invalid Key",
-                                                            "Key was not built", "Record Delete Error"}));
+    EXPECT_EQ(m_boxes.Captions(),
+              (std::vector<std::string>{"Invalid Key", "Invalid Key", "Key was not built",
+                                        "Record Delete Error"}));
 }
 
 TEST_F(FileManagerTest, BufferCopiesCompare) {
@@ -401,8 +416,10 @@ TEST_F(RelationManagerTest, FailedBeginIsTransactionCancelledAndWritesNothing) {
     EXPECT_EQ(m_relation.Delete(), FileResult::Cancelled);
     const auto shown = m_boxes.Shown();
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0], "Transaction cancelled / Error: (database is locked (5)) attempting to "
-                        "frame the transaction on " + Path() + ".");
+    EXPECT_EQ(shown[0],
+              "Transaction cancelled / Error: (database is locked (5)) attempting to "
+              "frame the transaction on " +
+                  Path() + ".");
     ASSERT_EQ(holder.Rollback(), store::Result::Ok);
     ASSERT_EQ(m_manager.Get(1), FileResult::Done);
     EXPECT_EQ(NameOf(m_buffer), "mine");

@@ -3,8 +3,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -58,20 +58,34 @@ bool parseInt(std::string_view text, std::int64_t& value) {
 
 const char* ResultName(Result result) {
     switch (result) {
-        case Result::Ok: return "Ok";
-        case Result::NotFound: return "NotFound";
-        case Result::DuplicateKey: return "DuplicateKey";
-        case Result::ChangedByOther: return "ChangedByOther";
-        case Result::Busy: return "Busy";
-        case Result::NoFile: return "NoFile";
-        case Result::ReadOnly: return "ReadOnly";
-        case Result::BadKey: return "BadKey";
-        case Result::NotDatabase: return "NotDatabase";
-        case Result::CannotCreate: return "CannotCreate";
-        case Result::NoTransactions: return "NoTransactions";
-        case Result::NotOpen: return "NotOpen";
-        case Result::BadArgument: return "BadArgument";
-        case Result::Error: return "Error";
+        case Result::Ok:
+            return "Ok";
+        case Result::NotFound:
+            return "NotFound";
+        case Result::DuplicateKey:
+            return "DuplicateKey";
+        case Result::ChangedByOther:
+            return "ChangedByOther";
+        case Result::Busy:
+            return "Busy";
+        case Result::NoFile:
+            return "NoFile";
+        case Result::ReadOnly:
+            return "ReadOnly";
+        case Result::BadKey:
+            return "BadKey";
+        case Result::NotDatabase:
+            return "NotDatabase";
+        case Result::CannotCreate:
+            return "CannotCreate";
+        case Result::NoTransactions:
+            return "NoTransactions";
+        case Result::NotOpen:
+            return "NotOpen";
+        case Result::BadArgument:
+            return "BadArgument";
+        case Result::Error:
+            return "Error";
     }
     return "?";
 }
@@ -241,10 +255,11 @@ Result KeyedFile::Create() {
 Result KeyedFile::probe() {
     sqlite3_busy_timeout(m_db, static_cast<int>(m_openWait.count()));
     sqlite3_stmt* s = nullptr;
-    int rc = sqlite3_prepare_v2(m_db,
-                                "SELECT (SELECT count(*) FROM sqlite_schema),"
-                                " (SELECT count(*) FROM sqlite_schema WHERE type='table' AND name=?1)",
-                                -1, &s, nullptr);
+    int rc =
+        sqlite3_prepare_v2(m_db,
+                           "SELECT (SELECT count(*) FROM sqlite_schema),"
+                           " (SELECT count(*) FROM sqlite_schema WHERE type='table' AND name=?1)",
+                           -1, &s, nullptr);
     if (rc != SQLITE_OK) {
         return fail(rc);
     }
@@ -285,7 +300,8 @@ Result KeyedFile::probe() {
             }
         }
         sql += ");";
-        const std::string pk = m_layout.fields[static_cast<std::size_t>(m_layout.keys[0].field)].column;
+        const std::string pk =
+            m_layout.fields[static_cast<std::size_t>(m_layout.keys[0].field)].column;
         for (std::size_t k = 1; k < m_layout.keys.size(); ++k) {
             const std::string kc = keyColumn(static_cast<int>(k));
             sql += " CREATE INDEX IF NOT EXISTS " + m_layout.table + "_by_" + kc + " ON " +
@@ -379,8 +395,9 @@ std::string KeyedFile::sqlFor(int index) const {
         case kLast:
             return from + " ORDER BY " + down + " LIMIT ?1";
         case kAfter:
-            return primaryKey ? from + " WHERE " + pk + " > ?1 ORDER BY " + up + " LIMIT ?2"
-                              : from + " WHERE (" + up + ") > (?1, ?2) ORDER BY " + up + " LIMIT ?3";
+            return primaryKey
+                       ? from + " WHERE " + pk + " > ?1 ORDER BY " + up + " LIMIT ?2"
+                       : from + " WHERE (" + up + ") > (?1, ?2) ORDER BY " + up + " LIMIT ?3";
         case kBefore:
             return primaryKey
                        ? from + " WHERE " + pk + " < ?1 ORDER BY " + down + " LIMIT ?2"
@@ -414,8 +431,8 @@ sqlite3_stmt* KeyedFile::statement(int index) {
     sqlite3_stmt*& s = m_statements[static_cast<std::size_t>(index)];
     if (s == nullptr) {
         const std::string sql = sqlFor(index);
-        const int rc = sqlite3_prepare_v3(m_db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s,
-                                          nullptr);
+        const int rc =
+            sqlite3_prepare_v3(m_db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
         if (rc != SQLITE_OK) {
             fail(rc);
             s = nullptr;
@@ -479,7 +496,8 @@ void KeyedFile::decode(sqlite3_stmt* s, void* record) const {
         } else {
             const auto* text = static_cast<const char*>(sqlite3_column_blob(s, c));
             const auto n = static_cast<std::size_t>(sqlite3_column_bytes(s, c));
-            storeText(base + f.offset, f.size, text ? std::string_view(text, n) : std::string_view());
+            storeText(base + f.offset, f.size,
+                      text ? std::string_view(text, n) : std::string_view());
         }
         ++c;
     }
@@ -763,7 +781,8 @@ Result KeyedFile::stepPage(sqlite3_stmt* s, int key, int count, bool reverse,
         if (key != 0) {
             const auto* text = static_cast<const char*>(sqlite3_column_blob(s, keyCol));
             row.position += ':';
-            row.position.append(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(s, keyCol)));
+            row.position.append(text ? text : "",
+                                static_cast<std::size_t>(sqlite3_column_bytes(s, keyCol)));
         }
     }
     sqlite3_reset(s);
@@ -923,10 +942,13 @@ Result KeyedFile::RebuildKeys() {
             continue;
         }
         // The stored upper case may be stale (written by another tool): compute it again.
-        const std::string& column = m_layout.fields[static_cast<std::size_t>(m_layout.keys[k].field)].column;
+        const std::string& column =
+            m_layout.fields[static_cast<std::size_t>(m_layout.keys[k].field)].column;
         const std::string kc = keyColumn(static_cast<int>(k));
-        const std::string readSql = "SELECT " + pk + ", " + column + ", " + kc + " FROM " + m_layout.table;
-        const std::string writeSql = "UPDATE " + m_layout.table + " SET " + kc + " = ?1 WHERE " + pk + " = ?2";
+        const std::string readSql =
+            "SELECT " + pk + ", " + column + ", " + kc + " FROM " + m_layout.table;
+        const std::string writeSql =
+            "UPDATE " + m_layout.table + " SET " + kc + " = ?1 WHERE " + pk + " = ?2";
         sqlite3_stmt* read = nullptr;
         sqlite3_stmt* write = nullptr;
         int rc = sqlite3_prepare_v2(m_db, readSql.c_str(), -1, &read, nullptr);
@@ -935,11 +957,14 @@ Result KeyedFile::RebuildKeys() {
         }
         while (rc == SQLITE_OK && (rc = sqlite3_step(read)) == SQLITE_ROW) {
             const auto* text = static_cast<const char*>(sqlite3_column_blob(read, 1));
-            const std::string want = UpperCase(trimmed(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(read, 1))));
+            const std::string want = UpperCase(
+                trimmed(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(read, 1))));
             const auto* have = static_cast<const char*>(sqlite3_column_blob(read, 2));
             if (sqlite3_column_type(read, 2) == SQLITE_NULL ||
-                std::string_view(have ? have : "", static_cast<std::size_t>(sqlite3_column_bytes(read, 2))) != want) {
-                sqlite3_bind_text(write, 1, want.data(), static_cast<int>(want.size()), SQLITE_TRANSIENT);
+                std::string_view(have ? have : "",
+                                 static_cast<std::size_t>(sqlite3_column_bytes(read, 2))) != want) {
+                sqlite3_bind_text(write, 1, want.data(), static_cast<int>(want.size()),
+                                  SQLITE_TRANSIENT);
                 sqlite3_bind_int64(write, 2, sqlite3_column_int64(read, 0));
                 rc = sqlite3_step(write);
                 sqlite3_reset(write);

@@ -48,8 +48,8 @@ enum class Result {
     CannotCreate,    // the file could not be created
     NoTransactions,  // the driver cannot frame transactions
     NotOpen,
-    BadArgument,     // a malformed position, key value, option or layout
-    Error,           // anything else; ErrorText() has the driver's text
+    BadArgument,  // a malformed position, key value, option or layout
+    Error,        // anything else; ErrorText() has the driver's text
 };
 
 const char* ResultName(Result result);
@@ -65,9 +65,9 @@ struct FieldSpec {
 
 struct KeySpec {
     std::string label;
-    int field;     // index into Layout::fields
-    bool unique;   // only key 0 (the primary key, an Int32 field) may be unique
-    bool noCase;   // orders and compares by Unicode upper case (Text fields)
+    int field;    // index into Layout::fields
+    bool unique;  // only key 0 (the primary key, an Int32 field) may be unique
+    bool noCase;  // orders and compares by Unicode upper case (Text fields)
 };
 
 struct Layout {

@@ -53,7 +53,9 @@ Rec Make(std::int32_t id, std::string_view first, std::string_view last) {
 }
 
 std::string Last(const Rec& r) {
-    return std::string(std::string_view(r.last, sizeof r.last).substr(0, std::string_view(r.last, sizeof r.last).find_last_not_of(' ') + 1));
+    return std::string(
+        std::string_view(r.last, sizeof r.last)
+            .substr(0, std::string_view(r.last, sizeof r.last).find_last_not_of(' ') + 1));
 }
 
 Rec FromRow(const Row& row) {
@@ -97,7 +99,9 @@ TEST_F(KeyedFileTest, CreatesWithDefaultExtensionAndStoresPlainColumns) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(f->FullName().c_str(), &db), SQLITE_OK);
     sqlite3_stmt* s = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT id, first, last, last_key, code FROM persons", -1, &s, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT id, first, last, last_key, code FROM persons", -1, &s,
+                                 nullptr),
+              SQLITE_OK);
     ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
     EXPECT_EQ(sqlite3_column_int(s, 0), 1);
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)), "Ann");
@@ -162,7 +166,8 @@ TEST_F(KeyedFileTest, ReadOnlyFileRefusesWritesButReads) {
 TEST_F(KeyedFileTest, RecoverOptionIsCheckedText) {
     KeyedFile f(TestLayout());
     EXPECT_EQ(f.SetOption("Recover=10"), Result::Ok);
-    for (const char* bad : {"Recover=", "Recover=-1", "Recover=1x", "recover=1", "Recover=99999", "X=1"}) {
+    for (const char* bad :
+         {"Recover=", "Recover=-1", "Recover=1x", "recover=1", "Recover=99999", "X=1"}) {
         EXPECT_EQ(f.SetOption(bad), Result::BadArgument) << bad;
     }
 }
@@ -173,7 +178,8 @@ protected:
         KeyedFileTest::SetUp();
         m_file = Created();
         // Last names that differ only in case sort together.
-        const char* names[] = {"ärger", "Baker", "adams", "Ärger", "baker", "Zed", "Adams", "Çelik", "ARGER"};
+        const char* names[] = {"ärger", "Baker", "adams", "Ärger", "baker",
+                               "Zed",   "Adams", "Çelik", "ARGER"};
         std::int32_t id = 1;
         for (const char* n : names) {
             Rec r = Make(id++, "F", n);
@@ -278,7 +284,8 @@ TEST_F(KeyedFilePages, OrderedReadsUseTheirIndexWithoutSorting) {
         sqlite3_finalize(s);
         EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << sql[i] << " -> " << plan;
         if (i >= 7) {
-            EXPECT_NE(plan.find("persons_by_last_key"), std::string::npos) << sql[i] << " -> " << plan;
+            EXPECT_NE(plan.find("persons_by_last_key"), std::string::npos)
+                << sql[i] << " -> " << plan;
         } else {
             EXPECT_EQ(plan.find("SCAN persons USING INDEX"), std::string::npos) << plan;
         }
@@ -361,12 +368,14 @@ TEST_F(KeyedFileTest, DamagedKeyIsReportedAndRebuilt) {
     // Make the index claim another column than the one it was built from.
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((m_path + ".db").c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "PRAGMA writable_schema=ON;"
-                           "UPDATE sqlite_schema SET sql='CREATE INDEX persons_by_last_key ON persons (first, id)'"
-                           " WHERE name='persons_by_last_key';",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(
+            db,
+            "PRAGMA writable_schema=ON;"
+            "UPDATE sqlite_schema SET sql='CREATE INDEX persons_by_last_key ON persons (first, id)'"
+            " WHERE name='persons_by_last_key';",
+            nullptr, nullptr, nullptr),
+        SQLITE_OK);
     sqlite3_close(db);
 
     KeyedFile f(TestLayout());
@@ -411,7 +420,12 @@ TEST(UpperCase, MapsEveryScriptAndKeepsBadBytes) {
     EXPECT_EQ(UpperCase("ärger straße"), "ÄRGER STRAßE");
     EXPECT_EQ(UpperCase("αβγ ёж"), "ΑΒΓ ЁЖ");
     EXPECT_EQ(UpperCase("日本 abc"), "日本 ABC");
-    EXPECT_EQ(UpperCase(std::string("a\xff" "b\xc3", 4)), std::string("A\xff" "B\xc3", 4));
+    EXPECT_EQ(UpperCase(std::string("a\xff"
+                                    "b\xc3",
+                                    4)),
+              std::string("A\xff"
+                          "B\xc3",
+                          4));
 }
 
 }  // namespace

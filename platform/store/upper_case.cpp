@@ -1,6 +1,6 @@
+#include <locale.h>
 #include <clocale>
 #include <cwctype>
-#include <locale.h>
 
 #include "platform/store/keyed_file.h"
 
