@@ -176,8 +176,14 @@ void QtDisplay::Destroy(disp::WindowId id) {
                 }
             }
         }
+        // As the window system hands the activation to the owner of a closed window.
+        auto* owner = dynamic_cast<QtWindow*>(w->parentWidget());
+        const bool wasActive = w->isActiveWindow();
         w->hide();
         w->deleteLater();
+        if (owner && wasActive && owner->isVisible()) {
+            owner->activateWindow();
+        }
     });
 }
 

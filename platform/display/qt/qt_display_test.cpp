@@ -131,6 +131,7 @@ disp::WindowDescription Calculator() {
 disp::WindowDescription Form() {
     disp::WindowDescription d;
     d.caption = "Form people";
+    d.helpContext = "Updatepeople";
     d.width = 193;
     d.height = 98;
     d.font = {"MS Sans Serif", 8, 400};
@@ -571,7 +572,55 @@ TEST_F(QtDisplayTest, AMessageBoxIsAnsweredWhileItsThreadWaits) {
     ASSERT_TRUE(PumpUntil([w] { return w->isActiveWindow(); }));
     Pump();
     EXPECT_EQ(Only(Drain(queue, id), EventKind::GainFocus).size(), 1u);
+
+    // Coming back from another window is a gain of focus again.
+    disp::EventQueue other;
+    QtWindow* second = Show(Calculator(), other);
+    w->activateWindow();
+    ASSERT_TRUE(PumpUntil([w] { return w->isActiveWindow(); }));
+    EXPECT_EQ(Only(Drain(queue, id), EventKind::GainFocus).size(), 1u);
+
+    // Help is a box of its own that waits for nobody.
+    display->StandardActionOf(id, disp::StandardAction::Help);
+    ASSERT_NE(VisibleBox(), nullptr);
+    EXPECT_EQ(VisibleBox()->text(), QStringLiteral("No help is installed for \"Updatepeople\"."));
+    VisibleBox()->button(QMessageBox::Ok)->click();
+    Pump();
+    EXPECT_TRUE(Only(Drain(queue, id), EventKind::GainFocus).empty());
+    display->Destroy(second->Id());
     display->Destroy(id);
+}
+
+TEST_F(QtDisplayTest, ClosingALaterWindowHandsTheActivationBackToTheEarlierOne) {
+    disp::EventQueue queue;
+    QtWindow* browse = Show(Browse(), queue);
+    const disp::WindowId form = display->Create(Form(), queue);
+    display->Open(form);
+    ASSERT_TRUE(PumpUntil([&] { return display->Window(form)->isActiveWindow(); }));
+    Drain(queue, browse->Id());
+    display->Destroy(form);
+    ASSERT_TRUE(PumpUntil([browse] { return browse->isActiveWindow(); }));
+    EXPECT_EQ(Only(Drain(queue, browse->Id()), EventKind::GainFocus).size(), 1u);
+}
+
+TEST_F(QtDisplayTest, TheTimerTicksAtItsPeriodAndClipboardActionsWorkOnTheFocusedField) {
+    disp::EventQueue queue;
+    QtWindow* w = Show(Form(), queue);
+    display->SetProperty(w->Id(), disp::Property::TimerPeriod, 1);
+    ASSERT_TRUE(PumpUntil([&] { return !Only(Drain(queue, w->Id()), EventKind::Timer).empty(); }));
+    display->SetProperty(w->Id(), disp::Property::TimerPeriod, 0);
+    EXPECT_EQ(display->GetProperty(w->Id(), disp::Property::TimerPeriod), 0);
+
+    display->SetText(w->Id(), 6, "Ann");
+    display->SetText(w->Id(), 8, "");
+    auto* first = qobject_cast<QLineEdit*>(w->Widget(6));
+    first->setFocus();
+    first->selectAll();
+    display->StandardActionOf(w->Id(), disp::StandardAction::Cut);
+    EXPECT_EQ(first->text(), QString());
+    w->Widget(8)->setFocus();
+    display->StandardActionOf(w->Id(), disp::StandardAction::Paste);
+    EXPECT_EQ(display->Text(w->Id(), 8), "Ann");
 }
 
 TEST_F(QtDisplayTest, ASecondThreadsWindowStaysUsableWhileTheFirstWaitsInABox) {
