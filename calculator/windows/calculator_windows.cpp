@@ -149,9 +149,10 @@ disp::WindowDescription compareDates(Program program) {
 }
 
 Control menu(std::string label, std::string text, std::vector<Control> items,
-             std::string message = {}) {
+             std::string message = {}, StandardAction action = StandardAction::None) {
     Control c = control(ControlKind::Menu, std::move(label), std::move(text), 0, 0, kAuto, kAuto);
     c.message = std::move(message);
+    c.action = action;
     c.children = std::move(items);
     return c;
 }
@@ -202,7 +203,8 @@ disp::WindowDescription appFrame() {
                  item("?ARRANGE", "&Arrange Icons", "Align all window icons",
                       StandardAction::ArrangeIcons),
              },
-             "Create and Arrange windows"),
+             // The menu ends with the list of the frame's child windows.
+             "Create and Arrange windows", StandardAction::WindowList),
         menu("?MENU2", "&Help",
              {
                  item("?HELPINDEX", "&Contents", "View the contents of the help file",
@@ -214,8 +216,6 @@ disp::WindowDescription appFrame() {
              },
              "Windows Help"),
     };
-    // The Window menu ends with the list of the frame's child windows.
-    bar.children[3].action = StandardAction::WindowList;
     w.menuBar = {bar};
     return w;
 }
