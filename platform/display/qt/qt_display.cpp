@@ -11,8 +11,9 @@
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
-#include <atomic>
-#include <future>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 
 #include "platform/display/qt/qt_controls.h"
 #include "platform/display/qt/qt_units.h"
@@ -22,16 +23,28 @@
 namespace qtdisp {
 namespace {
 
-// An answer handed from the GUI thread to the waiting runtime thread exactly once.
+// An answer handed from the GUI thread to the waiting runtime thread exactly once. Our own lock
+// and condition, so the hand-over is visible to the thread sanitizer (Qt's are not).
 template <class T>
-struct Answer {
-    std::promise<T> promise;
-    std::atomic<bool> given = false;
+class Answer {
+public:
     void Give(T value) {
-        if (!given.exchange(true)) {
-            promise.set_value(value);
+        std::lock_guard guard(m_lock);
+        if (!m_value) {
+            m_value = value;
+            m_given.notify_all();  // under the lock: the waiter may free us once it sees the value
         }
     }
+    T Wait() {
+        std::unique_lock guard(m_lock);
+        m_given.wait(guard, [this] { return m_value.has_value(); });
+        return *m_value;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_given;
+    std::optional<T> m_value;  // GUARDED_BY(m_lock)
 };
 
 rt::Button toButton(QMessageBox::StandardButton b) {
@@ -113,7 +126,15 @@ void QtDisplay::onGui(F&& f) {
         f();
         return;
     }
-    QMetaObject::invokeMethod(m_context.get(), std::forward<F>(f), Qt::BlockingQueuedConnection);
+    Answer<bool> done;
+    QMetaObject::invokeMethod(
+        m_context.get(),
+        [&] {
+            f();
+            done.Give(true);
+        },
+        Qt::QueuedConnection);
+    done.Wait();
 }
 
 QtWindow* QtDisplay::Window(disp::WindowId id) const {
@@ -313,7 +334,6 @@ int QtDisplay::Popup(disp::WindowId id, const std::vector<disp::PopupItem>& item
         return -1;  // the GUI thread cannot wait for its own answer
     }
     auto answer = std::make_shared<Answer<int>>();
-    std::future<int> result = answer->promise.get_future();
     onGui([&] {
         QtWindow* w = Window(id);
         if (!w || items.empty()) {
@@ -348,7 +368,7 @@ int QtDisplay::Popup(disp::WindowId id, const std::vector<disp::PopupItem>& item
         w->BoxOpened(menu);
         menu->popup(at);
     });
-    return result.get();
+    return answer->Wait();
 }
 
 rt::Button QtDisplay::ShowMessage(const rt::MessageRequest& request) {
@@ -357,7 +377,6 @@ rt::Button QtDisplay::ShowMessage(const rt::MessageRequest& request) {
     }
     const int thread = request.thread != 0 ? request.thread : rt::ThreadNumber();
     auto answer = std::make_shared<Answer<rt::Button>>();
-    std::future<rt::Button> result = answer->promise.get_future();
     onGui([&] {
         QtWindow* owner = latestOpen(thread);
         auto* box = new QMessageBox(owner);
@@ -396,7 +415,7 @@ rt::Button QtDisplay::ShowMessage(const rt::MessageRequest& request) {
         }
         box->open();
     });
-    return result.get();
+    return answer->Wait();
 }
 
 void QtDisplay::showHelp(QtWindow* w) {

@@ -198,6 +198,7 @@ protected:
         disp::SetDisplay(display.get());
     }
     void TearDown() override {
+        rt::EndOtherThreads({});  // every procedure of the test has returned
         disp::SetDisplay(nullptr);
         display.reset();
         Pump();
