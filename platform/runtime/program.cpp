@@ -65,10 +65,12 @@ void* threadEntry(void* arg) {
     start.reset();
     Registry& r = registry();
     {
+        // Notified under the lock: once a waiter sees the count drop, nothing here touches the
+        // registry again.
         std::lock_guard guard(r.lock);
         --r.running;
+        r.changed.notify_all();
     }
-    r.changed.notify_all();
     return nullptr;
 }
 
