@@ -149,9 +149,12 @@ TEST_F(MakeParse, TwoWindowsOnTwoThreads) {
     EXPECT_EQ(Shown(ids[0], "?REALBIGNUMBER"), "663,711,840,001");
     EXPECT_EQ(Shown(ids[1], "?REALBIGNUMBER"), "663,707,520,001");
 
-    driver().Press(ids[0], "?CLOSE");
+    driver().Maximize(ids[0]);
     driver().Press(ids[1], "?CLOSE");
+    driver().Press(ids[0], "?CLOSE");
     EXPECT_EQ(Sections(), (std::vector<std::string>{"MakeParseRBN"}));
+    driver().Start(MakeParseRBN);
+    EXPECT_TRUE(driver().Geometry("P1$WINDOW").maximized);
 }
 
 }  // namespace
