@@ -28,31 +28,43 @@ using classes::FileResult;
 
 constexpr int kPage = 30;
 
-struct Timing {
-    double median;  // microseconds
+// An operation to time `runs` times.
+struct Job {
+    int runs;
+    std::function<void()> op;
 };
 
-// Median of `runs` timings of `op` (after one warm-up run).
-Timing Measure(int runs, const std::function<void()>& op) {
-    op();
-    std::vector<double> us;
-    us.reserve(static_cast<std::size_t>(runs));
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        op();
-        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
-    std::nth_element(us.begin(), us.begin() + runs / 2, us.end());
-    return {us[static_cast<std::size_t>(runs / 2)]};
+Job Measure(int runs, std::function<void()> op) {
+    return {runs, std::move(op)};
+}
+
+double Median(std::vector<double>& us) {
+    std::nth_element(us.begin(), us.begin() + static_cast<long>(us.size() / 2), us.end());
+    return us[us.size() / 2];
 }
 
 bool g_withinTarget = true;
 
-void Report(const char* name, Timing ours, Timing bare) {
-    const double ratio = ours.median / std::max(bare.median, 0.001);
+// Runs the two sides alternately (after a warm-up of each), so that the load of the machine
+// falls on both alike; prints the medians and their ratio.
+void Report(const char* name, const Job& ours, const Job& bare) {
+    ours.op();
+    bare.op();
+    std::vector<double> a;
+    std::vector<double> b;
+    for (int i = 0; i < ours.runs; ++i) {
+        for (auto [job, out] : {std::pair{&ours, &a}, std::pair{&bare, &b}}) {
+            const auto start = Clock::now();
+            job->op();
+            out->push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        }
+    }
+    const double oursUs = Median(a);
+    const double bareUs = Median(b);
+    const double ratio = oursUs / std::max(bareUs, 0.001);
     const bool ok = ratio <= 1.5;
     g_withinTarget = g_withinTarget && ok;
-    std::printf("%-34s %10.1f us %10.1f us %7.2f %s\n", name, ours.median, bare.median, ratio,
+    std::printf("%-34s %10.1f us %10.1f us %7.2f %s\n", name, oursUs, bareUs, ratio,
                 ok ? "" : "  > 1.5");
 }
 
@@ -210,7 +222,7 @@ void RunTimings(int runs) {
     Report("first page by id",
            Measure(runs, [&] { access.ReadPage(roster::KeyId, PageFrom::First, "", kPage, rows); }),
            Measure(runs, [&] {
-               std::string sql = std::string(kCols) + " ORDER BY id LIMIT ?1";
+               static const std::string sql = std::string(kCols) + " ORDER BY id LIMIT ?1";
                sqlite3_stmt* s = bare.stmt(sql.c_str());
                sqlite3_bind_int(s, 1, kPage);
                bare.page(s, records);
@@ -218,7 +230,7 @@ void RunTimings(int runs) {
     Report("last page by id",
            Measure(runs, [&] { access.ReadPage(roster::KeyId, PageFrom::Last, "", kPage, rows); }),
            Measure(runs, [&] {
-               std::string sql = std::string(kCols) + " ORDER BY id DESC LIMIT ?1";
+               static const std::string sql = std::string(kCols) + " ORDER BY id DESC LIMIT ?1";
                sqlite3_stmt* s = bare.stmt(sql.c_str());
                sqlite3_bind_int(s, 1, kPage);
                bare.page(s, records);
@@ -228,7 +240,8 @@ void RunTimings(int runs) {
            Measure(runs,
                    [&] { access.ReadPage(roster::KeyLastName, PageFrom::First, "", kPage, rows); }),
            Measure(runs, [&] {
-               std::string sql = std::string(kCols) + " ORDER BY last_name_key, id LIMIT ?1";
+               static const std::string sql =
+                   std::string(kCols) + " ORDER BY last_name_key, id LIMIT ?1";
                sqlite3_stmt* s = bare.stmt(sql.c_str());
                sqlite3_bind_int(s, 1, kPage);
                bare.page(s, records);
@@ -237,7 +250,7 @@ void RunTimings(int runs) {
            Measure(runs,
                    [&] { access.ReadPage(roster::KeyLastName, PageFrom::Last, "", kPage, rows); }),
            Measure(runs, [&] {
-               std::string sql =
+               static const std::string sql =
                    std::string(kCols) + " ORDER BY last_name_key DESC, id DESC LIMIT ?1";
                sqlite3_stmt* s = bare.stmt(sql.c_str());
                sqlite3_bind_int(s, 1, kPage);
@@ -246,20 +259,20 @@ void RunTimings(int runs) {
            }));
     access.ReadPage(roster::KeyLastName, PageFrom::First, "", kPage, rows);
     const std::string middle = rows.empty() ? "" : rows.back().position;
+    const std::string middleKey = middle.substr(middle.rfind(':') + 1);
+    const int middleId = std::atoi(middle.c_str() + 2);
+    std::vector<store::Row> next;
     Report("next page by last name",
-           Measure(runs,
-                   [&] {
-                       std::vector<store::Row> next;
-                       access.ReadPage(roster::KeyLastName, PageFrom::After, middle, kPage, next);
-                   }),
+           Measure(
+               runs,
+               [&] { access.ReadPage(roster::KeyLastName, PageFrom::After, middle, kPage, next); }),
            Measure(runs, [&] {
-               std::string sql =
+               static const std::string sql =
                    std::string(kCols) +
                    " WHERE (last_name_key, id) > (?1, ?2) ORDER BY last_name_key, id LIMIT ?3";
                sqlite3_stmt* s = bare.stmt(sql.c_str());
-               const std::string key = middle.substr(middle.rfind(':') + 1);
-               sqlite3_bind_text(s, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-               sqlite3_bind_int(s, 2, std::atoi(middle.c_str() + 2));
+               sqlite3_bind_text(s, 1, middleKey.c_str(), -1, SQLITE_TRANSIENT);
+               sqlite3_bind_int(s, 2, middleId);
                sqlite3_bind_int(s, 3, kPage);
                bare.page(s, records);
            }));
@@ -270,8 +283,9 @@ void RunTimings(int runs) {
                                        rows);
                    }),
            Measure(runs, [&] {
-               std::string sql = std::string(kCols) +
-                                 " WHERE last_name_key >= ?1 ORDER BY last_name_key, id LIMIT ?2";
+               static const std::string sql =
+                   std::string(kCols) +
+                   " WHERE last_name_key >= ?1 ORDER BY last_name_key, id LIMIT ?2";
                sqlite3_stmt* s = bare.stmt(sql.c_str());
                const std::string key = store::UpperCase("Millerson");
                sqlite3_bind_text(s, 1, key.c_str(), -1, SQLITE_TRANSIENT);
@@ -395,7 +409,7 @@ int main(int argc, char** argv) {
                 std::chrono::duration<double>(Clock::now() - built).count(),
                 static_cast<double>(fs::file_size(dir / "people.db")) / 1e6);
 
-    RunTimings(300);
+    RunTimings(1000);
     const long largeKib = PeakMemory();
     std::printf("\npeak memory of a session: %ld KiB with 1,000 people, %ld KiB with %d people\n",
                 smallKib, largeKib, people);

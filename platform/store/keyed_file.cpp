@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -746,9 +745,25 @@ Result KeyedFile::bindKeyValue(sqlite3_stmt* s, int index, int key, std::string_
     return Result::Ok;
 }
 
+// Appends the decimal digits of `v` (what a position is made of).
+static void appendNumber(std::string& out, std::int64_t v) {
+    char digits[24];
+    int n = 0;
+    auto u = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+    do {
+        digits[n++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0 && n < 22);
+    if (v < 0) {
+        out += '-';
+    }
+    while (n > 0) {
+        out += digits[--n];
+    }
+}
+
 Result KeyedFile::stepPage(sqlite3_stmt* s, int key, int count, bool reverse,
                            std::vector<Row>& rows) {
-    rows.clear();
     const KeySpec& k = m_layout.keys[static_cast<std::size_t>(key)];
     // Column of the key value in the select list.
     int keyCol = k.field;
@@ -759,7 +774,9 @@ Result KeyedFile::stepPage(sqlite3_stmt* s, int key, int count, bool reverse,
         }
     }
     const int pkCol = m_layout.keys[0].field;
-    rows.reserve(static_cast<std::size_t>(std::min(count, 64)));
+    // The rows of the last page are overwritten in place: a page is read at every scroll, and
+    // their strings keep their storage.
+    std::size_t n = 0;
     Result r = Result::Ok;
     for (int i = 0; i < count; ++i) {
         const int rc = sqlite3_step(s);
@@ -770,14 +787,17 @@ Result KeyedFile::stepPage(sqlite3_stmt* s, int key, int count, bool reverse,
             r = fail(rc);
             break;
         }
-        Row& row = rows.emplace_back();
+        if (n == rows.size()) {
+            rows.emplace_back();
+        }
+        Row& row = rows[n++];
         row.record.resize(m_layout.recordSize);
         decode(s, row.record.data());
-        // "key:id" or "key:id:value", without temporaries: a page is read at every scroll.
-        char head[48];
-        const int length = std::snprintf(head, sizeof head, "%d:%lld", key,
-                                         static_cast<long long>(sqlite3_column_int64(s, pkCol)));
-        row.position.assign(head, static_cast<std::size_t>(std::max(length, 0)));
+        // "key:id" or "key:id:value".
+        row.position.clear();
+        appendNumber(row.position, key);
+        row.position += ':';
+        appendNumber(row.position, sqlite3_column_int64(s, pkCol));
         if (key != 0) {
             const auto* text = static_cast<const char*>(sqlite3_column_blob(s, keyCol));
             row.position += ':';
@@ -786,26 +806,34 @@ Result KeyedFile::stepPage(sqlite3_stmt* s, int key, int count, bool reverse,
         }
     }
     sqlite3_reset(s);
-    if (r != Result::Ok) {
-        rows.clear();
-        return r;
-    }
-    if (reverse) {
+    rows.resize(r == Result::Ok ? n : 0);
+    if (r == Result::Ok && reverse) {
         std::reverse(rows.begin(), rows.end());
     }
-    return Result::Ok;
+    return r;
 }
 
 Result KeyedFile::ReadPage(int key, PageFrom from, std::string_view arg, int count,
                            std::vector<Row>& rows) {
-    rows.clear();
+    const Result r = readPage(key, from, arg, count, rows);
+    if (r != Result::Ok) {
+        rows.clear();
+    }
+    return r;
+}
+
+Result KeyedFile::readPage(int key, PageFrom from, std::string_view arg, int count,
+                           std::vector<Row>& rows) {
     if (m_db == nullptr) {
+        rows.clear();
         return failText(Result::NotOpen, "file not open");
     }
     if (key < 0 || static_cast<std::size_t>(key) >= m_layout.keys.size() || count < 0) {
+        rows.clear();
         return failText(Result::BadArgument, "no such key");
     }
     if (count == 0) {
+        rows.clear();
         return Result::Ok;
     }
     const int base = kPerKey + key * kKeyStmts;

@@ -186,6 +186,8 @@ private:
     Result writeBegin();
     Result writeEnd(Result result);
     Result checkWatch(std::int64_t id);
+    Result readPage(int key, PageFrom from, std::string_view arg, int count,
+                    std::vector<Row>& rows);
     Result stepPage(sqlite3_stmt* s, int key, int count, bool reverse, std::vector<Row>& rows);
     Result bindKeyValue(sqlite3_stmt* s, int index, int key, std::string_view value);
     Result parsePosition(std::string_view position, int& key, std::int64_t& id,
