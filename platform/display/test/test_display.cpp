@@ -147,7 +147,8 @@ bool TestDisplay::post(Event event) {
     {
         std::lock_guard guard(m_lock);
         WindowState* w = windowLocked(event.window);
-        if (!w || threadLocked(w->thread).ended) {
+        auto t = w ? m_threads.find(w->thread) : m_threads.end();
+        if (!w || (t != m_threads.end() && t->second.ended)) {
             return false;
         }
         queue = w->queue;
@@ -200,8 +201,11 @@ WindowId TestDisplay::Create(const WindowDescription& window, EventQueue& queue)
         w.resizable = window.resizable;
         w.x = openingX(w);
         w.y = openingY(w);
-        m_queueThreads[&queue] = w.thread;
-        threadLocked(w.thread);
+        if (w.thread != 0) {
+            // The test's own thread is never waited for: it drives.
+            m_queueThreads[&queue] = w.thread;
+            threadLocked(w.thread);
+        }
     }
     m_changed.notify_all();
     return id;

@@ -174,14 +174,14 @@ private:
     std::condition_variable m_changed;  // any change of what WaitIdle or a waiting box looks at
     std::mutex m_postLock;              // taken before m_lock, never while holding it
     Observer m_observer{*this};
-    std::map<WindowId, WindowState> m_windows;            // GUARDED_BY(m_lock)
-    std::map<const EventQueue*, int> m_queueThreads;      // GUARDED_BY(m_lock)
-    std::map<int, ThreadState> m_threads;                 // GUARDED_BY(m_lock)
-    std::vector<ShownMessage> m_messages;                 // GUARDED_BY(m_lock)
-    std::vector<PopupWait> m_popups;                      // GUARDED_BY(m_lock)
-    WindowId m_nextWindow = 1;                            // GUARDED_BY(m_lock)
-    long m_nextSequence = 1;                              // GUARDED_BY(m_lock)
-    int m_nextPopup = 1;                                  // GUARDED_BY(m_lock)
+    std::map<WindowId, WindowState> m_windows;        // GUARDED_BY(m_lock)
+    std::map<const EventQueue*, int> m_queueThreads;  // GUARDED_BY(m_lock)
+    std::map<int, ThreadState> m_threads;             // GUARDED_BY(m_lock)
+    std::vector<ShownMessage> m_messages;             // GUARDED_BY(m_lock)
+    std::vector<PopupWait> m_popups;                  // GUARDED_BY(m_lock)
+    WindowId m_nextWindow = 1;                        // GUARDED_BY(m_lock)
+    long m_nextSequence = 1;                          // GUARDED_BY(m_lock)
+    int m_nextPopup = 1;                              // GUARDED_BY(m_lock)
     int m_baselineThreads = 0;  // runtime threads already running when the display was made
     TestDisplay* m_previousActive = nullptr;  // the display that hears of thread ends before
 };

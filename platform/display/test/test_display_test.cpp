@@ -16,9 +16,9 @@ namespace {
 
 const char* kindName(EventKind kind) {
     static const char* const kNames[] = {
-        "Accepted",   "Selected",     "GainFocus",  "Timer",        "AlertKey",   "CloseWindow",
-        "Resized",    "NewSelection", "ScrollUp",   "ScrollDown",   "PageUp",     "PageDown",
-        "ScrollTop",  "ScrollBottom", "ScrollDrag", "Locate",       "DoubleClick", "ContextMenu",
+        "Accepted",   "Selected",     "GainFocus",  "Timer",      "AlertKey",    "CloseWindow",
+        "Resized",    "NewSelection", "ScrollUp",   "ScrollDown", "PageUp",      "PageDown",
+        "ScrollTop",  "ScrollBottom", "ScrollDrag", "Locate",     "DoubleClick", "ContextMenu",
         "TabChanged", "SpinUp",       "SpinDown"};
     return kNames[static_cast<int>(kind)];
 }
@@ -224,8 +224,8 @@ TEST_F(TestDisplayTest, TextTheProgramShowsAgainIsNotAcceptedAgain) {
     EXPECT_EQ(driver.Text("FORM", "?A"), "x!");
     driver.LeaveBack("FORM");
     driver.Leave("FORM");
-    EXPECT_EQ(log.Take(), (Events{"Selected 2", "Accepted 2 x", "Selected 4", "Selected 2",
-                                  "Selected 4"}));
+    EXPECT_EQ(log.Take(),
+              (Events{"Selected 2", "Accepted 2 x", "Selected 4", "Selected 2", "Selected 4"}));
 }
 
 TEST_F(TestDisplayTest, RefusedTextStaysAndIsAcceptedAgainOnTheNextLeave) {
@@ -260,7 +260,7 @@ TEST_F(TestDisplayTest, KeysRaiseAlertKeysOrPressTheDefaultButton) {
             d.SetAlertKeys(id, {kKeyInsert});
         }
     });
-    driver.Key("FORM", kCtrlR);  // of the description; no focus yet
+    driver.Key("FORM", kCtrlR);      // of the description; no focus yet
     driver.Key("FORM", kKeyInsert);  // not yet an alert key
     EXPECT_EQ(log.Take(), Events{"AlertKey 0 594"});
     driver.Press("FORM", "?CLOSE");
@@ -277,8 +277,8 @@ TEST_F(TestDisplayTest, MessageBoxesOfTwoThreadsAreEachAnsweredOnTheirOwn) {
     std::atomic<unsigned> answers[2] = {0, 0};
     auto asker = [&](int i, std::string text) {
         return [&answers, i, text] {
-            answers[i] = rt::ShowMessage(
-                {text, "Question", rt::Icon::Question, rt::ButtonYes | rt::ButtonNo, rt::ButtonYes});
+            answers[i] = rt::ShowMessage({text, "Question", rt::Icon::Question,
+                                          rt::ButtonYes | rt::ButtonNo, rt::ButtonYes});
         };
     };
     const int first = driver.Start(asker(0, "first?"));
@@ -316,7 +316,8 @@ TEST_F(TestDisplayTest, ALaterWindowOfTheThreadBlocksItsEarlierOne) {
     ASSERT_EQ(driver.Windows().size(), 2u);
     EXPECT_TRUE(driver.Windows()[0].blocked);
     EXPECT_FALSE(driver.Blocked("Inner"));
-    EXPECT_NONFATAL_FAILURE(driver.Press("FORM", "?CLOSE"), "takes no input: its thread has a later");
+    EXPECT_NONFATAL_FAILURE(driver.Press("FORM", "?CLOSE"),
+                            "takes no input: its thread has a later");
     EXPECT_NONFATAL_FAILURE(driver.Activate("FORM"), "takes no input");
     driver.Type("Inner", "?A", "in");
 
@@ -365,10 +366,10 @@ TEST_F(TestDisplayTest, ListKeysAreReportedAsTheListWouldReportThem) {
         int selection;
     };
     const Case cases[] = {
-        {1, kKeyDown, "NewSelection 1 2", 2},  {2, kKeyDown, "ScrollDown 1", 2},
-        {1, kKeyUp, "NewSelection 1 0", 0},    {0, kKeyUp, "ScrollUp 1", 0},
-        {1, kKeyPageDown, "PageDown 1", 1},    {1, kKeyPageUp, "PageUp 1", 1},
-        {1, kKeyHome, "ScrollTop 1", 1},       {1, kKeyEnd, "ScrollBottom 1", 1},
+        {1, kKeyDown, "NewSelection 1 2", 2},     {2, kKeyDown, "ScrollDown 1", 2},
+        {1, kKeyUp, "NewSelection 1 0", 0},       {0, kKeyUp, "ScrollUp 1", 0},
+        {1, kKeyPageDown, "PageDown 1", 1},       {1, kKeyPageUp, "PageUp 1", 1},
+        {1, kKeyHome, "ScrollTop 1", 1},          {1, kKeyEnd, "ScrollBottom 1", 1},
         {1, kKeyAppsMenu, "ContextMenu 1 -1", 1},
     };
     for (const Case& c : cases) {
@@ -463,7 +464,7 @@ TEST_F(TestDisplayTest, GeometryFollowsThePersonAndTheProgram) {
     g = driver.Geometry("FORM");
     EXPECT_TRUE(g.maximized);
     EXPECT_FALSE(g.minimized);
-    EXPECT_EQ(g.width, 250);  // the normal size is kept
+    EXPECT_EQ(g.width, 250);         // the normal size is kept
     driver.Press("FORM", "?CLOSE");  // centred again, at its present width
     EXPECT_EQ(driver.Geometry("FORM").x, (kTestScreenWidth - 250) / 2);
     EXPECT_EQ(log.Take(), (Events{"Resized", "Selected 5", "Accepted 5", "Resized", "Resized",
@@ -584,6 +585,22 @@ TEST_F(TestDisplayTest, AWindowReadsTypedTextBackBeforeItsProcedureSeesIt) {
     // The refused Accepted is consumed; the Tab's Selected was already on its way.
     EXPECT_EQ(log.Take(), (Events{"Selected 4", "Accepted 4 1234", "Selected 5", "Selected 4",
                                   "Selected 5", "Accepted 4"}));
+}
+
+TEST_F(TestDisplayTest, AWindowOfTheTestsOwnThreadIsDrivenWithoutWaitingForIt) {
+    Display& d = CurrentDisplay();
+    const WindowId id = d.Create(Form(), ThreadQueue());
+    d.Open(id);
+    driver.Type(id, "?A", "x");
+    driver.Leave(id);
+    std::vector<std::string> seen;
+    while (std::optional<Event> e = ThreadQueue().TryTake(id)) {
+        seen.push_back(describe(*e));
+    }
+    EXPECT_EQ(seen, (Events{"Selected 2", "Accepted 2 x", "Selected 4"}));
+    EXPECT_EQ(driver.Text(id, 0), "Form");
+    EXPECT_NONFATAL_FAILURE(driver.Press(id, 0), "has no control 0");
+    d.Destroy(id);
 }
 
 TEST(TestDriverEnd, AnswersABoxLeftOpenWithItsDefaultAndFails) {

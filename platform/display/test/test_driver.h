@@ -96,7 +96,7 @@ public:
     void SetSettleTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
 
     // Windows.
-    std::vector<WindowInfo> Windows();  // the open windows, oldest first
+    std::vector<WindowInfo> Windows();                 // the open windows, oldest first
     WindowId Find(const std::string& labelOrCaption);  // 0 when none is open
     bool IsOpen(const WindowRef& window);
     bool Blocked(const WindowRef& window);
@@ -169,6 +169,7 @@ private:
     using ControlState = TestDisplay::ControlState;
 
     static std::string nameOf(const WindowState& w);
+    static bool isEntry(const Control& c);
     // All of these run under the display's lock.
     WindowState* findLocked(const WindowRef& window, const char* what);
     WindowState* actionLocked(const WindowRef& window, const char* what);
