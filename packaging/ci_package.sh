@@ -9,7 +9,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$here")"
-build="${1:-$root/build/package}"
+build="$(realpath -m "${1:-$root/build/package}")"
 package=chronaut-suite
 listed="$here/installed_files.txt"
 
@@ -17,9 +17,14 @@ listed="$here/installed_files.txt"
 
 work="$(mktemp -d)"
 installed=0
+runner=""   # the desktop session's process while it runs
 cleanup() {
     local rc=$?
     set +e
+    if [[ -n "$runner" ]]; then
+        kill -TERM "$runner" 2>/dev/null
+        wait "$runner"
+    fi
     if ((installed)); then
         echo "removing $package after a failure"
         DEBIAN_FRONTEND=noninteractive apt-get purge -y "$package" >/dev/null
@@ -85,7 +90,11 @@ step "start each program from its menu entry"
 mapfile -t entries < <(grep '^/usr/share/applications/.*\.desktop$' "$work/files")
 ((${#entries[@]} == 3)) || fail "expected three menu entries, found ${#entries[@]}"
 # The end-to-end tests' desktop session; it ends what it started, also when a step fails.
-/usr/bin/python3 "$here/run_installed.py" "$build/screens" "${entries[@]}"
+# In the background, so that a stop of this script reaches it at once (see cleanup).
+/usr/bin/python3 "$here/run_installed.py" "$build/screens" "${entries[@]}" &
+runner=$!
+wait "$runner"
+runner=""
 
 step "remove"
 DEBIAN_FRONTEND=noninteractive apt-get purge -y "$package"
