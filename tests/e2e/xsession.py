@@ -357,9 +357,14 @@ class App:
         self.session.wait_until(lambda: wid not in self.windows() or self.proc.poll() is not None,
                                 f"window {wid} of {self.name} to close", timeout)
 
-    def activate(self, wid):
+    def activate(self, wid, wait=True):
+        """Asks the window manager to activate the window and waits until it is active;
+        with wait False only asks (the program may answer the activation with a box)."""
         self._check_running("activating a window")
-        self.session.x(["xdotool", "windowactivate", "--sync", wid], check=False)
+        self.session.x(["xdotool", "windowactivate"] + (["--sync"] if wait else []) + [wid],
+                       check=False)
+        if not wait:
+            return
         self.session.wait_until(
             lambda: self.session.x(["xdotool", "getactivewindow"], check=False).strip() ==
             str(int(wid)), f"window {wid} to be active")
@@ -453,8 +458,11 @@ class App:
             if role in ("menu bar", "menu", "menu item", "popup menu"):
                 continue
             text = ""
-            if role in TEXT_ROLES:
-                text = str(child.GetText(0, -1, dbus_interface="org.a11y.atspi.Text"))
+            if role in TEXT_ROLES or role == "label":
+                try:
+                    text = str(child.GetText(0, -1, dbus_interface="org.a11y.atspi.Text"))
+                except dbus.DBusException:
+                    pass  # a label without a text of its own: its name is what it shows
             states = [int(s) for s in child.GetState(dbus_interface="org.a11y.atspi.Accessible")]
             found.append(Field(role, label, text, states))
             self._collect(child, found, depth + 1)

@@ -1,0 +1,159 @@
+"""Rostera end to end under a real X server: started in an empty folder it creates the people
+file and Rostera.INI there; a person is inserted, changed, viewed and deleted through the real
+windows; two copies in one folder both insert without a clash.
+
+The pattern for further scenarios: the browse greets every gain of the focus with a message box
+("Event:GainFocus"), so each step that gives the browse the focus back (its start, a form
+closing, activating it from another window) is followed by `greeting()`; what the program did
+is read from the people file with sqlite3 and from the fields over the accessibility bus."""
+
+import os
+import sqlite3
+import unittest
+
+from xsession import Session, program, settings
+
+ROSTERA = program("E2E_ROSTERA")
+BROWSE = "Browse the people file"
+BOOKKEEPING = "__Dont_Touch_Me__"
+
+
+def people(folder):
+    """The people file as (id, first name, last name, gender) rows, read as any tool reads it."""
+    db = sqlite3.connect(f"file:{os.path.join(folder, 'people.db')}?mode=ro", uri=True)
+    try:
+        return db.execute("SELECT id, first_name, last_name, gender FROM people ORDER BY id"
+                          ).fetchall()
+    finally:
+        db.close()  # an open reader would keep the journal files in the folder
+
+
+class Roster:
+    """One running copy of Rostera and the windows it has shown."""
+
+    def __init__(self, session, cwd):
+        self.app = session.run(ROSTERA, cwd=cwd)
+        self.browse = self.app.window(BROWSE)
+        self.greeting()
+
+    def box(self, text, key="Return"):
+        """Waits for the message box showing `text`, answers it with `key`."""
+        box = self.app.new_window(known=(self.browse,))
+        # The box's text is a label of its own on the accessibility bus.
+        texts = self.app.session.wait_until(
+            lambda: [n.name for n in self.app.nodes(None) if text in n.name],
+            f"a box saying {text!r}")
+        assert texts, text
+        self.app.key(box, key)
+        self.app.window_gone(box)
+
+    def greeting(self):
+        self.box("Event:GainFocus")
+
+    def focus(self):
+        """Gives the browse the focus, as a click on it would, and answers its greeting."""
+        session = self.app.session
+        if session.x(["xdotool", "getactivewindow"], check=False).strip() != str(int(self.browse)):
+            self.app.activate(self.browse, wait=False)
+            self.greeting()
+
+    def form(self, keys, caption):
+        """Presses `keys` in the browse and waits for the form with this caption."""
+        self.app.key(self.browse, *keys)
+        return self.app.window(caption)
+
+    def fill(self, form, first=None, last=None, gender=None):
+        for access, text in (("alt+f", first), ("alt+l", last), ("alt+g", gender)):
+            if text is not None:
+                self.app.key(form, access, "ctrl+a")
+                self.app.type(form, text)
+
+    def ok(self, form, greeted=None):
+        """Presses OK; the window that the focus falls back to greets (this browse, unless the
+        window manager hands the focus to another copy's: give those in `greeted`)."""
+        self.app.key(form, "Return")  # OK is the form's default button
+        self.app.window_gone(form)
+        copies = greeted or (self,)
+        greeter = self.app.session.wait_until(
+            lambda: next((c for c in copies if set(c.app.windows()) - {c.browse}), None),
+            "a browse to greet its focus")
+        greeter.greeting()
+
+    def close(self):
+        self.focus()
+        self.app.close(self.browse)
+        return self.app.wait_exit()
+
+
+class Rostera(unittest.TestCase):
+    def test_insert_change_view_delete_in_an_empty_folder(self):
+        with Session("rostera") as session:
+            folder = os.path.join(session.root, "club")
+            os.makedirs(folder)
+            roster = Roster(session, folder)
+            app = roster.app
+            self.assertTrue(os.path.exists(os.path.join(folder, "people.db")))
+            self.assertEqual(people(folder), [])
+
+            form = roster.form(["Insert"], "Record Will Be Added")
+            # The identifier is taken before the user types: a blank record holds it.
+            self.assertEqual([tuple(str(v).strip() for v in row) for row in people(folder)],
+                             [("1", "", "", "")])
+            roster.fill(form, "Ada", "Lovelace", "F")
+            roster.ok(form)
+            self.assertEqual(people(folder), [(1, "Ada", "Lovelace", "F")])
+
+            form = roster.form(["Return"], "Record Will Be Changed")  # Change: default button
+            self.assertEqual(app.field("Record Will Be Changed", "Last Name").strip(), "Lovelace")
+            roster.fill(form, last="Byron")
+            roster.ok(form)
+            self.assertEqual(people(folder), [(1, "Ada", "Byron", "F")])
+
+            form = roster.form(["shift+Return"], "View Record")
+            self.assertEqual(app.field("View Record", "Last Name").strip(), "Byron")
+            app.close(form)
+            app.window_gone(form)
+            roster.greeting()
+            self.assertEqual(people(folder), [(1, "Ada", "Byron", "F")])
+
+            # Delete shows no form, only the question; No keeps the person, Yes deletes.
+            question = "Are you sure you want to delete the highlighted record?"
+            app.key(roster.browse, "Delete")
+            roster.box(question, "alt+n")
+            self.assertEqual(people(folder), [(1, "Ada", "Byron", "F")])
+            app.key(roster.browse, "Delete")
+            roster.box(question, "alt+y")
+            self.assertEqual(people(folder), [])
+
+            self.assertEqual(roster.close(), 0)
+            kept = settings(os.path.join(folder, "Rostera.INI"))
+            self.assertEqual(sorted(kept), sorted(["Main", "Updatepeople", BOOKKEEPING]))
+            self.assertEqual(kept[BOOKKEEPING], {"Sectors": "0"})
+            self.assertEqual(kept["Main"]["Maximize"], "No")
+            # Nothing else is left in the folder (the journal goes with the last connection).
+            self.assertEqual(sorted(os.listdir(folder)), ["Rostera.INI", "people.db"])
+
+    def test_two_copies_in_one_folder_both_insert(self):
+        with Session("rostera_two") as session:
+            folder = os.path.join(session.root, "club")
+            os.makedirs(folder)
+            first = Roster(session, folder)
+            second = Roster(session, folder)
+            # Both forms open at once: each copy has reserved its own identifier.
+            first.focus()
+            first_form = first.form(["Insert"], "Record Will Be Added")
+            second.focus()
+            second_form = second.form(["Insert"], "Record Will Be Added")
+            self.assertEqual([row[0] for row in people(folder)], [1, 2])
+            second.fill(second_form, "Alan", "Turing", "M")
+            second.ok(second_form)
+            first.fill(first_form, "Ada", "Lovelace", "F")
+            first.ok(first_form, greeted=(first, second))
+            self.assertEqual(people(folder), [(1, "Ada", "Lovelace", "F"),
+                                              (2, "Alan", "Turing", "M")])
+            self.assertEqual(first.close(), 0)
+            self.assertEqual(second.close(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
