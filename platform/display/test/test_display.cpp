@@ -64,6 +64,12 @@ void TestDisplay::contact() {
     (void)ThreadQueue();
     if (t_endNotice.thread == 0) {
         t_endNotice.thread = thread;
+        // Numbers come round again when a program starts anew: this is another thread.
+        std::lock_guard guard(m_lock);
+        ThreadState& t = threadLocked(thread);
+        const bool tracked = t.tracked && !t.ended;
+        t = ThreadState{};
+        t.tracked = tracked;
     }
 }
 

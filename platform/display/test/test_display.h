@@ -9,8 +9,10 @@
 // observer calls back into the display under the queue's lock; m_postLock keeps a window's queue
 // alive while an event is posted to it.
 //
-// Events come only from driver actions (and from Close and CloseWindowsOfOtherThreads): what
-// the program itself does (SetText, SetFocus, SetSheetTab, ...) changes the screen silently.
+// Events come only from driver actions, and CloseWindow from StandardActionOf(Close) and
+// CloseWindowsOfOtherThreads: what the program itself does (SetText, SetFocus, SetSheetTab, ...)
+// changes the screen silently. Closing a message box hands the activation back to the thread's
+// newest window; that is counted, never posted as GainFocus.
 //
 // Geometry: a window opens centred on a screen of kTestScreenWidth by kTestScreenHeight dialog
 // units when its description says so, else at (kTestDefaultX, kTestDefaultY), where this window

@@ -13,6 +13,20 @@
 // thread has a later window open or waits in a box; a disabled, hidden or read-only control; a
 // row that is not shown) fails the test with the reason and does nothing.
 //
+// Actions give the events the Qt display gives for the same act:
+// - Focus moving to a control (Type, Press, Spin, a click in a list, Tab) first leaves the
+//   focused entry, which is Accepted with its text when that differs from the text the program
+//   last set, then Selected for the new control. Tab passes over output fields and disabled or
+//   hidden controls, and over the controls of a sheet's other tabs.
+// - Enter, unless it is an alert key, accepts the focused entry as leaving it would and presses
+//   the default button; the focus stays where it is.
+// - In a list with the focus: Up and Down move the highlight (NewSelection) or, past the first or
+//   last shown row, give ScrollUp or ScrollDown; Page Up, Page Down, Home and End give PageUp,
+//   PageDown, ScrollTop and ScrollBottom; the context-menu key gives ContextMenu with -1. A right
+//   click gives ContextMenu with the row and leaves the highlight to the program.
+// - A menu item with a standard action is carried out by the display alone (recorded; Close
+//   posts CloseWindow); other items are Accepted. A button is always Accepted.
+//
 // Windows are named by window label or caption (the newest open window that matches) or by id;
 // controls by field label, by number, or by their text without the '&' (buttons, menu items,
 // tabs, prompts).
