@@ -329,9 +329,12 @@ ListControl::ListControl(QWidget* parent, const std::vector<disp::ListColumn>& c
 
     connect(m_rows, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
-                if (!m_setting && current) {
-                    m_post(EventKind::NewSelection, m_rows->indexOfTopLevelItem(current), {});
+                const int row = current ? m_rows->indexOfTopLevelItem(current) : -1;
+                // A move between the cells of one row is no new selection.
+                if (!m_setting && current && row != m_row) {
+                    m_post(EventKind::NewSelection, row, {});
                 }
+                m_row = row;
             });
     connect(m_rows, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
         m_post(EventKind::DoubleClick, m_rows->indexOfTopLevelItem(item), {});
@@ -379,6 +382,7 @@ void ListControl::ColumnWidths(const std::vector<int>& pixels) {
 
 void ListControl::SetRows(const std::vector<std::vector<std::string>>& rows, int selected) {
     m_setting = true;
+    m_row = -1;
     m_rows->clear();
     QList<QTreeWidgetItem*> items;
     for (const auto& row : rows) {

@@ -109,6 +109,7 @@ private:
     Poster m_post;
     std::vector<Qt::Alignment> m_align;
     int m_thumb = 0;
+    int m_row = -1;  // the highlighted row, as last reported or set
     int m_wheelRest = 0;
     bool m_setting = false;
 };

@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPageSetupDialog>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QThread>
@@ -439,7 +439,8 @@ void QtDisplay::showHelp(QtWindow* w) {
 
 void QtDisplay::printSetup(QtWindow* w) {
     auto* printer = new QPrinter;
-    auto* dialog = new QPageSetupDialog(printer, w);
+    auto* dialog = new QPrintDialog(printer, w);
+    dialog->setWindowTitle(QStringLiteral("Print Setup"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<QtWindow> owner(w);
     QObject::connect(dialog, &QDialog::finished, m_context.get(), [owner, dialog](int) {

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
+#include <QScreen>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGroupBox>
@@ -299,6 +301,9 @@ TEST_F(QtDisplayTest, PromptsNameTheirFieldsAndTheirAccessKeysMoveTheFocus) {
         EXPECT_EQ(w->Widget(control)->accessibleName(), QString::fromLatin1(name)) << control;
     }
     EXPECT_EQ(w->Widget(11)->accessibleName(), QStringLiteral("OK"));
+    // A centred window stands in the middle of the screen.
+    const QPoint middle = w->screen()->availableGeometry().center();
+    EXPECT_LE((w->geometry().center() - middle).manhattanLength(), 4);
     // The Id prompt names a field that takes no focus; its key goes on to the next field.
     EXPECT_EQ(qobject_cast<QLabel*>(w->Widget(3))->buddy(), w->Widget(6));
     EXPECT_EQ(qobject_cast<QLabel*>(w->Widget(7))->buddy(), w->Widget(8));
@@ -485,6 +490,17 @@ TEST_F(QtDisplayTest, TheListShowsItsPageAndReportsKeysAndScrolling) {
     EXPECT_EQ(events.back().value, 1);
     EXPECT_EQ(Only(events, EventKind::NewSelection).front().value, 1);
 
+    // The right button highlights the row under the pointer, then asks for the popup there.
+    const QRect third = rows->visualItemRect(rows->topLevelItem(2));
+    QTest::mouseClick(w->windowHandle(), Qt::RightButton, {},
+                      rows->viewport()->mapTo(w, third.center()));
+    events = Drain(queue, w->Id());
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().kind, EventKind::ContextMenu);
+    EXPECT_EQ(events.back().value, 2);
+    EXPECT_EQ(Only(events, EventKind::NewSelection).size(), 1u);
+    EXPECT_EQ(Only(events, EventKind::NewSelection).front().value, 2);
+
     // Choosing a tab is reported; setting it is not.
     display->SetSheetTab(w->Id(), 3, 1);
     EXPECT_EQ(display->SheetTab(w->Id(), 3), 1);
@@ -532,6 +548,25 @@ TEST_F(QtDisplayTest, FrameMenusReportTheirNumbersAndShowTheirMessages) {
     EXPECT_EQ(sections[1]->width(), w->DialogUnits().X(100));
     EXPECT_EQ(sections[2]->text(), QStringLiteral("5:30PM"));
     EXPECT_GT(sections[0]->width(), sections[1]->width());
+
+    // Printer set-up opens without waiting for its answer.
+    display->StandardActionOf(w->Id(), disp::StandardAction::PrintSetup);
+    QDialog* setup = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible()) {
+            setup = dialog;
+        }
+    }
+    ASSERT_NE(setup, nullptr);
+    EXPECT_EQ(setup->windowModality(), Qt::WindowModal);
+    setup->reject();
+    Pump();
+
+    // At program end, windows of other threads are asked to close, the caller's are not.
+    display->CloseWindowsOfOtherThreads(0);
+    EXPECT_TRUE(Only(Drain(queue, w->Id()), EventKind::CloseWindow).empty());
+    display->CloseWindowsOfOtherThreads(1);
+    EXPECT_EQ(Only(Drain(queue, w->Id()), EventKind::CloseWindow).size(), 1u);
 
     // Closing by the title bar asks the procedure; the window stays until it is destroyed.
     w->close();
