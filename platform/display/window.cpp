@@ -121,8 +121,13 @@ std::string Window::format(const Field& field) const {
 
 void Window::Redisplay() {
     for (auto& [control, field] : m_fields) {
-        field.shown = format(field);
-        m_display.SetText(m_id, control, field.shown);
+        // Unchanged values are not sent again: a field the user has begun typing into keeps
+        // the typed text when another event redisplays the window.
+        std::string text = format(field);
+        if (!m_opened || text != field.shown) {
+            m_display.SetText(m_id, control, text);
+            field.shown = std::move(text);
+        }
     }
 }
 

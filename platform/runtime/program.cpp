@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
@@ -135,11 +136,18 @@ int RunningThreads() {
 void EndOtherThreads(const std::function<void()>& closeOthers) {
     Registry& r = registry();
     const int self = ThreadNumber() != 0 ? 1 : 0;
-    if (closeOthers) {
-        closeOthers();
-    }
     std::unique_lock guard(r.lock);
-    r.changed.wait(guard, [&] { return r.running <= self; });
+    while (r.running > self) {
+        // Asked again now and then: a thread that was just starting when the first request went
+        // out may have opened its window since.
+        if (closeOthers) {
+            guard.unlock();
+            closeOthers();
+            guard.lock();
+        }
+        r.changed.wait_for(guard, std::chrono::milliseconds(200),
+                           [&] { return r.running <= self; });
+    }
 }
 
 int RunProgram(std::vector<Module> modules, std::function<void()> mainRoutine, Host host) {
