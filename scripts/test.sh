@@ -1,23 +1,44 @@
 #!/usr/bin/env bash
 # Sets everything up, builds, and runs every test: the warnings-as-errors build with the
-# end-to-end tests under Xvfb, then the address/undefined and thread sanitizer builds.
+# end-to-end tests under Xvfb and the package round trip, then the address/undefined and thread
+# sanitizer builds, then the fuzz targets for a bounded time.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$here")"
 "$here/setup.sh"
 cd "$root"
 jobs="$(nproc)"
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
+
+run_ctest() {
+    ctest --preset "$1" -j "$jobs" 2>&1 | tee -a "$log"
+    return "${PIPESTATUS[0]}"
+}
 
 cmake --preset ci >/dev/null
 cmake --build build/ci -j "$jobs"
-ctest --preset ci -j "$jobs"
+run_ctest ci
+
+if [[ $(id -u) -eq 0 ]]; then
+    packaging/ci_package.sh build/ci
+else
+    echo "package round trip skipped: it installs a package and needs root"
+fi
 
 cmake --preset asan >/dev/null
 cmake --build build/asan -j "$jobs"
-ctest --preset asan -j "$jobs"
+run_ctest asan
 
 cmake --preset tsan >/dev/null
 cmake --build build/tsan -j "$jobs"
-ctest --preset tsan -j "$jobs"
+run_ctest tsan
 
 "$here/fuzz.sh" 20
+
+# One closing line over the three test runs.
+total=$(sed -n 's/.*tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\2/p' "$log" |
+        paste -sd+ | bc)
+failed=$(sed -n 's/.*tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\1/p' "$log" |
+         paste -sd+ | bc)
+echo "$((total - failed)) passed, $failed failed"
