@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWheelEvent>
 #include <QWindow>
 #include <atomic>
 #include <cmath>
@@ -478,6 +479,19 @@ TEST_F(QtDisplayTest, TheListShowsItsPageAndReportsKeysAndScrolling) {
     EXPECT_EQ(events[0].kind, EventKind::ScrollDown);
     EXPECT_EQ(events[1].kind, EventKind::PageUp);
     EXPECT_EQ(list->Bar()->value(), 40);
+    // A drag reports where the thumb was let go; a wheel turn reports line steps.
+    list->Bar()->setSliderDown(true);
+    list->Bar()->setSliderPosition(70);
+    list->Bar()->setSliderDown(false);
+    QWheelEvent turn(QPointF(5, 5), rows->viewport()->mapToGlobal(QPointF(5, 5)), QPoint(),
+                     QPoint(0, -240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(rows->viewport(), &turn);
+    events = Drain(queue, w->Id());
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].kind, EventKind::ScrollDrag);
+    EXPECT_EQ(events[0].value, 70);
+    EXPECT_EQ(events[1].kind, EventKind::ScrollDown);
+    EXPECT_EQ(events[2].kind, EventKind::ScrollDown);
 
     // A double-click selects its row, then reports it.
     display->SetListRows(w->Id(), 1, {{"1", "Ann"}, {"2", "Bo"}, {"3", "Cy"}}, 0);
