@@ -1,0 +1,33 @@
+#pragma once
+// Dates and times as text, for the pictures: the user's regional short date and time (through
+// the default QLocale, which tests may set), and the English long date and 12-hour clock of the
+// status bar. Reading is lenient in form and strict in value: whatever is not one valid date or
+// time gives nullopt. Empty text reads as 0 (blank). No state beyond the locale and the clock.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/runtime/standard_date.h"
+
+namespace rt::regional {
+
+// Characters the short date and the short time need at most (four-digit years included).
+int ShortDateWidth();
+int ShortTimeWidth();
+
+// nullopt for a date whose year needs more than four digits. A two-digit year outside the
+// reading window (80 years before today's year to 19 after) is written with four digits.
+std::optional<std::string> FormatShortDate(StandardDate date);
+std::optional<std::string> FormatLongDate(StandardDate date);  // "October 31, 2011"
+// For a valid time (1 .. 8,640,000).
+std::string FormatShortTime(StandardTime time);
+std::string FormatClockTime(StandardTime time);  // "5:30PM"
+
+// Day, month and year in the locale's order; / . - and blanks alike; 2- or 4-digit years.
+std::optional<StandardDate> ReadShortDate(std::string_view typed);
+// 12- or 24-hour, with or without AM/PM, seconds and hundredths optional.
+std::optional<StandardTime> ReadTime(std::string_view typed);
+std::optional<StandardDate> ReadLongDate(std::string_view typed);
+
+}  // namespace rt::regional
