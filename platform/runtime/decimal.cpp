@@ -109,8 +109,17 @@ Int128 shiftRounded(Int128 a, int shift) {
 
 Decimal Decimal::FromScaled(Int128 scaled, int places) {
     Decimal d;
+    if (places > kMaxPlaces) {
+        // More places than a Decimal keeps: the value is stored by the rule, not mis-scaled.
+        const int drop = places - kMaxPlaces;
+        scaled = drop > kMaxPow10 ? 0 : divideRounded(scaled, pow10(drop));
+        places = kMaxPlaces;
+    } else if (places < 0) {
+        scaled *= pow10(-places);
+        places = 0;
+    }
     d.m_scaled = scaled;
-    d.m_places = std::clamp(places, 0, kMaxPlaces);
+    d.m_places = places;
     return d;
 }
 

@@ -9,6 +9,8 @@
 //
 // `FixedDecimal<Digits, Places>` is a field of a fixed number of digits and places (the
 // `StarDate` and `RealBigNumber` of the calculators); every store goes through the rule.
+// The scaled integer has 128 bits (38 digits): every number of the suite lies far inside it, and
+// beyond it nothing is checked. A double beyond every field (or not finite) is stored as 0.
 // Values are plain data: no state is shared, so any thread may use them.
 
 #include <compare>

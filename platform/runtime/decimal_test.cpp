@@ -38,6 +38,9 @@ TEST(Decimal, StoresRoundHalvesAwayFromZero) {
         {Decimal::FromDouble(-1e300, 18), "0.000000000000000000"},
         {Decimal::FromDouble(1e-300, 8), "0.00000000"},
         {scaled(123, 2) * scaled(-2, 1), "-0.246"},
+        {scaled(15, 19), "0.000000000000000002"},  // more places than kept: stored by the rule
+        {scaled(-15, 19), "-0.000000000000000002"},
+        {scaled(7, -2), "700"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.stored.ToString(), c.shown);
