@@ -756,13 +756,37 @@ TEST_F(QtDisplayTest, ALaterWindowOfAThreadHoldsItsEarlierOnesAndAPopupAnswersIt
         return menu != nullptr;
     }));
     QtWindow* later = display->Window(second);
-    EXPECT_EQ(later->parentWidget(), display->Window(first));
+    QtWindow* earlier = display->Window(first);
+    EXPECT_EQ(later->parentWidget(), earlier);
     EXPECT_EQ(later->windowModality(), Qt::WindowModal);
+    // The earlier window takes no input meanwhile.
+    menu->hide();
+    ASSERT_TRUE(PumpUntil([&] { return chosen == -1; }));
+    QWidget* close = earlier->Widget(2);
+    QTest::mouseClick(earlier->windowHandle(), Qt::LeftButton, {},
+                      close->mapTo(earlier, close->rect().center()));
+    Pump();
+    EXPECT_TRUE(Only(Drain(queue, first), EventKind::Accepted).empty());
+    chosen = -2;
+    std::atomic<int> again = -2;
+    auto popup = OnThread([&] {
+        again = disp::CurrentDisplay().Popup(second, {{"&Insert", "insert", true},
+                                                      {"&Change", "change", false}});
+    });
+    menu = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) {
+                menu = m;
+            }
+        }
+        return menu != nullptr;
+    }));
     ASSERT_EQ(menu->actions().size(), 2);
     EXPECT_FALSE(menu->actions()[1]->isEnabled());
     menu->actions()[0]->trigger();
-    ASSERT_TRUE(PumpUntil([&] { return chosen != -2; }));
-    EXPECT_EQ(chosen, 0);
+    ASSERT_TRUE(PumpUntil([&] { return again != -2; }));
+    EXPECT_EQ(again, 0);
     release = true;
     queue.Post({second, EventKind::Timer, 0, 0, {}});
     ASSERT_TRUE(PumpUntil([&] { return done->load(); }));
