@@ -4,6 +4,10 @@
 
 #include <QLocale>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "platform/runtime/standard_date.h"
 
 namespace rt {
@@ -296,6 +300,33 @@ TEST_F(RegionalTest, StatusBarFormatsAreEnglishWhateverTheLocale) {
         EXPECT_EQ(t3.Format(Decimal::FromInt(c.time)), c.shown);
     }
     EXPECT_EQ(t3.Read("5:30PM").number, Decimal::FromInt(TimeFromParts(17, 30, 0, 0)));
+}
+
+// Calculator windows on threads of their own format and read through shared pictures at once.
+TEST_F(RegionalTest, PicturesAreSharedByThreads) {
+    Use("en_US");
+    const Picture d17 = picture("d17");
+    const Picture t7 = picture("t7");
+    const Picture star = picture("n-_19.7");
+    const std::string date = d17.Format(Decimal::FromInt(kApril24));
+    const std::string time = t7.Format(Decimal::FromInt(4'320'001));
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int k = 0; k < 4; ++k) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                const bool ok = d17.Format(Decimal::FromInt(kApril24)) == date &&
+                                d17.Read("4/24/11").number == Decimal::FromInt(kApril24) &&
+                                t7.Format(Decimal::FromInt(4'320'001)) == time &&
+                                t7.Read("3:05 pm").accepted && star.Read(star.Format(scaled(i, 7))).number == scaled(i, 7);
+                wrong += ok ? 0 : 1;
+            }
+        });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace
