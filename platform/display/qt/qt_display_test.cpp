@@ -393,6 +393,15 @@ TEST_F(QtDisplayTest, SpinArrowsAndAlertKeysAreReported) {
         {EventKind::AlertKey, 2, 113},
     };
     EXPECT_EQ(got, want);
+
+    // Typed text in a spin box is reported on leaving and stays shown.
+    QTest::keyClick(spin, Qt::Key_End);
+    QTest::keyClicks(spin, "9");
+    QTest::keyClick(spin, Qt::Key_Tab);
+    const auto accepted = Only(Drain(queue, w->Id()), EventKind::Accepted);
+    ASSERT_EQ(accepted.size(), 1u);
+    EXPECT_EQ(accepted[0].text, "1/2/20009");
+    EXPECT_EQ(display->Text(w->Id(), 2), "1/2/20009");
 }
 
 disp::WindowDescription Browse() {
