@@ -1,5 +1,6 @@
 #include "platform/display/window.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace disp {
@@ -17,6 +18,11 @@ std::size_t utf8Length(unsigned char lead) {
         return 2;
     }
     return 1;
+}
+
+// A whole number typed into a text picture lands in a 32-bit variable; anything wider would wrap.
+bool fitsInt32(const rt::Decimal& v) {
+    return v >= rt::Decimal::FromInt(INT32_MIN) && v <= rt::Decimal::FromInt(INT32_MAX);
 }
 
 }  // namespace
@@ -163,6 +169,11 @@ bool Window::Accept(const Event& event) {
         rt::Picture number = *rt::Picture::Parse("n-14");
         rt::ReadResult asNumber = number.Read(read.text);
         if (!asNumber.accepted) {
+            m_display.SetState(m_id, event.control, State::Refused, true);
+            m_display.SetFocus(m_id, event.control);
+            return false;
+        }
+        if (!fitsInt32(asNumber.number)) {
             m_display.SetState(m_id, event.control, State::Refused, true);
             m_display.SetFocus(m_id, event.control);
             return false;
