@@ -156,14 +156,10 @@ def start_once(session, watcher, path, folder, label, index):
     started = time.monotonic()
     app = session.run(path, cwd=work, env={"SUITE_REPORT_SHOWN": shown_file}, name=label)
     mapped, drawn = watcher.wait_shown(60)
-    # Closed as a person closes it, so that every start finds the same files.
-    try:
-        windows = session.wait_until(app.windows, "the window to be listed")
-        app.close(next(iter(windows)))
-        app.wait_exit(30)
-    except E2EError:
-        app.proc.kill()
-        app.proc.wait()
+    # Ended at once: nothing of its ending is measured, and it writes nothing at its end, so
+    # every start finds the same files (and no greeting box has to be answered first).
+    app.proc.kill()
+    app.proc.wait()
     own = None
     if os.path.exists(shown_file):
         with open(shown_file) as text:
