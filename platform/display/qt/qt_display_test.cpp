@@ -657,6 +657,16 @@ TEST_F(QtDisplayTest, ClosingALaterWindowHandsTheActivationBackToTheEarlierOne) 
     display->Open(form);
     ASSERT_TRUE(PumpUntil([&] { return display->Window(form)->isActiveWindow(); }));
     Drain(queue, browse->Id());
+    // Activating the earlier window while the later one stands over it gains neither of them.
+    EXPECT_EQ(Only(Drain(queue, form), EventKind::GainFocus).size(), 1u);
+    browse->activateWindow();
+    Pump();
+    // (The window system hands it back to the later window.)
+    display->Window(form)->activateWindow();
+    ASSERT_TRUE(PumpUntil([&] { return display->Window(form)->isActiveWindow(); }));
+    Pump();
+    EXPECT_TRUE(Only(Drain(queue, browse->Id()), EventKind::GainFocus).empty());
+    EXPECT_TRUE(Only(Drain(queue, form), EventKind::GainFocus).empty());
     display->Destroy(form);
     ASSERT_TRUE(PumpUntil([browse] { return browse->isActiveWindow(); }));
     EXPECT_EQ(Only(Drain(queue, browse->Id()), EventKind::GainFocus).size(), 1u);

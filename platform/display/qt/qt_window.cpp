@@ -459,7 +459,19 @@ void QtWindow::BoxClosed(QWidget* box) {
 }
 
 void QtWindow::ActiveWindowChanged(QWindow* active) {
-    if (!active || !m_returning || active == windowHandle()) {
+    if (!active || active == windowHandle()) {
+        return;
+    }
+    // An earlier window of this thread, under this one, hands the activation it took from this
+    // one straight back.
+    for (QWidget* earlier = parentWidget(); m_hadActivation && earlier;
+         earlier = earlier->parentWidget()) {
+        if (earlier->windowHandle() == active) {
+            m_returning = true;
+            return;
+        }
+    }
+    if (!m_returning) {
         return;
     }
     for (const QPointer<QWidget>& b : m_boxes) {
@@ -502,7 +514,12 @@ void QtWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && m_opened) {
         if (isActiveWindow()) {
-            if (m_returning) {
+            m_hadActivation = true;
+            if (blocked()) {
+                // Activated through a box or a later window standing over it: the window system
+                // hands the activation on to that one at once.
+                m_returning = m_returning || !m_boxes.empty();
+            } else if (m_returning) {
                 m_returning = false;  // back from a box this display showed
             } else {
                 Post(EventKind::GainFocus, 0);
@@ -516,6 +533,21 @@ void QtWindow::changeEvent(QEvent* event) {
     } else if (event->type() == QEvent::WindowStateChange && m_opened) {
         Post(EventKind::Resized, 0);
     }
+}
+
+bool QtWindow::blocked() const {
+    for (const QPointer<QWidget>& b : m_boxes) {
+        if (b && b->isVisible()) {
+            return true;
+        }
+    }
+    for (QObject* child : children()) {
+        auto* later = dynamic_cast<QtWindow*>(child);
+        if (later && later->isVisible() && later->windowModality() == Qt::WindowModal) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void QtWindow::closeEvent(QCloseEvent* event) {

@@ -90,6 +90,7 @@ private:
     int chrome() const;
     void applyMinimum();
     void reportResize();
+    bool blocked() const;  // a box or a later window of its thread stands over it
 
     disp::WindowId m_id;
     disp::WindowDescription m_description;
@@ -119,6 +120,7 @@ private:
     QSize m_lastSize;
     std::vector<QPointer<QWidget>> m_boxes;
     bool m_returning = false;  // deactivated by one of its boxes
+    bool m_hadActivation = false;
 };
 
 }  // namespace qtdisp
