@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QWheelEvent>
@@ -410,7 +411,8 @@ int ListControl::PageRows() const {
     if (m_rows->topLevelItemCount() > 0) {
         rowHeight = m_rows->sizeHintForRow(0);
     } else {
-        // An empty list measures a row that is not kept.
+        // An empty list measures a row that is not kept, and reports nothing of it.
+        const QSignalBlocker quiet(m_rows);
         auto* probe = new QTreeWidgetItem(QStringList{QStringLiteral("Xg")});
         m_rows->addTopLevelItem(probe);
         rowHeight = m_rows->sizeHintForRow(0);
