@@ -4,14 +4,19 @@
 //
 // When SUITE_REPORT_SHOWN names a file, the program appends one line to it when its first
 // window is first exposed: "shown <monotonic clock in nanoseconds>".
+//
+// With --with-text the window shows one line of text: a second reference, since the first text
+// a Qt program lays out loads the font configuration, which an empty window never does.
 
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QObject>
 #include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -52,6 +57,9 @@ int main(int argc, char** argv) {
     QWidget window;
     window.setWindowTitle(QStringLiteral("Bare Window"));
     window.resize(400, 300);
+    if (argc > 1 && std::strcmp(argv[1], "--with-text") == 0) {
+        new QLabel(QStringLiteral("One line of text"), &window);
+    }
     window.show();
     const int code = QApplication::exec();
     delete reporter;

@@ -12,11 +12,13 @@ own first exposure (SUITE_REPORT_SHOWN, as the bare program does), that figure i
     startup_bench.py --repeat 15 bare=build/default/bench/bare_window \
         chronaut3=build/default/programs/chronaut3/chronaut3 ...
     A program may be given as name=path@folder to start it in a prepared folder (copied afresh
-    for every start), e.g. rostera_1M=.../rostera@/tmp/people_1M.
+    for every start), e.g. rostera_1M=.../rostera@/tmp/people_1M, and with arguments after
+    blanks, e.g. "bare_text=.../bare_window --with-text".
 """
 
 import argparse
 import os
+import shlex
 import shutil
 import socket
 import statistics
@@ -144,7 +146,7 @@ class ShowWatcher:
                     return self.mapped, now
 
 
-def start_once(session, watcher, path, folder, label, index):
+def start_once(session, watcher, command, folder, label, index):
     """One start: {"drawn", "mapped", "own"} in seconds from the start (own may be None)."""
     work = os.path.join(session.root, f"{label}_{index}")
     if folder:
@@ -154,7 +156,8 @@ def start_once(session, watcher, path, folder, label, index):
     shown_file = os.path.join(session.root, f"{label}_{index}.shown")
     watcher.reset()
     started = time.monotonic()
-    app = session.run(path, cwd=work, env={"SUITE_REPORT_SHOWN": shown_file}, name=label)
+    app = session.run(command[0], cwd=work, env={"SUITE_REPORT_SHOWN": shown_file}, name=label,
+                      args=command[1:])
     mapped, drawn = watcher.wait_shown(60)
     # Ended at once: nothing of its ending is measured, and it writes nothing at its end, so
     # every start finds the same files (and no greeting box has to be answered first).
@@ -176,14 +179,16 @@ def main():
     parser.add_argument("--repeat", type=int, default=21)
     parser.add_argument("--target", action="append", default=[],
                         help="name/base<=ratio: a target checked at the end, e.g. chronaut3/bare<=1.5")
+    parser.add_argument("--reference", help="a second baseline: adds a column of ratios to it")
     parser.add_argument("programs", nargs="+", help="name=path[@folder]; the first is the baseline")
     args = parser.parse_args()
 
     programs = []
     for item in args.programs:
         label, _, rest = item.partition("=")
-        path, _, folder = rest.partition("@")
-        programs.append((label, os.path.abspath(path), folder or None))
+        words = shlex.split(rest)
+        path, _, folder = words[0].partition("@")
+        programs.append((label, [os.path.abspath(path)] + words[1:], folder or None))
 
     runs = {label: [] for label, _, _ in programs}
     # No accessibility bridge: a desktop without a screen reader runs none.
@@ -205,13 +210,16 @@ def main():
     print(f"start-up to the first window shown: median of {args.repeat} starts each, in ms")
     print("  shown  = the X server's first drawing into the program's first window (DAMAGE)")
     print("  mapped = the window manager mapping that window; own = the program's own report")
-    print(f"{'program':<16}{'shown':>8}{'min':>8}{'max':>8}{'ratio':>8}{'mapped':>8}{'own':>8}")
+    reference = args.reference if args.reference in shown else None
+    print(f"{'program':<16}{'shown':>8}{'min':>8}{'max':>8}{'ratio':>8}"
+          + (f"{'to ' + reference:>16}" if reference else "") + f"{'mapped':>8}{'own':>8}")
     for label in runs:
         values = [run["drawn"] for run in runs[label]]
         own = median(label, "own")
         own_text = f"{own * 1e3:8.1f}" if own is not None else f"{'-':>8}"
+        to_reference = f"{shown[label] / shown[reference]:15.2f}x" if reference else ""
         print(f"{label:<16}{shown[label] * 1e3:8.1f}{min(values) * 1e3:8.1f}"
-              f"{max(values) * 1e3:8.1f}{shown[label] / shown[base]:7.2f}x"
+              f"{max(values) * 1e3:8.1f}{shown[label] / shown[base]:7.2f}x{to_reference}"
               f"{median(label, 'mapped') * 1e3:8.1f}{own_text}")
     missed = 0
     for target in args.target:

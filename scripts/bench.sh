@@ -19,6 +19,7 @@ done
 
 echo "== start-up"
 programs=(bare="$build/bench/bare_window"
+          bare_text="$build/bench/bare_window --with-text"
           chronaut3="$build/programs/chronaut3/chronaut3"
           chronaut2="$build/programs/chronaut2/chronaut2"
           rostera_empty="$build/programs/rostera/rostera")
@@ -33,4 +34,7 @@ if [[ -x "$maker" ]]; then
     programs+=(rostera_1M="$build/programs/rostera/rostera@$people")
     targets+=(--target rostera_1M/rostera_empty'<=1.1')
 fi
-/usr/bin/python3 "$root/bench/startup_bench.py" --repeat "$repeat" "${targets[@]}" "${programs[@]}"
+# bare_text: the bare window with one line of text, which loads the font configuration as every
+# window with text does; shown beside the targets, which are against the empty window.
+/usr/bin/python3 "$root/bench/startup_bench.py" --repeat "$repeat" --reference bare_text \
+    "${targets[@]}" "${programs[@]}"

@@ -262,7 +262,7 @@ class Session:
                 raise E2EError(f"timed out after {timeout:.0f} s waiting for {what}")
             time.sleep(interval)
 
-    def run(self, program, cwd=None, env=None, name=None):
+    def run(self, program, cwd=None, env=None, name=None, args=()):
         """Starts a program of the build in `cwd` (default: a fresh folder of the session)."""
         if not os.path.isfile(program) or not os.access(program, os.X_OK):
             raise E2EError(f"no program at {program}")
@@ -271,7 +271,7 @@ class Session:
             cwd = os.path.join(self.root, f"work_{name}_{len(self._apps)}")
             os.makedirs(cwd, exist_ok=True)
         log = f"{name}_{len(self._apps)}.log"
-        proc = self._spawn([program], log, env=self.env(env), cwd=cwd)
+        proc = self._spawn([program, *args], log, env=self.env(env), cwd=cwd)
         app = App(self, proc, name, cwd, os.path.join(self.root, log))
         self._apps.append(app)
         return app
