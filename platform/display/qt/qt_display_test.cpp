@@ -824,7 +824,7 @@ TEST_F(QtDisplayTest, PlacementPropertiesAreInDialogUnits) {
     EXPECT_EQ(w->pos(), before);
     display->SetProperty(w->Id(), disp::Property::X, 40);
     display->SetProperty(w->Id(), disp::Property::Width, 250);
-    EXPECT_EQ(w->pos().x(), w->DialogUnits().X(40));
+    EXPECT_EQ(w->geometry().x(), w->DialogUnits().X(40));
     EXPECT_EQ(display->GetProperty(w->Id(), disp::Property::Width), 250);
     display->SetProperty(w->Id(), disp::Property::Resizable, 0);
     EXPECT_EQ(w->minimumSize(), w->maximumSize());

@@ -285,10 +285,12 @@ void QtWindow::SetAlertKeys(const std::vector<int>& keys) {
 int QtWindow::Get(disp::Property property) const {
     using disp::Property;
     switch (property) {
+        // The client area's position: the frame's size is not known until the window manager
+        // has decorated the window, so a frame position would drift by the title bar.
         case Property::X:
-            return m_units.ToDuX(pos().x());
+            return m_units.ToDuX(geometry().x());
         case Property::Y:
-            return m_units.ToDuY(pos().y());
+            return m_units.ToDuY(geometry().y());
         case Property::Width:
             return m_units.ToDuX(width());
         case Property::Height:
@@ -331,12 +333,16 @@ void QtWindow::Set(disp::Property property, int value) {
         case Property::X:
             // Not set: the window stays where the window system placed it.
             if (!notSet) {
-                move(m_units.X(value), pos().y());
+                QRect g = geometry();
+                g.moveLeft(m_units.X(value));
+                setGeometry(g);
             }
             break;
         case Property::Y:
             if (!notSet) {
-                move(pos().x(), m_units.Y(value));
+                QRect g = geometry();
+                g.moveTop(m_units.Y(value));
+                setGeometry(g);
             }
             break;
         case Property::Width:
