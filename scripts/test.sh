@@ -11,9 +11,15 @@ jobs="$(nproc)"
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
 
+# A failing test run is counted, not fatal: the later builds and runs still happen, so that one
+# failure does not hide what the sanitizers or the fuzzers would find. The exit code tells.
+status=0
 run_ctest() {
     ctest --preset "$1" -j "$jobs" 2>&1 | tee -a "$log"
-    return "${PIPESTATUS[0]}"
+    local rc="${PIPESTATUS[0]}"
+    if ((rc != 0)); then
+        status=1
+    fi
 }
 
 cmake --preset ci >/dev/null
@@ -21,7 +27,7 @@ cmake --build build/ci -j "$jobs"
 run_ctest ci
 
 if [[ $(id -u) -eq 0 ]]; then
-    packaging/ci_package.sh build/ci
+    packaging/ci_package.sh build/ci || status=1
 else
     echo "package round trip skipped: it installs a package and needs root"
 fi
@@ -34,7 +40,7 @@ cmake --preset tsan >/dev/null
 cmake --build build/tsan -j "$jobs"
 run_ctest tsan
 
-"$here/fuzz.sh" 20
+"$here/fuzz.sh" 20 || status=1
 
 # One closing line over the three test runs.
 total=$(sed -n 's/.*tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\2/p' "$log" |
@@ -42,3 +48,4 @@ total=$(sed -n 's/.*tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*
 failed=$(sed -n 's/.*tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\1/p' "$log" |
          paste -sd+ | bc)
 echo "$((total - failed)) passed, $failed failed"
+exit "$status"
