@@ -8,10 +8,10 @@
 #include "platform/runtime/picture.h"
 #include "roster/people_file.h"
 #include "roster/people_form.h"
+#include "roster/people_procedure.h"
 #include "roster/people_views.h"
 #include "roster/roster_windows.h"
 #include "shell/globals.h"
-#include "shell/procedure_frame.h"
 
 namespace roster {
 namespace {
@@ -42,9 +42,9 @@ private:
     classes::WindowManager* m_window = nullptr;
 };
 
-class BrowseManagerWindow : public shell::ProcedureWindow {
+class BrowseManagerWindow : public PeopleProcedure {
 public:
-    explicit BrowseManagerWindow(disp::Window& window) : ProcedureWindow("Main", window) {}
+    explicit BrowseManagerWindow(disp::Window& window) : PeopleProcedure("Main", window) {}
 
     int RunUpdate(int /*procedure*/, int request_) override {
         if (request == classes::ViewRecord) {
@@ -64,12 +64,9 @@ protected:
     }
 
     int BeforeOpen() override {
-        PeopleRelationManager* relation = RelatePeople();
-        if (relation == nullptr) {
+        if (!OpenPeople()) {
             return classes::LevelFatal;
         }
-        relation->Open();
-        m_relationOpened = true;
         if (!t_view) {
             t_view.emplace(*AccessPeople());
         }
@@ -126,21 +123,9 @@ protected:
         return ProcedureWindow::OnWindowEvent(event);
     }
 
-    int Finish() override {
-        if (Dead()) {
-            return classes::LevelNotify;
-        }
-        if (m_relationOpened && RelatePeople() != nullptr) {
-            RelatePeople()->Close();
-            m_relationOpened = false;
-        }
-        return ProcedureWindow::Finish();
-    }
-
 private:
     PeopleBrowse m_browse;
     classes::Resizer m_resizer;
-    bool m_relationOpened = false;
 };
 
 }  // namespace

@@ -7,10 +7,10 @@
 #include "platform/classes/update_form.h"
 #include "platform/display/keys.h"
 #include "roster/people_file.h"
+#include "roster/people_procedure.h"
 #include "roster/people_views.h"
 #include "roster/roster_windows.h"
 #include "shell/globals.h"
-#include "shell/procedure_frame.h"
 
 namespace roster {
 namespace {
@@ -22,9 +22,9 @@ std::span<char> bytes(PeopleRecord& r) {
     return {reinterpret_cast<char*>(&r), sizeof r};
 }
 
-class FormManager : public shell::ProcedureWindow {
+class FormManager : public PeopleProcedure {
 public:
-    explicit FormManager(disp::Window& window) : ProcedureWindow("Updatepeople", window) {}
+    explicit FormManager(disp::Window& window) : PeopleProcedure("Updatepeople", window) {}
 
 protected:
     void InitialAssignments() override {
@@ -41,13 +41,10 @@ protected:
              {form::kFirstName, offsetof(PeopleRecord, FirstName), sizeof record.FirstName},
              {form::kLastName, offsetof(PeopleRecord, LastName), sizeof record.LastName},
              {form::kGender, offsetof(PeopleRecord, Gender), sizeof record.Gender}});
-        PeopleRelationManager* relation = RelatePeople();
-        if (relation == nullptr) {
+        if (!OpenPeople()) {
             return classes::LevelFatal;
         }
-        relation->Open();
-        m_relationOpened = true;
-        m_file.emplace(*AccessPeople(), *relation);
+        m_file.emplace(*AccessPeople(), *RelatePeople());
         m_form.Init(*this, *m_file, request);
         if (request == classes::ViewRecord) {
             m_form.SetCancelAction(classes::UpdateForm::CancelAction::NothingAsked);
@@ -91,22 +88,10 @@ protected:
         return result;
     }
 
-    int Finish() override {
-        if (Dead()) {
-            return classes::LevelNotify;
-        }
-        if (m_relationOpened && RelatePeople() != nullptr) {
-            RelatePeople()->Close();
-            m_relationOpened = false;
-        }
-        return ProcedureWindow::Finish();
-    }
-
 private:
     classes::UpdateForm m_form;
     classes::Resizer m_resizer;
     std::optional<PeopleFormFile> m_file;
-    bool m_relationOpened = false;
     char m_caption[40] = {};  // FormCaption: at most 39 characters
 };
 

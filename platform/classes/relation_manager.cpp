@@ -60,15 +60,18 @@ FileResult RelationManager::begin(bool& framed) {
     return FileResult::Cancelled;
 }
 
-FileResult RelationManager::Update() {
-    if (m_file == nullptr || m_file->DeclareUse(Use::Change) != FileResult::Done) {
+FileResult RelationManager::framedWrite(Use use, FileResult (FileManager::*write)(),
+                                        bool& written) {
+    written = false;
+    if (m_file == nullptr || m_file->DeclareUse(use) != FileResult::Done) {
         return FileResult::Failed;
     }
     bool framed = false;
     if (FileResult b = begin(framed); b != FileResult::Done) {
         return b;
     }
-    FileResult r = m_file->TryUpdate();
+    written = true;
+    FileResult r = (m_file->*write)();
     if (framed) {
         if (r == FileResult::Done) {
             if (m_file->File()->Commit() != store::Result::Ok) {
@@ -79,34 +82,24 @@ FileResult RelationManager::Update() {
             m_file->File()->Rollback();
         }
     }
-    if (r == FileResult::Changed) {
+    return r;
+}
+
+FileResult RelationManager::Update() {
+    bool written = false;
+    const FileResult r = framedWrite(Use::Change, &FileManager::TryUpdate, written);
+    if (written && r == FileResult::Changed) {
         m_file->ReportChanged();
-    } else if (r != FileResult::Done) {
+    } else if (written && r != FileResult::Done) {
         m_file->ReportUpdateError();
     }
     return r;
 }
 
 FileResult RelationManager::Delete() {
-    if (m_file == nullptr || m_file->DeclareUse(Use::Delete) != FileResult::Done) {
-        return FileResult::Failed;
-    }
-    bool framed = false;
-    if (FileResult b = begin(framed); b != FileResult::Done) {
-        return b;
-    }
-    FileResult r = m_file->TryDelete();
-    if (framed) {
-        if (r == FileResult::Done) {
-            if (m_file->File()->Commit() != store::Result::Ok) {
-                m_file->Errors().SetErrorText(m_file->File()->ErrorText());
-                r = FileResult::Failed;
-            }
-        } else {
-            m_file->File()->Rollback();
-        }
-    }
-    if (r != FileResult::Done) {
+    bool written = false;
+    const FileResult r = framedWrite(Use::Delete, &FileManager::TryDelete, written);
+    if (written && r != FileResult::Done) {
         m_file->ReportDeleteError();
     }
     return r;

@@ -49,6 +49,9 @@ public:
 private:
     // Begins the frame; Done when framed or unframed, Cancelled (reported) when the begin failed.
     FileResult begin(bool& framed);
+    // Declares the use, frames the write in a transaction and ends the frame; `written` tells
+    // whether the write was tried (its failure is then the caller's to report).
+    FileResult framedWrite(Use use, FileResult (FileManager::*write)(), bool& written);
 
     FileManager* m_file = nullptr;
     bool m_framing = false;
