@@ -159,6 +159,15 @@ def start_once(session, watcher, command, folder, label, index):
     app = session.run(command[0], cwd=work, env={"SUITE_REPORT_SHOWN": shown_file}, name=label,
                       args=command[1:])
     mapped, drawn = watcher.wait_shown(60)
+    # The peak memory of the process up to its first window shown.
+    peak = None
+    try:
+        with open(f"/proc/{app.pid}/status") as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    peak = int(line.split()[1])
+    except OSError:
+        pass
     # Ended at once: nothing of its ending is measured, and it writes nothing at its end, so
     # every start finds the same files (and no greeting box has to be answered first).
     app.proc.kill()
@@ -171,7 +180,7 @@ def start_once(session, watcher, command, folder, label, index):
             own = int(first[1]) / 1e9 - started
     shutil.rmtree(work, ignore_errors=True)
     return {"drawn": drawn - started if drawn is not None else mapped - started,
-            "mapped": mapped - started, "own": own}
+            "mapped": mapped - started, "own": own, "peak": peak}
 
 
 def main():
@@ -179,6 +188,8 @@ def main():
     parser.add_argument("--repeat", type=int, default=21)
     parser.add_argument("--target", action="append", default=[],
                         help="name/base<=ratio: a target checked at the end, e.g. chronaut3/bare<=1.5")
+    parser.add_argument("--memory-target", action="append", default=[],
+                        help="name/base<=ratio on the peak memory, e.g. rostera_1M/rostera_empty<=1.1")
     parser.add_argument("--reference", help="a second baseline: adds a column of ratios to it")
     parser.add_argument("programs", nargs="+", help="name=path[@folder]; the first is the baseline")
     args = parser.parse_args()
@@ -210,9 +221,11 @@ def main():
     print(f"start-up to the first window shown: median of {args.repeat} starts each, in ms")
     print("  shown  = the X server's first drawing into the program's first window (DAMAGE)")
     print("  mapped = the window manager mapping that window; own = the program's own report")
+    print("  peak KiB = the largest peak resident memory of a start, up to its window shown")
     reference = args.reference if args.reference in shown else None
     print(f"{'program':<16}{'shown':>8}{'min':>8}{'max':>8}{'ratio':>8}"
-          + (f"{'to ' + reference:>16}" if reference else "") + f"{'mapped':>8}{'own':>8}")
+          + (f"{'to ' + reference:>16}" if reference else "") + f"{'mapped':>8}{'own':>8}"
+          + f"{'peak KiB':>10}")
     for label in runs:
         values = [run["drawn"] for run in runs[label]]
         own = median(label, "own")
@@ -220,7 +233,8 @@ def main():
         to_reference = f"{shown[label] / shown[reference]:15.2f}x" if reference else ""
         print(f"{label:<16}{shown[label] * 1e3:8.1f}{min(values) * 1e3:8.1f}"
               f"{max(values) * 1e3:8.1f}{shown[label] / shown[base]:7.2f}x{to_reference}"
-              f"{median(label, 'mapped') * 1e3:8.1f}{own_text}")
+              f"{median(label, 'mapped') * 1e3:8.1f}{own_text}"
+              f"{max(run['peak'] or 0 for run in runs[label]):10d}")
     missed = 0
     for target in args.target:
         pair, _, limit = target.partition("<=")
@@ -231,6 +245,16 @@ def main():
         verdict = "ok" if ratio <= float(limit) else "MISSED"
         missed += verdict != "ok"
         print(f"target: {name} within {limit}x of {against}: {ratio:.2f}x {verdict}")
+    peaks = {label: max(run["peak"] or 0 for run in runs[label]) for label in runs}
+    for target in args.memory_target:
+        pair, _, limit = target.partition("<=")
+        name, _, against = pair.partition("/")
+        if not peaks.get(name) or not peaks.get(against):
+            continue
+        ratio = peaks[name] / peaks[against]
+        verdict = "ok" if ratio <= float(limit) else "MISSED"
+        missed += verdict != "ok"
+        print(f"target: peak memory of {name} within {limit}x of {against}: {ratio:.2f}x {verdict}")
     return 1 if missed else 0
 
 

@@ -32,7 +32,7 @@ if [[ -x "$maker" ]]; then
         "$maker" "$people/people.db" 1000000
     fi
     programs+=(rostera_1M="$build/programs/rostera/rostera@$people")
-    targets+=(--target rostera_1M/rostera_empty'<=1.1')
+    targets+=(--target rostera_1M/rostera_empty'<=1.1' --memory-target rostera_1M/rostera_empty'<=1.1')
 fi
 # bare_text: the bare window with one line of text, which loads the font configuration as every
 # window with text does; shown beside the targets, which are against the empty window.
