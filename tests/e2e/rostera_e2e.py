@@ -92,6 +92,8 @@ class Rostera(unittest.TestCase):
             os.makedirs(folder)
             roster = Roster(session, folder)
             app = roster.app
+            # Closing the greeting hands the focus back to the browse: no greeting again.
+            self.assertTrue(app.stays_without_new_window((roster.browse,)))
             self.assertTrue(os.path.exists(os.path.join(folder, "people.db")))
             self.assertEqual(people(folder), [])
 
