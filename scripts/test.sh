@@ -15,9 +15,8 @@ trap 'rm -f "$log"' EXIT
 # failure does not hide what the sanitizers or the fuzzers would find. The exit code tells.
 status=0
 run_ctest() {
-    ctest --preset "$1" -j "$jobs" 2>&1 | tee -a "$log"
-    local rc="${PIPESTATUS[0]}"
-    if ((rc != 0)); then
+    # In a condition, so that errexit does not end the script at a failing run (pipefail is on).
+    if ! ctest --preset "$1" -j "$jobs" 2>&1 | tee -a "$log"; then
         status=1
     fi
 }
