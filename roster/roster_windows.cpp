@@ -9,14 +9,8 @@ using disp::StandardAction;
 
 Control button(std::string label, std::string text, int x, int y, std::string icon,
                std::string tip) {
-    Control c;
-    c.kind = ControlKind::Button;
-    c.label = std::move(label);
-    c.text = std::move(text);
-    c.x = x;
-    c.y = y;
-    c.width = 49;
-    c.height = 14;
+    Control c =
+        disp::MakeControl(ControlKind::Button, std::move(label), std::move(text), x, y, 49, 14);
     c.flat = true;
     c.icon = std::move(icon);
     c.message = tip;
@@ -25,45 +19,22 @@ Control button(std::string label, std::string text, int x, int y, std::string ic
 }
 
 Control tab(std::string label, std::string text) {
-    Control c;
-    c.kind = ControlKind::Tab;
-    c.label = std::move(label);
-    c.text = std::move(text);
-    return c;
+    return disp::MakeControl(ControlKind::Tab, std::move(label), std::move(text));
 }
 
 Control sheet(int x, int y, int width, int height, std::vector<Control> tabs) {
-    Control c;
-    c.kind = ControlKind::Sheet;
-    c.label = "?CURRENTTAB";
-    c.x = x;
-    c.y = y;
-    c.width = width;
-    c.height = height;
+    Control c = disp::MakeControl(ControlKind::Sheet, "?CURRENTTAB", {}, x, y, width, height);
     c.children = std::move(tabs);
     return c;
 }
 
 Control prompt(std::string label, std::string text, int x, int y) {
-    Control c;
-    c.kind = ControlKind::Prompt;
-    c.label = std::move(label);
-    c.text = std::move(text);
-    c.x = x;
-    c.y = y;
-    return c;
+    return disp::MakeControl(ControlKind::Prompt, std::move(label), std::move(text), x, y);
 }
 
 Control entry(std::string label, std::string picture, int x, int y, int width) {
-    Control c;
-    c.kind = ControlKind::Entry;
-    c.label = std::move(label);
-    c.text = std::move(picture);
-    c.x = x;
-    c.y = y;
-    c.width = width;
-    c.height = 10;
-    return c;
+    return disp::MakeControl(ControlKind::Entry, std::move(label), std::move(picture), x, y, width,
+                             10);
 }
 
 disp::Font rosterFont() {
@@ -80,13 +51,7 @@ disp::WindowDescription makeBrowse() {
     w.centred = true;
     w.helpContext = "Main";
 
-    Control list;
-    list.kind = ControlKind::List;
-    list.label = "?BROWSE:1";
-    list.x = 8;
-    list.y = 30;
-    list.width = 261;
-    list.height = 124;
+    Control list = disp::MakeControl(ControlKind::List, "?BROWSE:1", {}, 8, 30, 261, 124);
     list.message = "Browsing the people file";
     list.listFormat =
         "44L(2)|M~Id~L(2)@S10@80L(2)|M~First Name~L(2)@S30@80L(2)|M~Last "
@@ -120,14 +85,7 @@ disp::WindowDescription makeForm() {
 
     Control general = tab("?TAB:1", "&1) General");
     general.children.push_back(prompt("?PEO:ID:PROMPT", "&Id:", 8, 20));
-    Control id;
-    id.kind = ControlKind::String;
-    id.label = "?PEO:ID";
-    id.text = "S10";
-    id.x = 61;
-    id.y = 20;
-    id.width = 44;
-    id.height = 10;
+    Control id = disp::MakeControl(ControlKind::String, "?PEO:ID", "S10", 61, 20, 44, 10);
     id.align = disp::Align::Right;
     id.indent = 1;
     general.children.push_back(id);

@@ -14,47 +14,37 @@ using disp::ControlKind;
 using disp::kAuto;
 using disp::StandardAction;
 
-Control control(ControlKind kind, std::string label, std::string text, int x, int y, int width,
-                int height) {
-    Control c;
-    c.kind = kind;
-    c.label = std::move(label);
-    c.text = std::move(text);
-    c.x = x;
-    c.y = y;
-    c.width = width;
-    c.height = height;
-    return c;
-}
-
 Control prompt(std::string label, std::string text, int x, int y) {
-    return control(ControlKind::Prompt, std::move(label), std::move(text), x, y, kAuto, kAuto);
+    return disp::MakeControl(ControlKind::Prompt, std::move(label), std::move(text), x, y, kAuto,
+                             kAuto);
 }
 
 Control input(std::string label, std::string picture, int x, int y) {
-    return control(ControlKind::Entry, std::move(label), std::move(picture), x, y, kAuto, 10);
+    return disp::MakeControl(ControlKind::Entry, std::move(label), std::move(picture), x, y, kAuto,
+                             10);
 }
 
 Control dateSpin(std::string label, int x, int y) {
-    return control(ControlKind::SpinBox, std::move(label), "d17", x, y, kAuto, 10);
+    return disp::MakeControl(ControlKind::SpinBox, std::move(label), "d17", x, y, kAuto, 10);
 }
 
 Control output(std::string label, std::string picture, int x, int y) {
-    Control c = control(ControlKind::Entry, std::move(label), std::move(picture), x, y, 60, 10);
+    Control c =
+        disp::MakeControl(ControlKind::Entry, std::move(label), std::move(picture), x, y, 60, 10);
     c.output = true;
     return c;
 }
 
 Control closeButton(int x, int y) {
-    Control c = control(ControlKind::Button, "?CLOSE", "&Close", x, y, kAuto, kAuto);
+    Control c = disp::MakeControl(ControlKind::Button, "?CLOSE", "&Close", x, y, kAuto, kAuto);
     c.action = StandardAction::Close;
     return c;
 }
 
 Control group(std::string label, std::string caption, int x, int y, int width, int height,
               std::vector<Control> members) {
-    Control c =
-        control(ControlKind::Group, std::move(label), std::move(caption), x, y, width, height);
+    Control c = disp::MakeControl(ControlKind::Group, std::move(label), std::move(caption), x, y,
+                                  width, height);
     c.children = std::move(members);
     return c;
 }
@@ -85,7 +75,7 @@ disp::WindowDescription makeParse(std::string label) {
                   output("?STARDATE", "n-_19.7", 126, 58),
                   output("?REALBIGNUMBER", "n-20.0", 126, 40),
                   prompt("?REALBIGNUMBER:PROMPT", "Real Big Number:", 67, 40),
-                  control(ControlKind::Line, "?LINE1", "", 74, 54, 116, 0),
+                  disp::MakeControl(ControlKind::Line, "?LINE1", "", 74, 54, 116, 0),
               }),
         group("?GROUP2", "  Time Split from RBN  ", 16, 103, 193, 60,
               {
@@ -150,7 +140,8 @@ disp::WindowDescription compareDates(Program program) {
 
 Control menu(std::string label, std::string text, std::vector<Control> items,
              std::string message = {}, StandardAction action = StandardAction::None) {
-    Control c = control(ControlKind::Menu, std::move(label), std::move(text), 0, 0, kAuto, kAuto);
+    Control c =
+        disp::MakeControl(ControlKind::Menu, std::move(label), std::move(text), 0, 0, kAuto, kAuto);
     c.message = std::move(message);
     c.action = action;
     c.children = std::move(items);
@@ -159,7 +150,8 @@ Control menu(std::string label, std::string text, std::vector<Control> items,
 
 Control item(std::string label, std::string text, std::string message,
              StandardAction action = StandardAction::None) {
-    Control c = control(ControlKind::Item, std::move(label), std::move(text), 0, 0, kAuto, kAuto);
+    Control c =
+        disp::MakeControl(ControlKind::Item, std::move(label), std::move(text), 0, 0, kAuto, kAuto);
     c.message = std::move(message);
     c.action = action;
     return c;
@@ -173,8 +165,9 @@ disp::WindowDescription appFrame() {
     w.height = 190;
     w.frame = true;
     w.statusWidths = {-1, 100, 100, 45};
-    Control separator = control(ControlKind::Separator, "?SEPARATOR1", "", 0, 0, kAuto, kAuto);
-    Control bar = control(ControlKind::MenuBar, "?MENUBAR1", "", 0, 0, kAuto, kAuto);
+    Control separator =
+        disp::MakeControl(ControlKind::Separator, "?SEPARATOR1", "", 0, 0, kAuto, kAuto);
+    Control bar = disp::MakeControl(ControlKind::MenuBar, "?MENUBAR1", "", 0, 0, kAuto, kAuto);
     bar.children = {
         menu(
             "?FILEMENU", "&File",

@@ -17,6 +17,19 @@ void walk(const std::vector<Control>& controls, int parent, int& next, int step,
 
 }  // namespace
 
+Control MakeControl(ControlKind kind, std::string label, std::string text, int x, int y, int width,
+                    int height) {
+    Control c;
+    c.kind = kind;
+    c.label = std::move(label);
+    c.text = std::move(text);
+    c.x = x;
+    c.y = y;
+    c.width = width;
+    c.height = height;
+    return c;
+}
+
 std::vector<NumberedControl> NumberControls(const WindowDescription& window) {
     std::vector<NumberedControl> out;
     int next = 1;

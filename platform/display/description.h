@@ -92,6 +92,10 @@ struct WindowDescription {
     std::vector<Control> menuBar;  // empty, or one MenuBar control whose children are menus
 };
 
+// A control of `kind` at (x, y); the other members keep their defaults.
+Control MakeControl(ControlKind kind, std::string label, std::string text = {}, int x = 0,
+                    int y = 0, int width = kAuto, int height = kAuto);
+
 // A control with its number, found by walking the description depth-first.
 struct NumberedControl {
     int number;

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
-#include <QScreen>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGroupBox>
@@ -16,6 +15,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -53,8 +53,8 @@ public:
     void TearDown() override { app.reset(); }
     std::unique_ptr<QApplication> app;
 };
-AppEnvironment* const g_environment = static_cast<AppEnvironment*>(
-    ::testing::AddGlobalTestEnvironment(new AppEnvironment));
+AppEnvironment* const g_environment =
+    static_cast<AppEnvironment*>(::testing::AddGlobalTestEnvironment(new AppEnvironment));
 
 QApplication& App() {
     return *g_environment->app;
@@ -91,18 +91,7 @@ std::shared_ptr<std::atomic<bool>> OnThread(std::function<void()> procedure) {
     return done;
 }
 
-Control Make(ControlKind kind, std::string label, std::string text, int x, int y,
-             int width = disp::kAuto, int height = disp::kAuto) {
-    Control c;
-    c.kind = kind;
-    c.label = std::move(label);
-    c.text = std::move(text);
-    c.x = x;
-    c.y = y;
-    c.width = width;
-    c.height = height;
-    return c;
-}
+using disp::MakeControl;
 
 Control Output(Control c) {
     c.output = true;
@@ -116,16 +105,20 @@ disp::WindowDescription Calculator() {
     d.width = 229;
     d.height = 120;
     d.alertKeys = {disp::kCtrlR};
-    d.controls.push_back(Make(ControlKind::Prompt, "?A:PROMPT", "Test &Date:", 11, 11));
-    d.controls.push_back(Make(ControlKind::SpinBox, "?A", "d17", 48, 11, disp::kAuto, 10));
-    d.controls.push_back(Make(ControlKind::Prompt, "?B:PROMPT", "Test Time:", 119, 11));
-    d.controls.push_back(Make(ControlKind::Entry, "?B", "t7", 158, 11, disp::kAuto, 10));
-    d.controls.push_back(Make(ControlKind::Button, "?CLOSE", "&Close", 98, 100));
-    Control group = Make(ControlKind::Group, "?GROUP1", "  Make RBN    ", 16, 30, 193, 60);
-    group.children.push_back(Output(Make(ControlKind::Entry, "?C", "n-27.0", 126, 74, 60, 10)));
-    group.children.push_back(Make(ControlKind::Prompt, "?C:PROMPT", "Real Big Number:", 39, 74));
-    group.children.push_back(Output(Make(ControlKind::Entry, "?D", "n-14", 126, 58, 60, 10)));
-    group.children.push_back(Make(ControlKind::Prompt, "?D:PROMPT", "Day Component:", 60, 58));
+    d.controls.push_back(MakeControl(ControlKind::Prompt, "?A:PROMPT", "Test &Date:", 11, 11));
+    d.controls.push_back(MakeControl(ControlKind::SpinBox, "?A", "d17", 48, 11, disp::kAuto, 10));
+    d.controls.push_back(MakeControl(ControlKind::Prompt, "?B:PROMPT", "Test Time:", 119, 11));
+    d.controls.push_back(MakeControl(ControlKind::Entry, "?B", "t7", 158, 11, disp::kAuto, 10));
+    d.controls.push_back(MakeControl(ControlKind::Button, "?CLOSE", "&Close", 98, 100));
+    Control group = MakeControl(ControlKind::Group, "?GROUP1", "  Make RBN    ", 16, 30, 193, 60);
+    group.children.push_back(
+        Output(MakeControl(ControlKind::Entry, "?C", "n-27.0", 126, 74, 60, 10)));
+    group.children.push_back(
+        MakeControl(ControlKind::Prompt, "?C:PROMPT", "Real Big Number:", 39, 74));
+    group.children.push_back(
+        Output(MakeControl(ControlKind::Entry, "?D", "n-14", 126, 58, 60, 10)));
+    group.children.push_back(
+        MakeControl(ControlKind::Prompt, "?D:PROMPT", "Day Component:", 60, 58));
     d.controls.push_back(group);
     return d;
 }
@@ -139,28 +132,28 @@ disp::WindowDescription Form() {
     d.height = 98;
     d.font = {"MS Sans Serif", 8, 400};
     d.centred = true;
-    Control sheet = Make(ControlKind::Sheet, "?CURRENTTAB", "", 4, 4, 185, 72);
-    Control tab = Make(ControlKind::Tab, "?TAB:1", "&1) General", 0, 0);
-    tab.children.push_back(Make(ControlKind::Prompt, "?PEO:ID:PROMPT", "&Id:", 8, 20));
-    Control id = Make(ControlKind::String, "?PEO:ID", "S10", 61, 20, 44, 10);
+    Control sheet = MakeControl(ControlKind::Sheet, "?CURRENTTAB", "", 4, 4, 185, 72);
+    Control tab = MakeControl(ControlKind::Tab, "?TAB:1", "&1) General", 0, 0);
+    tab.children.push_back(MakeControl(ControlKind::Prompt, "?PEO:ID:PROMPT", "&Id:", 8, 20));
+    Control id = MakeControl(ControlKind::String, "?PEO:ID", "S10", 61, 20, 44, 10);
     id.align = disp::Align::Right;
     id.indent = 1;
     tab.children.push_back(id);
-    tab.children.push_back(Make(ControlKind::Prompt, "?F:PROMPT", "&First Name:", 8, 34));
-    tab.children.push_back(Make(ControlKind::Entry, "?F", "S30", 61, 34, 124, 10));
-    tab.children.push_back(Make(ControlKind::Prompt, "?L:PROMPT", "&Last Name:", 8, 48));
-    tab.children.push_back(Make(ControlKind::Entry, "?L", "S30", 61, 48, 124, 10));
-    tab.children.push_back(Make(ControlKind::Prompt, "?G:PROMPT", "&Gender:", 8, 62));
-    tab.children.push_back(Make(ControlKind::Entry, "?G", "S1", 61, 62, 40, 10));
+    tab.children.push_back(MakeControl(ControlKind::Prompt, "?F:PROMPT", "&First Name:", 8, 34));
+    tab.children.push_back(MakeControl(ControlKind::Entry, "?F", "S30", 61, 34, 124, 10));
+    tab.children.push_back(MakeControl(ControlKind::Prompt, "?L:PROMPT", "&Last Name:", 8, 48));
+    tab.children.push_back(MakeControl(ControlKind::Entry, "?L", "S30", 61, 48, 124, 10));
+    tab.children.push_back(MakeControl(ControlKind::Prompt, "?G:PROMPT", "&Gender:", 8, 62));
+    tab.children.push_back(MakeControl(ControlKind::Entry, "?G", "S1", 61, 62, 40, 10));
     sheet.children.push_back(tab);
     d.controls.push_back(sheet);
-    Control ok = Make(ControlKind::Button, "?OK", "&OK", 34, 80, 49, 14);
+    Control ok = MakeControl(ControlKind::Button, "?OK", "&OK", 34, 80, 49, 14);
     ok.defaultButton = true;
     ok.icon = "ok";
     ok.flat = true;
     ok.tip = "Accept data and close the window";
     d.controls.push_back(ok);
-    Control cancel = Make(ControlKind::Button, "?CANCEL", "&Cancel", 87, 80, 49, 14);
+    Control cancel = MakeControl(ControlKind::Button, "?CANCEL", "&Cancel", 87, 80, 49, 14);
     cancel.icon = "cancel";
     d.controls.push_back(cancel);
     return d;
@@ -243,23 +236,28 @@ TEST_F(QtDisplayTest, ControlsStandAtDialogUnitsOfTheResolvedFont) {
         EXPECT_EQ(info.pointSize(), c.points);
 
         const QFontMetrics fm(w->font());
-        const int baseX =
-            (fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
+        const int baseX = (fm.horizontalAdvance(QStringLiteral(
+                               "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                               26 +
+                           1) /
+                          2;
         const int baseY = fm.height();
         auto rect = [&](int x, int y, int width, int height) {
             return QRect(Round(x, baseX, 4), Round(y, baseY, 8), Round(width, baseX, 4),
                          Round(height, baseY, 8));
         };
-        EXPECT_EQ(w->Widget(6)->geometry(), rect(16, 30, 193, 60));   // the group
-        EXPECT_EQ(w->Widget(7)->geometry(), rect(126, 74, 60, 10));   // an output field in it
+        EXPECT_EQ(w->Widget(6)->geometry(), rect(16, 30, 193, 60));  // the group
+        EXPECT_EQ(w->Widget(7)->geometry(), rect(126, 74, 60, 10));  // an output field in it
         EXPECT_EQ(w->size(), rect(0, 0, 229, 120).size());
         // Auto sizes follow the content: a prompt its text, a field its picture.
         auto* prompt = qobject_cast<QLabel*>(w->Widget(3));
         EXPECT_EQ(prompt->pos(), rect(119, 11, 0, 0).topLeft());
         EXPECT_GE(prompt->width(), fm.horizontalAdvance(QStringLiteral("Test Time:")));
-        EXPECT_GE(w->Widget(4)->width(), fm.horizontalAdvance(w->Widget(4)->property("text").toString()));
+        EXPECT_GE(w->Widget(4)->width(),
+                  fm.horizontalAdvance(w->Widget(4)->property("text").toString()));
         EXPECT_EQ(w->Widget(4)->height(), Round(10, baseY, 8));
-        EXPECT_EQ(qobject_cast<QGroupBox*>(w->Widget(6))->title(), QStringLiteral("  Make RBN    "));
+        EXPECT_EQ(qobject_cast<QGroupBox*>(w->Widget(6))->title(),
+                  QStringLiteral("  Make RBN    "));
         display->Destroy(w->Id());
         Pump();
     }
@@ -410,14 +408,14 @@ disp::WindowDescription Browse() {
     d.width = 277;
     d.height = 198;
     d.font = {"MS Sans Serif", 8, 400};
-    Control list = Make(ControlKind::List, "?BROWSE:1", "", 8, 30, 261, 124);
+    Control list = MakeControl(ControlKind::List, "?BROWSE:1", "", 8, 30, 261, 124);
     list.listFormat = "44L(2)|M~Id~L(2)@S10@80L(2)|M~First Name~L(2)@S30@";
     list.message = "Browsing the people file";
     d.controls.push_back(list);
-    d.controls.push_back(Make(ControlKind::Button, "?CLOSE", "&Close", 171, 180, 49, 14));
-    Control sheet = Make(ControlKind::Sheet, "?CURRENTTAB", "", 4, 4, 269, 172);
-    sheet.children.push_back(Make(ControlKind::Tab, "?TAB:2", "&1) KeyId", 0, 0));
-    sheet.children.push_back(Make(ControlKind::Tab, "?TAB:3", "&2) KeyLastName", 0, 0));
+    d.controls.push_back(MakeControl(ControlKind::Button, "?CLOSE", "&Close", 171, 180, 49, 14));
+    Control sheet = MakeControl(ControlKind::Sheet, "?CURRENTTAB", "", 4, 4, 269, 172);
+    sheet.children.push_back(MakeControl(ControlKind::Tab, "?TAB:2", "&1) KeyId", 0, 0));
+    sheet.children.push_back(MakeControl(ControlKind::Tab, "?TAB:3", "&2) KeyLastName", 0, 0));
     d.controls.push_back(sheet);
     return d;
 }
@@ -541,14 +539,14 @@ TEST_F(QtDisplayTest, FrameMenusReportTheirNumbersAndShowTheirMessages) {
     d.height = 190;
     d.frame = true;
     d.statusWidths = {-1, 100, 45};
-    Control bar = Make(ControlKind::MenuBar, "?MENUBAR1", "", 0, 0);
-    Control file = Make(ControlKind::Menu, "?FILEMENU", "&File", 0, 0);
-    Control print = Make(ControlKind::Item, "?PRINTSETUP", "P&rint Setup...", 0, 0);
+    Control bar = MakeControl(ControlKind::MenuBar, "?MENUBAR1", "", 0, 0);
+    Control file = MakeControl(ControlKind::Menu, "?FILEMENU", "&File", 0, 0);
+    Control print = MakeControl(ControlKind::Item, "?PRINTSETUP", "P&rint Setup...", 0, 0);
     print.message = "Setup Printer";
     print.action = disp::StandardAction::PrintSetup;
     file.children.push_back(print);
-    file.children.push_back(Make(ControlKind::Separator, "?SEPARATOR1", "", 0, 0));
-    file.children.push_back(Make(ControlKind::Item, "?EXIT", "E&xit", 0, 0));
+    file.children.push_back(MakeControl(ControlKind::Separator, "?SEPARATOR1", "", 0, 0));
+    file.children.push_back(MakeControl(ControlKind::Item, "?EXIT", "E&xit", 0, 0));
     bar.children.push_back(file);
     d.menuBar.push_back(bar);
 
@@ -717,7 +715,8 @@ TEST_F(QtDisplayTest, ASecondThreadsWindowStaysUsableWhileTheFirstWaitsInABox) {
             }
         }
     });
-    ASSERT_TRUE(PumpUntil([&] { return idB != 0 && display->Window(idB) && display->Window(idB)->isVisible(); }));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return idB != 0 && display->Window(idB) && display->Window(idB)->isVisible(); }));
     QtWindow* a = display->Window(idA);
     QtWindow* b = display->Window(idB);
     // The box belongs to thread A only: it is not application-modal.
@@ -789,8 +788,8 @@ TEST_F(QtDisplayTest, ALaterWindowOfAThreadHoldsItsEarlierOnesAndAPopupAnswersIt
     chosen = -2;
     std::atomic<int> again = -2;
     auto popup = OnThread([&] {
-        again = disp::CurrentDisplay().Popup(second, {{"&Insert", "insert", true},
-                                                      {"&Change", "change", false}});
+        again = disp::CurrentDisplay().Popup(
+            second, {{"&Insert", "insert", true}, {"&Change", "change", false}});
     });
     menu = nullptr;
     ASSERT_TRUE(PumpUntil([&] {

@@ -94,18 +94,7 @@ void RunWindow(const WindowDescription& description, EventLog& log, const Handle
     display.Destroy(id);
 }
 
-Control Make(ControlKind kind, std::string label, std::string text = {}, int x = 0, int y = 0,
-             int width = kAuto, int height = kAuto) {
-    Control c;
-    c.kind = kind;
-    c.label = std::move(label);
-    c.text = std::move(text);
-    c.x = x;
-    c.y = y;
-    c.width = width;
-    c.height = height;
-    return c;
-}
+using disp::MakeControl;
 
 // 1 prompt, 2 entry, 3 output entry, 4 spin box, 5 OK (default), 6 Close.
 WindowDescription Form(std::string label = "FORM", std::string caption = "Form") {
@@ -115,16 +104,16 @@ WindowDescription Form(std::string label = "FORM", std::string caption = "Form")
     d.width = 200;
     d.height = 100;
     d.alertKeys = {kCtrlR};
-    d.controls.push_back(Make(ControlKind::Prompt, "?A:PROMPT", "&A:", 4, 4));
-    d.controls.push_back(Make(ControlKind::Entry, "?A", "S10", 40, 4, 60, 10));
-    Control out = Make(ControlKind::Entry, "?B", "S10", 40, 20, 60, 10);
+    d.controls.push_back(MakeControl(ControlKind::Prompt, "?A:PROMPT", "&A:", 4, 4));
+    d.controls.push_back(MakeControl(ControlKind::Entry, "?A", "S10", 40, 4, 60, 10));
+    Control out = MakeControl(ControlKind::Entry, "?B", "S10", 40, 20, 60, 10);
     out.output = true;
     d.controls.push_back(out);
-    d.controls.push_back(Make(ControlKind::SpinBox, "?C", "n-14", 40, 36, 60, 10));
-    Control ok = Make(ControlKind::Button, "?OK", "&OK", 40, 80);
+    d.controls.push_back(MakeControl(ControlKind::SpinBox, "?C", "n-14", 40, 36, 60, 10));
+    Control ok = MakeControl(ControlKind::Button, "?OK", "&OK", 40, 80);
     ok.defaultButton = true;
     d.controls.push_back(ok);
-    d.controls.push_back(Make(ControlKind::Button, "?CLOSE", "&Close", 100, 80));
+    d.controls.push_back(MakeControl(ControlKind::Button, "?CLOSE", "&Close", 100, 80));
     return d;
 }
 
@@ -135,24 +124,24 @@ WindowDescription Browse() {
     d.caption = "Browse";
     d.width = 200;
     d.height = 120;
-    Control list = Make(ControlKind::List, "?LIST", {}, 8, 30, 180, 50);
+    Control list = MakeControl(ControlKind::List, "?LIST", {}, 8, 30, 180, 50);
     list.listFormat = "40L(2)|M~Id~L(2)@S10@80L(2)|M~Name~L(2)@S30@";
     d.controls.push_back(list);
-    Control sheet = Make(ControlKind::Sheet, "?SHEET", {}, 4, 4, 190, 100);
-    Control one = Make(ControlKind::Tab, "?TAB:1", "&1) One");
-    one.children.push_back(Make(ControlKind::Entry, "?ONE", "S10", 10, 85, 40, 10));
-    Control two = Make(ControlKind::Tab, "?TAB:2", "&2) Two");
-    two.children.push_back(Make(ControlKind::Entry, "?TWO", "S10", 10, 85, 40, 10));
+    Control sheet = MakeControl(ControlKind::Sheet, "?SHEET", {}, 4, 4, 190, 100);
+    Control one = MakeControl(ControlKind::Tab, "?TAB:1", "&1) One");
+    one.children.push_back(MakeControl(ControlKind::Entry, "?ONE", "S10", 10, 85, 40, 10));
+    Control two = MakeControl(ControlKind::Tab, "?TAB:2", "&2) Two");
+    two.children.push_back(MakeControl(ControlKind::Entry, "?TWO", "S10", 10, 85, 40, 10));
     sheet.children = {one, two};
     d.controls.push_back(sheet);
-    d.controls.push_back(Make(ControlKind::Button, "?INSERT", "&Insert", 150, 105));
-    Control bar = Make(ControlKind::MenuBar, "?MENUBAR1");
-    Control file = Make(ControlKind::Menu, "?FILEMENU", "&File");
-    Control setup = Make(ControlKind::Item, "?PRINTSETUP", "P&rint Setup...");
+    d.controls.push_back(MakeControl(ControlKind::Button, "?INSERT", "&Insert", 150, 105));
+    Control bar = MakeControl(ControlKind::MenuBar, "?MENUBAR1");
+    Control file = MakeControl(ControlKind::Menu, "?FILEMENU", "&File");
+    Control setup = MakeControl(ControlKind::Item, "?PRINTSETUP", "P&rint Setup...");
     setup.action = StandardAction::PrintSetup;
-    Control exit = Make(ControlKind::Item, "?EXIT", "E&xit");
+    Control exit = MakeControl(ControlKind::Item, "?EXIT", "E&xit");
     exit.action = StandardAction::Close;
-    file.children = {setup, exit, Make(ControlKind::Item, "?ITEM1", "Make / Parse RBN")};
+    file.children = {setup, exit, MakeControl(ControlKind::Item, "?ITEM1", "Make / Parse RBN")};
     bar.children = {file};
     d.menuBar = {bar};
     return d;
