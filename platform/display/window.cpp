@@ -55,15 +55,6 @@ Binding Binding::Of(std::int32_t& value) {
     return b;
 }
 
-Binding Binding::Of(std::uint8_t& value) {
-    Binding b;
-    b.m_getNumber = [&value] { return rt::Decimal::FromInt(value); };
-    b.m_setNumber = [&value](const rt::Decimal& v) {
-        value = static_cast<std::uint8_t>(v.TruncateToInt32());
-    };
-    return b;
-}
-
 Binding Binding::OfText(std::span<char> bytes) {
     Binding b;
     b.m_getText = [bytes] { return ReadFixedText(bytes); };
@@ -166,7 +157,7 @@ bool Window::Accept(const Event& event) {
     if (field.binding.IsText()) {
         field.binding.SetText(read.text);
     } else if (field.picture->Kind() == rt::PictureKind::Text) {
-        rt::Picture number = *rt::Picture::Parse("n-14");
+        static const rt::Picture number = *rt::Picture::Parse("n-14");
         rt::ReadResult asNumber = number.Read(read.text);
         if (!asNumber.accepted) {
             m_display.SetState(m_id, event.control, State::Refused, true);

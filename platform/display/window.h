@@ -24,7 +24,6 @@ namespace disp {
 class Binding {
 public:
     static Binding Of(std::int32_t& value);
-    static Binding Of(std::uint8_t& value);
     // Fixed-width text: UTF-8 padded with spaces, never longer than its bytes.
     static Binding OfText(std::span<char> bytes);
     template <int D, int P>
