@@ -1,5 +1,7 @@
 #include "platform/display/qt/qt_window.h"
 
+#include <chrono>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -85,7 +87,8 @@ int QtWindow::chrome() const {
 void QtWindow::Open() {
     m_opened = true;
     if (m_description.centred) {
-        const QRect area = (screen() ? screen() : QGuiApplication::primaryScreen())->availableGeometry();
+        const QRect area =
+            (screen() ? screen() : QGuiApplication::primaryScreen())->availableGeometry();
         move(area.center() - QPoint(width() / 2, height() / 2));
     }
     m_lastSize = size();
@@ -319,6 +322,21 @@ void QtWindow::applyMinimum() {
     }
 }
 
+// A placement sets X and then Y as two requests; the window system may not have reported the
+// first move when the second comes, so each builds on the last request while it is fresh.
+QRect QtWindow::placedGeometry() const {
+    if (m_placed && std::chrono::steady_clock::now() - m_placedAt < std::chrono::seconds(1)) {
+        return QRect(m_placed->topLeft(), geometry().size());
+    }
+    return geometry();
+}
+
+void QtWindow::place(const QRect& geometry) {
+    m_placed = geometry;
+    m_placedAt = std::chrono::steady_clock::now();
+    setGeometry(geometry);
+}
+
 void QtWindow::Set(disp::Property property, int value) {
     using disp::Property;
     const bool notSet = value == disp::kNotSet;
@@ -333,16 +351,16 @@ void QtWindow::Set(disp::Property property, int value) {
         case Property::X:
             // Not set: the window stays where the window system placed it.
             if (!notSet) {
-                QRect g = geometry();
+                QRect g = placedGeometry();
                 g.moveLeft(m_units.X(value));
-                setGeometry(g);
+                place(g);
             }
             break;
         case Property::Y:
             if (!notSet) {
-                QRect g = geometry();
+                QRect g = placedGeometry();
                 g.moveTop(m_units.Y(value));
-                setGeometry(g);
+                place(g);
             }
             break;
         case Property::Width:

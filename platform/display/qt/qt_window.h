@@ -6,7 +6,9 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <chrono>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,8 +30,8 @@ class ListControl;
 
 class QtWindow : public QMainWindow {
 public:
-    QtWindow(disp::WindowId id, const disp::WindowDescription& description,
-             disp::EventQueue& queue, int thread);
+    QtWindow(disp::WindowId id, const disp::WindowDescription& description, disp::EventQueue& queue,
+             int thread);
     ~QtWindow() override;
 
     disp::WindowId Id() const { return m_id; }
@@ -78,6 +80,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    QRect placedGeometry() const;
+    void place(const QRect& geometry);
+    std::optional<QRect> m_placed;  // the last position asked for by a placement
+    std::chrono::steady_clock::time_point m_placedAt;
+
     void build();
     void buildMenus();
     void buildStatusBar();
