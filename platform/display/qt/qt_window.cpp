@@ -147,6 +147,11 @@ void QtWindow::SetText(int control, const std::string& text) {
         spin->ShowText(t);
     } else if (auto* label = qobject_cast<QLabel*>(w)) {
         label->setText(label->buddy() ? t : WithoutAccessKeys(t));
+        // A display-only value is named by its prompt; assistive tools read the value here.
+        const disp::Control* c = disp::ControlByNumber(m_description, control);
+        if (c != nullptr && c->kind == disp::ControlKind::String) {
+            label->setAccessibleDescription(t);
+        }
     } else if (auto* button = qobject_cast<QPushButton*>(w)) {
         button->setText(t);
         button->setAccessibleName(WithoutAccessKeys(t));
