@@ -123,6 +123,7 @@ QtDisplay::~QtDisplay() {
 template <class F>
 void QtDisplay::onGui(F&& f) {
     if (onGuiThread()) {
+        drain();
         f();
         return;
     }
@@ -130,11 +131,50 @@ void QtDisplay::onGui(F&& f) {
     QMetaObject::invokeMethod(
         m_context.get(),
         [&] {
+            drain();  // what this thread posted before comes first
             f();
             done.Give(true);
         },
         Qt::QueuedConnection);
     done.Wait();
+}
+
+// A call that answers nothing need not wait: it joins one ordered queue of our own (a lock the
+// thread sanitizer sees), which the GUI thread drains before any later call. A window shown or
+// a page of rows no longer costs a round trip between the threads per field.
+void QtDisplay::postGui(std::function<void()> f) {
+    if (onGuiThread()) {
+        drain();
+        f();
+        return;
+    }
+    bool post = false;
+    {
+        std::lock_guard guard(m_workLock);
+        m_work.push_back(std::move(f));
+        post = !m_drainPosted;
+        m_drainPosted = true;
+    }
+    if (post) {
+        QMetaObject::invokeMethod(
+            m_context.get(), [this] { drain(); }, Qt::QueuedConnection);
+    }
+}
+
+void QtDisplay::drain() {
+    for (;;) {
+        std::function<void()> f;
+        {
+            std::lock_guard guard(m_workLock);
+            if (m_work.empty()) {
+                m_drainPosted = false;
+                return;
+            }
+            f = std::move(m_work.front());
+            m_work.pop_front();
+        }
+        f();
+    }
 }
 
 QtWindow* QtDisplay::Window(disp::WindowId id) const {
@@ -209,7 +249,7 @@ void QtDisplay::Destroy(disp::WindowId id) {
 }
 
 void QtDisplay::SetText(disp::WindowId id, int control, const std::string& text) {
-    onGui([&] {
+    postGui([this, id, control, text] {
         if (QtWindow* w = Window(id)) {
             w->SetText(control, text);
         }
@@ -227,7 +267,7 @@ std::string QtDisplay::Text(disp::WindowId id, int control) {
 }
 
 void QtDisplay::SetStatusText(disp::WindowId id, int section, const std::string& text) {
-    onGui([&] {
+    postGui([this, id, section, text] {
         if (QtWindow* w = Window(id)) {
             w->SetStatusText(section, text);
         }
@@ -235,7 +275,7 @@ void QtDisplay::SetStatusText(disp::WindowId id, int section, const std::string&
 }
 
 void QtDisplay::SetState(disp::WindowId id, int control, disp::State state, bool on) {
-    onGui([&] {
+    postGui([this, id, control, state, on] {
         if (QtWindow* w = Window(id)) {
             w->SetState(control, state, on);
         }
@@ -243,7 +283,7 @@ void QtDisplay::SetState(disp::WindowId id, int control, disp::State state, bool
 }
 
 void QtDisplay::SetFocus(disp::WindowId id, int control) {
-    onGui([&] {
+    postGui([this, id, control] {
         if (QtWindow* w = Window(id)) {
             w->FocusControl(control);
         }
@@ -251,7 +291,7 @@ void QtDisplay::SetFocus(disp::WindowId id, int control) {
 }
 
 void QtDisplay::SetAlertKeys(disp::WindowId id, const std::vector<int>& keys) {
-    onGui([&] {
+    postGui([this, id, keys] {
         if (QtWindow* w = Window(id)) {
             w->SetAlertKeys(keys);
         }
@@ -269,7 +309,7 @@ int QtDisplay::GetProperty(disp::WindowId id, disp::Property property) {
 }
 
 void QtDisplay::SetProperty(disp::WindowId id, disp::Property property, int value) {
-    onGui([&] {
+    postGui([this, id, property, value] {
         if (QtWindow* w = Window(id)) {
             w->Set(property, value);
         }
@@ -277,7 +317,7 @@ void QtDisplay::SetProperty(disp::WindowId id, disp::Property property, int valu
 }
 
 void QtDisplay::MoveControl(disp::WindowId id, int control, int x, int y, int width, int height) {
-    onGui([&] {
+    postGui([this, id, control, x, y, width, height] {
         if (QtWindow* w = Window(id)) {
             w->MoveControl(control, x, y, width, height);
         }
@@ -286,7 +326,7 @@ void QtDisplay::MoveControl(disp::WindowId id, int control, int x, int y, int wi
 
 void QtDisplay::SetListRows(disp::WindowId id, int list,
                             const std::vector<std::vector<std::string>>& rows, int selected) {
-    onGui([&] {
+    postGui([this, id, list, rows, selected] {
         if (QtWindow* w = Window(id)) {
             w->SetListRows(list, rows, selected);
         }
@@ -304,7 +344,7 @@ int QtDisplay::ListPageRows(disp::WindowId id, int list) {
 }
 
 void QtDisplay::SetScrollThumb(disp::WindowId id, int list, int position) {
-    onGui([&] {
+    postGui([this, id, list, position] {
         if (QtWindow* w = Window(id)) {
             w->SetScrollThumb(list, position);
         }
@@ -322,7 +362,7 @@ int QtDisplay::SheetTab(disp::WindowId id, int sheet) {
 }
 
 void QtDisplay::SetSheetTab(disp::WindowId id, int sheet, int tab) {
-    onGui([&] {
+    postGui([this, id, sheet, tab] {
         if (QtWindow* w = Window(id)) {
             w->SetSheetTab(sheet, tab);
         }
@@ -357,9 +397,8 @@ int QtDisplay::Popup(disp::WindowId id, const std::vector<disp::PopupItem>& item
             // The chosen item, if any, reports just after the menu hides.
             QTimer::singleShot(0, qApp, [answer] { answer->Give(-1); });
         });
-        QObject::connect(menu, &QObject::destroyed, qApp, [answer] {
-            QTimer::singleShot(0, qApp, [answer] { answer->Give(-1); });
-        });
+        QObject::connect(menu, &QObject::destroyed, qApp,
+                         [answer] { QTimer::singleShot(0, qApp, [answer] { answer->Give(-1); }); });
         QPoint at = QCursor::pos();
         if (!w->frameGeometry().contains(at)) {
             QWidget* focus = w->focusWidget() ? w->focusWidget() : w;
@@ -397,16 +436,15 @@ rt::Button QtDisplay::ShowMessage(const rt::MessageRequest& request) {
         const rt::Button fallback =
             (buttons & rt::ButtonCancel) ? rt::ButtonCancel : request.defaultButton;
         QPointer<QtWindow> ownerRef(owner);
-        QObject::connect(box, &QDialog::finished, m_context.get(),
-                         [answer, box, ownerRef, fallback](int) {
-                             if (ownerRef) {
-                                 ownerRef->BoxClosed(box);
-                             }
-                             QAbstractButton* clicked = box->clickedButton();
-                             const rt::Button b =
-                                 clicked ? toButton(box->standardButton(clicked)) : fallback;
-                             answer->Give(b != rt::ButtonNone ? b : fallback);
-                         });
+        QObject::connect(
+            box, &QDialog::finished, m_context.get(), [answer, box, ownerRef, fallback](int) {
+                if (ownerRef) {
+                    ownerRef->BoxClosed(box);
+                }
+                QAbstractButton* clicked = box->clickedButton();
+                const rt::Button b = clicked ? toButton(box->standardButton(clicked)) : fallback;
+                answer->Give(b != rt::ButtonNone ? b : fallback);
+            });
         // A box that goes with its window still answers its thread.
         QObject::connect(box, &QObject::destroyed, m_context.get(),
                          [answer, fallback] { answer->Give(fallback); });
@@ -420,12 +458,11 @@ rt::Button QtDisplay::ShowMessage(const rt::MessageRequest& request) {
 
 void QtDisplay::showHelp(QtWindow* w) {
     const std::string& context = w->Description().helpContext;
-    auto* box = new QMessageBox(QMessageBox::Information, w->windowTitle(),
-                                context.empty()
-                                    ? QStringLiteral("No help is installed.")
-                                    : QStringLiteral("No help is installed for \"%1\".")
-                                          .arg(ToQ(context)),
-                                QMessageBox::Ok, w);
+    auto* box = new QMessageBox(
+        QMessageBox::Information, w->windowTitle(),
+        context.empty() ? QStringLiteral("No help is installed.")
+                        : QStringLiteral("No help is installed for \"%1\".").arg(ToQ(context)),
+        QMessageBox::Ok, w);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<QtWindow> owner(w);
     QObject::connect(box, &QDialog::finished, m_context.get(), [owner, box](int) {

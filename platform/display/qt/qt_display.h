@@ -14,8 +14,11 @@
 
 #include <QObject>
 #include <QPointer>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/display/display.h"
@@ -42,10 +45,9 @@ public:
     void SetAlertKeys(disp::WindowId id, const std::vector<int>& keys) override;
     int GetProperty(disp::WindowId id, disp::Property property) override;
     void SetProperty(disp::WindowId id, disp::Property property, int value) override;
-    void MoveControl(disp::WindowId id, int control, int x, int y, int width,
-                     int height) override;
-    void SetListRows(disp::WindowId id, int list,
-                     const std::vector<std::vector<std::string>>& rows, int selected) override;
+    void MoveControl(disp::WindowId id, int control, int x, int y, int width, int height) override;
+    void SetListRows(disp::WindowId id, int list, const std::vector<std::vector<std::string>>& rows,
+                     int selected) override;
     int ListPageRows(disp::WindowId id, int list) override;
     void SetScrollThumb(disp::WindowId id, int list, int position) override;
     int SheetTab(disp::WindowId id, int sheet) override;
@@ -61,11 +63,16 @@ public:
 private:
     template <class F>
     void onGui(F&& f);
+    void postGui(std::function<void()> f);
+    void drain();  // GUI thread
     QtWindow* latestOpen(int thread) const;
     void showHelp(QtWindow* window);
     void printSetup(QtWindow* window);
 
     std::unique_ptr<QObject> m_context;  // lives on the GUI thread; calls are queued to it
+    std::mutex m_workLock;
+    std::deque<std::function<void()>> m_work;  // GUARDED_BY(m_workLock)
+    bool m_drainPosted = false;                // GUARDED_BY(m_workLock)
     // GUI thread only:
     std::map<disp::WindowId, QPointer<QtWindow>> m_windows;
     std::vector<disp::WindowId> m_openOrder;
