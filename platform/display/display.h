@@ -138,8 +138,7 @@ public:
     virtual void SetProperty(WindowId id, Property property, int value) = 0;
 
     // Moves and sizes a control (dialog units), for a window laid out again after a resize.
-    virtual void MoveControl(WindowId /*id*/, int /*control*/, int /*x*/, int /*y*/, int /*width*/,
-                             int /*height*/) {}
+    virtual void MoveControl(WindowId id, int control, int x, int y, int width, int height) = 0;
 
     // Lists: the display shows exactly the rows it is given; the scroll bar is the caller's.
     virtual void SetListRows(WindowId id, int list,
