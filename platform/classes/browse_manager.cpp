@@ -581,8 +581,6 @@ void BrowseManager::SetAlerts(WindowManager& manager) {
     }
 }
 
-void BrowseManager::UpdateWindow() {}
-
 void BrowseManager::Kill() {
     m_rows.clear();
     m_selected = -1;

@@ -127,8 +127,6 @@ public:
     Flow TakeEvent(WindowManager& manager, const disp::Event& event) override;
     void Reset(bool force) override;
     void SetAlerts(WindowManager& manager) override;
-    void UpdateWindow() override;
-    void Redisplay() override {}
     void Kill() override;
 
     // State, for the window's procedure and tests.
