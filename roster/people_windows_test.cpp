@@ -264,7 +264,9 @@ TEST_F(RosterWindows, PagingThroughTheFile) {
     std::vector<Person> people;
     for (int i = 1; i <= 95; ++i) {
         const char initial = static_cast<char>('A' + (i - 1) * 26 / 95);
-        people.push_back({i, "P" + std::to_string(i), std::string(1, initial) + "ane", "X"});
+        std::string first = std::to_string(i);
+        first.insert(first.begin(), 'P');  // not "P" + ...: g++ 12 -O3 warns falsely on that
+        people.push_back({i, first, std::string(1, initial) + "ane", "X"});
     }
     seed(people);
     startMain();

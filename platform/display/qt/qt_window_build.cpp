@@ -149,6 +149,9 @@ void QtWindow::buildStatusBar() {
         auto* section = new QLabel(bar);
         section->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         if (width < 0) {
+            // It takes what the others leave, down to nothing: a text longer than its minimum
+            // would push the sections of fixed width over one another.
+            section->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             bar->addWidget(section, 1);
         } else {
             section->setFixedWidth(m_units.X(width));
