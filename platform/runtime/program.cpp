@@ -158,7 +158,6 @@ int RunProgram(std::vector<Module> modules, std::function<void()> mainRoutine, H
         r.nextNumber = 2;
     }
     std::atomic<int> exitCode = 0;
-    std::atomic<bool> finished = false;
     pthread_t thread1 = launch(
         [&] {
             std::size_t started = 0;
@@ -183,7 +182,6 @@ int RunProgram(std::vector<Module> modules, std::function<void()> mainRoutine, H
                     r.modules[i].shutDown();
                 }
             }
-            finished = true;
             if (host.stop) {
                 host.stop();
             }
@@ -193,7 +191,6 @@ int RunProgram(std::vector<Module> modules, std::function<void()> mainRoutine, H
         host.run();
     }
     pthread_join(thread1, nullptr);
-    (void)finished.load();
     return exitCode;
 }
 
