@@ -36,7 +36,9 @@ cmake --build build/asan -j "$jobs"
 run_ctest asan
 
 cmake --preset tsan >/dev/null
-cmake --build build/tsan -j "$jobs"
+# Only the tests that run several threads run here: build just those (each test is its target).
+mapfile -t threaded < <(ctest --test-dir build/tsan -N -L threads | sed -n 's/.*Test *#[0-9]*: //p')
+cmake --build build/tsan -j "$jobs" --target "${threaded[@]}"
 run_ctest tsan
 
 "$here/fuzz.sh" 20 || status=1
