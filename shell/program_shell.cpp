@@ -59,6 +59,9 @@ int Enter(const ProgramTable& program, rt::Host host) {
     own.startUp = [&program] {
         trace("startUp");
         rt::SetProgramName(program.name);
+        if (program.ownServices) {
+            program.ownServices();
+        }
         // The services live as function statics; touching them here constructs them in order.
         classes::GlobalFuzzyMatcher();
         classes::GlobalErrors();

@@ -20,7 +20,9 @@ struct ProgramTable {
     std::string name;          // the program's name: the default settings store is named after it
     std::string settingsName;  // ".\Rostera.INI", or empty for the default store
     std::function<void()> firstProcedure;
-    bool dateTimeNumbers = false;
+    // The program's own global services (DateTimeNumbers in the calculators), constructed
+    // first at start-up; may be empty.
+    std::function<void()> ownServices;
     std::function<void()> fileSetUp;     // may be empty
     std::function<void()> fileTearDown;  // may be empty
     std::function<void()> threadEnd;     // further per-thread state released at thread end

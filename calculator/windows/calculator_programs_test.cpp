@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "calculator/numbers/date_time_numbers.h"
 #include "calculator/windows/compare_dates.h"
 #include "calculator/windows/main_frame.h"
 #include "platform/display/test/test_driver.h"
@@ -89,7 +90,7 @@ TEST_F(CalculatorProgram, Chronaut2EndsWithItsCalculatorsOpen) {
     shell::ProgramTable program;
     program.name = "chronaut2";
     program.firstProcedure = [] { MainFrame(); };
-    program.dateTimeNumbers = true;
+    program.ownServices = [] { calc::GlobalDateTimeNumbers(); };
     run(program, [](disp::TestDriver& driver) {
         driver.Choose("P11$APPFRAME", "Make / Parse RBN (Longs)");
         driver.Choose("P11$APPFRAME", "Make / Parse RBN");
@@ -110,7 +111,7 @@ TEST_F(CalculatorProgram, Chronaut3StoresOnlyTheBookkeeping) {
     shell::ProgramTable program;
     program.name = "chronaut3";
     program.firstProcedure = [] { CompareDates(Program::Chronaut3); };
-    program.dateTimeNumbers = true;
+    program.ownServices = [] { calc::GlobalDateTimeNumbers(); };
     run(program, [](disp::TestDriver& driver) {
         EXPECT_EQ(driver.Caption("P1$WINDOW"), "Chronaut2");
         driver.ResizeTo("P1$WINDOW", 400, 220);

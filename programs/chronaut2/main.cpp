@@ -1,6 +1,7 @@
 // Chronaut2: the date-time calculator with its application frame; every calculator window runs
 // on a thread of its own.
 
+#include "calculator/numbers/date_time_numbers.h"
 #include "calculator/windows/main_frame.h"
 #include "platform/display/qt/qt_host.h"
 #include "shell/program_shell.h"
@@ -11,6 +12,6 @@ int main(int argc, char** argv) {
     program.name = "chronaut2";
     program.settingsName = "";  // the default store
     program.firstProcedure = [] { calc::MainFrame(); };
-    program.dateTimeNumbers = true;
+    program.ownServices = [] { calc::GlobalDateTimeNumbers(); };
     return shell::Enter(program, host.Host());
 }

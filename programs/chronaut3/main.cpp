@@ -1,5 +1,6 @@
 // Chronaut3: the Compare Dates calculator alone, on thread 1, centred, keeping no placement.
 
+#include "calculator/numbers/date_time_numbers.h"
 #include "calculator/windows/compare_dates.h"
 #include "platform/display/qt/qt_host.h"
 #include "shell/program_shell.h"
@@ -10,6 +11,6 @@ int main(int argc, char** argv) {
     program.name = "chronaut3";
     program.settingsName = "";  // the default store
     program.firstProcedure = [] { calc::CompareDates(calc::Program::Chronaut3); };
-    program.dateTimeNumbers = true;
+    program.ownServices = [] { calc::GlobalDateTimeNumbers(); };
     return shell::Enter(program, host.Host());
 }
