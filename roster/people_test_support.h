@@ -4,13 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <deque>
 #include <filesystem>
-#include <mutex>
 #include <string>
-#include <vector>
 
-#include "platform/runtime/message_box.h"
+#include "platform/runtime/message_box_capture.h"
 
 namespace roster::testing {
 
@@ -38,33 +35,6 @@ private:
     std::string m_dir;
 };
 
-// Captures the boxes shown ("caption / text"), answering each with its default button.
-class CapturedBoxes {
-public:
-    CapturedBoxes() {
-        m_previous = rt::SetMessageBoxHandler([this](const rt::MessageRequest& r) {
-            std::lock_guard guard(m_lock);
-            m_shown.push_back(r.caption + " / " + r.text);
-            return r.defaultButton;
-        });
-    }
-    ~CapturedBoxes() { rt::SetMessageBoxHandler(m_previous); }
-    std::vector<std::string> Shown() {
-        std::lock_guard guard(m_lock);
-        return m_shown;
-    }
-    std::vector<std::string> Captions() {
-        std::vector<std::string> out;
-        for (const std::string& s : Shown()) {
-            out.push_back(s.substr(0, s.find(" / ")));
-        }
-        return out;
-    }
-
-private:
-    std::mutex m_lock;
-    std::vector<std::string> m_shown;
-    rt::MessageBoxHandler m_previous;
-};
+using CapturedBoxes = rt::testing::CapturedBoxes;
 
 }  // namespace roster::testing

@@ -1,7 +1,6 @@
 // The browse and the form through the test display, on a people file in a temporary folder.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <thread>
@@ -12,6 +11,7 @@
 #include "roster/people_browse.h"
 #include "roster/people_file.h"
 #include "roster/people_record.h"
+#include "roster/people_test_support.h"
 #include "roster/roster_windows.h"
 
 namespace {
@@ -77,21 +77,12 @@ private:
 class RosterWindows : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_old = std::filesystem::current_path();
-        m_dir = std::filesystem::temp_directory_path() /
-                ("roster_windows_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(m_dir);
-        std::filesystem::create_directories(m_dir);
-        std::filesystem::current_path(m_dir);
         classes::GlobalSettings().Init(".\\Rostera.INI", classes::SettingsKind::SettingsFile);
     }
     void TearDown() override {
         if (m_driver.IsOpen(kBrowse)) {
             m_driver.Close(kBrowse);
         }
-        std::filesystem::current_path(m_old);
-        std::filesystem::remove_all(m_dir);
     }
 
     void startMain() {
@@ -125,7 +116,7 @@ protected:
         }
     }
 
-    std::filesystem::path m_old, m_dir;
+    roster::testing::TempCurrentDir m_folder;  // made first, removed after the driver has ended
     disp::TestDisplay m_display;
     disp::TestDriver m_driver{m_display};
 };

@@ -8,15 +8,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <set>
 #include <thread>
 
 #include "platform/classes/relation_manager.h"
+#include "platform/runtime/message_box_capture.h"
 
 namespace classes {
 namespace {
@@ -49,44 +48,7 @@ std::string NameOf(const Rec& r) {
     return std::string(v.substr(0, v.find_last_not_of(' ') + 1));
 }
 
-// The message boxes shown, answered from a list (the default button when it runs out).
-class Boxes {
-public:
-    Boxes() {
-        m_previous = rt::SetMessageBoxHandler([this](const rt::MessageRequest& r) {
-            std::lock_guard guard(m_lock);
-            m_shown.push_back(r.caption + " / " + r.text);
-            if (m_answers.empty()) {
-                return r.defaultButton;
-            }
-            const rt::Button b = m_answers.front();
-            m_answers.pop_front();
-            return b;
-        });
-    }
-    ~Boxes() { rt::SetMessageBoxHandler(m_previous); }
-    void Answer(rt::Button b) {
-        std::lock_guard guard(m_lock);
-        m_answers.push_back(b);
-    }
-    std::vector<std::string> Shown() {
-        std::lock_guard guard(m_lock);
-        return m_shown;
-    }
-    std::vector<std::string> Captions() {
-        std::vector<std::string> out;
-        for (const std::string& s : Shown()) {
-            out.push_back(s.substr(0, s.find(" / ")));
-        }
-        return out;
-    }
-
-private:
-    std::mutex m_lock;
-    std::vector<std::string> m_shown;
-    std::deque<rt::Button> m_answers;
-    rt::MessageBoxHandler m_previous;
-};
+using Boxes = rt::testing::CapturedBoxes;
 
 // A driver whose adds meet a number taken by someone else a given number of times, and whose
 // begin may answer that it cannot frame.
