@@ -190,6 +190,8 @@ private:
     std::string blockedLocked(const WindowState& w) const;  // why it takes no input, or empty
     int controlLocked(WindowState& w, const ControlRef& control, const char* what);
     int listLocked(WindowState& w, const ControlRef& list, const char* what);
+    int clickRowLocked(const WindowRef& window, int row, const ControlRef& list, const char* what,
+                       std::vector<Event>& events, WindowState*& w);
     const Control* descriptionOf(const WindowState& w, int number) const;
     int parentOf(const WindowState& w, int number) const;
     bool shownLocked(const WindowState& w, int number) const;

@@ -301,25 +301,36 @@ void TestDriver::Spin(const WindowRef& window, const ControlRef& field, int dire
     act(std::move(events));
 }
 
+// The list of `window` with a shown row, focused and highlighted as a click does; 0 when a person
+// could not click there (the failure is recorded).
+int TestDriver::clickRowLocked(const WindowRef& window, int row, const ControlRef& list,
+                               const char* what, std::vector<Event>& events, WindowState*& w) {
+    w = actionLocked(window, what);
+    const int n = w ? listLocked(*w, list, what) : 0;
+    if (n == 0 || !usableLocked(*w, n, what)) {
+        return 0;
+    }
+    ControlState& c = w->controls[n];
+    if (row < 0 || row >= static_cast<int>(c.rows.size())) {
+        ADD_FAILURE() << what << ": the list of " << nameOf(*w) << " shows no row " << row << " ("
+                      << c.rows.size() << " rows)";
+        return 0;
+    }
+    focusLocked(*w, n, events);
+    if (c.selected != row) {
+        c.selected = row;
+        events.push_back({w->id, EventKind::NewSelection, n, row, {}});
+    }
+    return n;
+}
+
 void TestDriver::SelectRow(const WindowRef& window, int row, const ControlRef& list) {
     std::vector<Event> events;
     {
         std::lock_guard guard(m_display.m_lock);
-        WindowState* w = actionLocked(window, "SelectRow");
-        const int n = w ? listLocked(*w, list, "SelectRow") : 0;
-        if (n == 0 || !usableLocked(*w, n, "SelectRow")) {
+        WindowState* w = nullptr;
+        if (clickRowLocked(window, row, list, "SelectRow", events, w) == 0) {
             return;
-        }
-        ControlState& c = w->controls[n];
-        if (row < 0 || row >= static_cast<int>(c.rows.size())) {
-            ADD_FAILURE() << "SelectRow: the list of " << nameOf(*w) << " shows no row " << row
-                          << " (" << c.rows.size() << " rows)";
-            return;
-        }
-        focusLocked(*w, n, events);
-        if (c.selected != row) {
-            c.selected = row;
-            events.push_back({w->id, EventKind::NewSelection, n, row, {}});
         }
     }
     act(std::move(events));
@@ -329,22 +340,11 @@ void TestDriver::DoubleClick(const WindowRef& window, int row, const ControlRef&
     std::vector<Event> events;
     {
         std::lock_guard guard(m_display.m_lock);
-        WindowState* w = actionLocked(window, "DoubleClick");
-        const int n = w ? listLocked(*w, list, "DoubleClick") : 0;
-        if (n == 0 || !usableLocked(*w, n, "DoubleClick")) {
-            return;
-        }
-        ControlState& c = w->controls[n];
-        if (row < 0 || row >= static_cast<int>(c.rows.size())) {
-            ADD_FAILURE() << "DoubleClick: the list of " << nameOf(*w) << " shows no row " << row
-                          << " (" << c.rows.size() << " rows)";
-            return;
-        }
+        WindowState* w = nullptr;
         // The first click highlights the row.
-        focusLocked(*w, n, events);
-        if (c.selected != row) {
-            c.selected = row;
-            events.push_back({w->id, EventKind::NewSelection, n, row, {}});
+        const int n = clickRowLocked(window, row, list, "DoubleClick", events, w);
+        if (n == 0) {
+            return;
         }
         events.push_back({w->id, EventKind::DoubleClick, n, row, {}});
     }
