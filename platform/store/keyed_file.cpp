@@ -598,7 +598,9 @@ Result KeyedFile::Add(const void* record) {
     return r;
 }
 
-Result KeyedFile::Update(const void* record) {
+// A write of the watched record: in its own write transaction, and only while the row still
+// is what was read.
+Result KeyedFile::writeWatched(const void* record, int index) {
     Result r = writeBegin();
     if (r != Result::Ok) {
         return r;
@@ -606,18 +608,24 @@ Result KeyedFile::Update(const void* record) {
     const std::int64_t id = primary(record);
     r = checkWatch(id);
     if (r == Result::Ok) {
-        sqlite3_stmt* s = statement(kUpdate);
+        sqlite3_stmt* s = statement(index);
         if (s == nullptr) {
             r = fail(sqlite3_errcode(m_db));
         } else {
-            bindRecord(s, record);
+            if (index == kUpdate) {
+                bindRecord(s, record);
+            }
             sqlite3_bind_int64(s, sqlite3_bind_parameter_count(s), id);
             const int rc = sqlite3_step(s);
             r = rc == SQLITE_DONE ? Result::Ok : fail(rc);
             sqlite3_reset(s);
         }
     }
-    r = writeEnd(r);
+    return writeEnd(r);
+}
+
+Result KeyedFile::Update(const void* record) {
+    const Result r = writeWatched(record, kUpdate);
     if (r == Result::Ok) {
         m_watched = normalised(record);
     }
@@ -625,24 +633,7 @@ Result KeyedFile::Update(const void* record) {
 }
 
 Result KeyedFile::Delete(const void* record) {
-    Result r = writeBegin();
-    if (r != Result::Ok) {
-        return r;
-    }
-    const std::int64_t id = primary(record);
-    r = checkWatch(id);
-    if (r == Result::Ok) {
-        sqlite3_stmt* s = statement(kDelete);
-        if (s == nullptr) {
-            r = fail(sqlite3_errcode(m_db));
-        } else {
-            sqlite3_bind_int64(s, 1, id);
-            const int rc = sqlite3_step(s);
-            r = rc == SQLITE_DONE ? Result::Ok : fail(rc);
-            sqlite3_reset(s);
-        }
-    }
-    r = writeEnd(r);
+    const Result r = writeWatched(record, kDelete);
     if (r == Result::Ok) {
         m_watched.reset();
     }

@@ -186,6 +186,7 @@ private:
     Result writeBegin();
     Result writeEnd(Result result);
     Result checkWatch(std::int64_t id);
+    Result writeWatched(const void* record, int index);
     Result readPage(int key, PageFrom from, std::string_view arg, int count,
                     std::vector<Row>& rows);
     Result stepPage(sqlite3_stmt* s, int key, int count, bool reverse, std::vector<Row>& rows);
