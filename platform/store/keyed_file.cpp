@@ -393,14 +393,20 @@ std::string KeyedFile::sqlFor(int index) const {
             return from + " ORDER BY " + up + " LIMIT ?1";
         case kLast:
             return from + " ORDER BY " + down + " LIMIT ?1";
+        // A row value (key, id) > (?, ?) would seek only on the key and then walk every row
+        // that shares it: the commonest last name holds a tenth of a real file.
         case kAfter:
-            return primaryKey
-                       ? from + " WHERE " + pk + " > ?1 ORDER BY " + up + " LIMIT ?2"
-                       : from + " WHERE (" + up + ") > (?1, ?2) ORDER BY " + up + " LIMIT ?3";
+            return primaryKey ? from + " WHERE " + pk + " > ?1 ORDER BY " + up + " LIMIT ?2"
+                              : from + " WHERE " + kc + " = ?1 AND " + pk + " > ?2 ORDER BY " + up +
+                                    " LIMIT ?3";
         case kBefore:
-            return primaryKey
-                       ? from + " WHERE " + pk + " < ?1 ORDER BY " + down + " LIMIT ?2"
-                       : from + " WHERE (" + up + ") < (?1, ?2) ORDER BY " + down + " LIMIT ?3";
+            return primaryKey ? from + " WHERE " + pk + " < ?1 ORDER BY " + down + " LIMIT ?2"
+                              : from + " WHERE " + kc + " = ?1 AND " + pk + " < ?2 ORDER BY " +
+                                    down + " LIMIT ?3";
+        case kAfterKey:
+            return from + " WHERE " + kc + " > ?1 ORDER BY " + up + " LIMIT ?2";
+        case kBeforeKey:
+            return from + " WHERE " + kc + " < ?1 ORDER BY " + down + " LIMIT ?2";
         case kAtValue:
             return from + " WHERE " + kc + " >= ?1 ORDER BY " + up + " LIMIT ?2";
         case kLow:
@@ -416,6 +422,9 @@ std::vector<std::string> KeyedFile::OrderedReadSql() const {
     std::vector<std::string> out;
     for (std::size_t k = 0; k < m_layout.keys.size(); ++k) {
         for (int w = 0; w < kKeyStmts; ++w) {
+            if (k == 0 && (w == kAfterKey || w == kBeforeKey)) {
+                continue;  // the primary key is unique: one seek
+            }
             out.push_back(sqlFor(kPerKey + static_cast<int>(k) * kKeyStmts + w));
         }
     }
@@ -753,7 +762,8 @@ static void appendNumber(std::string& out, std::int64_t v) {
     }
 }
 
-Result KeyedFile::stepPage(sqlite3_stmt* s, int key, int count, bool reverse,
+// Steps `s` for up to `count` rows into rows[start...]; rows before `start` are kept.
+Result KeyedFile::stepPage(sqlite3_stmt* s, int key, int count, std::size_t start,
                            std::vector<Row>& rows) {
     const KeySpec& k = m_layout.keys[static_cast<std::size_t>(key)];
     // Column of the key value in the select list.
@@ -767,7 +777,7 @@ Result KeyedFile::stepPage(sqlite3_stmt* s, int key, int count, bool reverse,
     const int pkCol = m_layout.keys[0].field;
     // The rows of the last page are overwritten in place: a page is read at every scroll, and
     // their strings keep their storage.
-    std::size_t n = 0;
+    std::size_t n = start;
     Result r = Result::Ok;
     for (int i = 0; i < count; ++i) {
         const int rc = sqlite3_step(s);
@@ -798,10 +808,62 @@ Result KeyedFile::stepPage(sqlite3_stmt* s, int key, int count, bool reverse,
     }
     sqlite3_reset(s);
     rows.resize(r == Result::Ok ? n : 0);
-    if (r == Result::Ok && reverse) {
+    return r;
+}
+
+// The rows beside a position of a key that is not the primary key: those of the same key value
+// beyond the identifier, then those beyond the key value, each a seek on the key's index.
+Result KeyedFile::readBeside(int key, bool before, std::string_view position, int count,
+                             std::vector<Row>& rows) {
+    int posKey = 0;
+    std::int64_t id = 0;
+    std::string value;
+    if (parsePosition(position, posKey, id, value) != Result::Ok || posKey != key) {
+        return failText(Result::BadArgument, "malformed position");
+    }
+    // Both seeks read one snapshot, so a row that another process moves meanwhile shows once.
+    const bool ownRead = sqlite3_get_autocommit(m_db) != 0;
+    if (ownRead) {
+        if (Result r = exec("BEGIN"); r != Result::Ok) {
+            return r;
+        }
+    }
+    Result r = seekBeside(key, before, value, id, count, rows);
+    if (ownRead) {
+        sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    if (r == Result::Ok && before) {
         std::reverse(rows.begin(), rows.end());
     }
     return r;
+}
+
+Result KeyedFile::seekBeside(int key, bool before, const std::string& value, std::int64_t id,
+                             int count, std::vector<Row>& rows) {
+    const int base = kPerKey + key * kKeyStmts;
+    sqlite3_stmt* same = statement(base + (before ? kBefore : kAfter));
+    if (same == nullptr) {
+        return fail(sqlite3_errcode(m_db));
+    }
+    if (Result r = bindKeyValue(same, 1, key, value); r != Result::Ok) {
+        return r;
+    }
+    sqlite3_bind_int64(same, 2, id);
+    sqlite3_bind_int(same, 3, count);
+    Result r = stepPage(same, key, count, 0, rows);
+    const int got = static_cast<int>(rows.size());
+    if (r != Result::Ok || got == count) {
+        return r;
+    }
+    sqlite3_stmt* beyond = statement(base + (before ? kBeforeKey : kAfterKey));
+    if (beyond == nullptr) {
+        return fail(sqlite3_errcode(m_db));
+    }
+    if (r = bindKeyValue(beyond, 1, key, value); r != Result::Ok) {
+        return r;
+    }
+    sqlite3_bind_int(beyond, 2, count - got);
+    return stepPage(beyond, key, count - got, rows.size(), rows);
 }
 
 Result KeyedFile::ReadPage(int key, PageFrom from, std::string_view arg, int count,
@@ -842,6 +904,9 @@ Result KeyedFile::readPage(int key, PageFrom from, std::string_view arg, int cou
             break;
         case PageFrom::After:
         case PageFrom::Before: {
+            if (key != 0) {
+                return readBeside(key, from == PageFrom::Before, arg, count, rows);
+            }
             int posKey = 0;
             std::int64_t id = 0;
             std::string value;
@@ -853,14 +918,8 @@ Result KeyedFile::readPage(int key, PageFrom from, std::string_view arg, int cou
             if (s == nullptr) {
                 return fail(sqlite3_errcode(m_db));
             }
-            int p = 1;
-            if (key != 0) {
-                if (Result r = bindKeyValue(s, p++, key, value); r != Result::Ok) {
-                    return r;
-                }
-            }
-            sqlite3_bind_int64(s, p++, id);
-            sqlite3_bind_int(s, p, count);
+            sqlite3_bind_int64(s, 1, id);
+            sqlite3_bind_int(s, 2, count);
             break;
         }
         case PageFrom::AtValue:
@@ -874,7 +933,11 @@ Result KeyedFile::readPage(int key, PageFrom from, std::string_view arg, int cou
             sqlite3_bind_int(s, 2, count);
             break;
     }
-    return stepPage(s, key, count, reverse, rows);
+    const Result r = stepPage(s, key, count, 0, rows);
+    if (r == Result::Ok && reverse) {
+        std::reverse(rows.begin(), rows.end());
+    }
+    return r;
 }
 
 Result KeyedFile::KeyRange(int key, std::string& low, std::string& high) {

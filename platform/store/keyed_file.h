@@ -169,7 +169,21 @@ private:
         kSelectId,
         kPerKey,  // then kKeyStmts per key
     };
-    enum KeyStmt { kFirst, kLast, kAfter, kBefore, kAtValue, kLow, kHigh, kKeyStmts };
+    // After and Before on a key that is not the primary key take two seeks: the rows of the
+    // same key value beyond the identifier (kAfter, kBefore), then the rows beyond the key value
+    // (kAfterKey, kBeforeKey). On the primary key only kAfter and kBefore are used.
+    enum KeyStmt {
+        kFirst,
+        kLast,
+        kAfter,
+        kBefore,
+        kAtValue,
+        kLow,
+        kHigh,
+        kAfterKey,
+        kBeforeKey,
+        kKeyStmts
+    };
 
     sqlite3_stmt* statement(int index);
     std::string sqlFor(int index) const;
@@ -189,7 +203,11 @@ private:
     Result writeWatched(const void* record, int index);
     Result readPage(int key, PageFrom from, std::string_view arg, int count,
                     std::vector<Row>& rows);
-    Result stepPage(sqlite3_stmt* s, int key, int count, bool reverse, std::vector<Row>& rows);
+    Result stepPage(sqlite3_stmt* s, int key, int count, std::size_t start, std::vector<Row>& rows);
+    Result readBeside(int key, bool before, std::string_view position, int count,
+                      std::vector<Row>& rows);
+    Result seekBeside(int key, bool before, const std::string& value, std::int64_t id, int count,
+                      std::vector<Row>& rows);
     Result bindKeyValue(sqlite3_stmt* s, int index, int key, std::string_view value);
     Result parsePosition(std::string_view position, int& key, std::int64_t& id,
                          std::string& value) const;

@@ -245,6 +245,48 @@ TEST_F(KeyedFilePages, LastBeforeAndAtValue) {
     EXPECT_EQ(high, "9");
 }
 
+// A page beside a position inside a run of equal keys takes the rest of the run, then the
+// keys beyond it, in both directions and whatever the page size.
+TEST_F(KeyedFilePages, PagesBesideAPositionCrossRunsOfEqualKeys) {
+    std::int32_t id = 10;
+    for (const char* n : {"Smith", "SMITH", "smith", "Smith"}) {
+        Rec r = Make(id++, "F", n);
+        ASSERT_EQ(m_file->Add(&r), Result::Ok);
+    }
+    const std::vector<std::int32_t> order{3, 7, 9, 2, 5, 10, 11, 12, 13, 6, 1, 4, 8};
+    std::vector<Row> all;
+    ASSERT_EQ(m_file->ReadPage(1, PageFrom::First, "", 50, all), Result::Ok);
+    ASSERT_EQ(all.size(), order.size());
+    auto ids = [](const std::vector<Row>& rows) {
+        std::vector<std::int32_t> out;
+        for (const Row& row : rows) {
+            out.push_back(FromRow(row).id);
+        }
+        return out;
+    };
+    ASSERT_EQ(ids(all), order);
+    const auto n = static_cast<std::ptrdiff_t>(order.size());
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+        for (int count : {1, 2, 3, 5, 20}) {
+            SCOPED_TRACE("from id " + std::to_string(order[static_cast<std::size_t>(i)]) + ", " +
+                         std::to_string(count) + " rows");
+            std::vector<Row> rows;
+            ASSERT_EQ(m_file->ReadPage(1, PageFrom::After,
+                                       all[static_cast<std::size_t>(i)].position, count, rows),
+                      Result::Ok);
+            EXPECT_EQ(ids(rows),
+                      std::vector<std::int32_t>(order.begin() + i + 1,
+                                                order.begin() + std::min(n, i + 1 + count)));
+            ASSERT_EQ(m_file->ReadPage(1, PageFrom::Before,
+                                       all[static_cast<std::size_t>(i)].position, count, rows),
+                      Result::Ok);
+            EXPECT_EQ(ids(rows), std::vector<std::int32_t>(
+                                     order.begin() + std::max<std::ptrdiff_t>(0, i - count),
+                                     order.begin() + i));
+        }
+    }
+}
+
 TEST_F(KeyedFilePages, PositionSurvivesRereadAndTellsDeletedFromMoved) {
     Rec r = Make(3, "", "");
     ASSERT_EQ(m_file->Get(3, &r), Result::Ok);
@@ -271,7 +313,8 @@ TEST_F(KeyedFilePages, OrderedReadsUseTheirIndexWithoutSorting) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((m_path + ".db").c_str(), &db), SQLITE_OK);
     const auto sql = m_file->OrderedReadSql();
-    ASSERT_EQ(sql.size(), 14u);
+    ASSERT_EQ(sql.size(), 16u);
+    int besides = 0;
     for (std::size_t i = 0; i < sql.size(); ++i) {
         sqlite3_stmt* s = nullptr;
         const std::string explain = "EXPLAIN QUERY PLAN " + sql[i];
@@ -286,11 +329,18 @@ TEST_F(KeyedFilePages, OrderedReadsUseTheirIndexWithoutSorting) {
         if (i >= 7) {
             EXPECT_NE(plan.find("persons_by_last_key"), std::string::npos)
                 << sql[i] << " -> " << plan;
+            // Beside a position: a seek on both the key and the identifier, never a walk of
+            // every row that shares the key.
+            if (sql[i].find("last_key = ?1 AND id") != std::string::npos) {
+                EXPECT_NE(plan.find("(last_key=? AND id"), std::string::npos) << plan;
+                ++besides;
+            }
         } else {
             EXPECT_EQ(plan.find("SCAN persons USING INDEX"), std::string::npos) << plan;
         }
     }
     sqlite3_close(db);
+    EXPECT_EQ(besides, 2);
 }
 
 TEST_F(KeyedFileTest, WatchDetectsChangeAndDeleteByAnotherConnection) {
