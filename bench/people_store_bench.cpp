@@ -1,5 +1,7 @@
-// The people file on 1,000,000 people: each operation through the roster's managers beside bare
-// SQLite doing the same work on the same file, in one run, with the ratios printed.
+// The people file of realistic names (people_names.h: the commonest last name held by about
+// 12% of the people): each operation through the roster's managers beside bare SQLite doing the
+// same work on the same file, in one run, with the ratios printed. The pages by last name are
+// read beside the worst positions, the first and the last person of the commonest name.
 //
 // Usage: people_store_bench [people]   (default 1,000,000; the file is built once in a
 // temporary folder and removed at the end)
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/people_maker.h"
 #include "roster/people_file.h"
 
 namespace {
@@ -75,59 +78,13 @@ void Check(int rc, sqlite3* db, const char* what) {
     }
 }
 
-// A deterministic mix of last names: syllables, case variants and letters beyond ASCII.
-std::string LastNameFor(std::uint64_t& seed) {
-    static const char* syllables[] = {"mil", "ler", "son", "berg", "ma",   "ri", "kow",
-                                      "ski", "än",  "ger", "ø",    "lund", "da", "vis",
-                                      "ça",  "nak", "to",  "ro",   "wi",   "ams"};
-    std::string name;
-    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    const int parts = 2 + static_cast<int>((seed >> 33) % 2);
-    for (int i = 0; i < parts; ++i) {
-        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-        name += syllables[(seed >> 33) % 20];
-    }
-    if ((seed >> 40) % 10 != 0 && name[0] >= 'a' && name[0] <= 'z') {
-        name[0] = static_cast<char>(name[0] - 'a' + 'A');
-    }
-    return name;
-}
-
-// Builds the file once: created by the driver, filled in one bare transaction.
+// Builds the file once, through the driver, as the program writes it.
 void Build(int people) {
-    store::KeyedFile file(roster::PeopleLayout());
-    file.SetName("people");
-    if (file.Create() != store::Result::Ok) {
-        std::fprintf(stderr, "create: %s\n", file.ErrorText().c_str());
+    const std::string failure = bench::MakePeopleFile("people.db", people);
+    if (!failure.empty()) {
+        std::fprintf(stderr, "build: %s\n", failure.c_str());
         std::exit(1);
     }
-    file.Close();
-    sqlite3* db = nullptr;
-    Check(sqlite3_open("people.db", &db), db, "open");
-    Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
-    sqlite3_stmt* s = nullptr;
-    Check(sqlite3_prepare_v2(db,
-                             "INSERT INTO people (id, first_name, last_name, gender, last_name_key)"
-                             " VALUES (?1, ?2, ?3, ?4, ?5)",
-                             -1, &s, nullptr),
-          db, "prepare");
-    std::uint64_t seed = 42;
-    for (int id = 1; id <= people; ++id) {
-        const std::string last = LastNameFor(seed);
-        const std::string key = store::UpperCase(last);
-        const std::string first = "First" + std::to_string(id % 977);
-        sqlite3_bind_int(s, 1, id);
-        sqlite3_bind_text(s, 2, first.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(s, 3, last.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(s, 4, id % 2 ? "F" : "M", 1, SQLITE_STATIC);
-        sqlite3_bind_text(s, 5, key.c_str(), -1, SQLITE_TRANSIENT);
-        Check(sqlite3_step(s), db, "insert");
-        sqlite3_reset(s);
-    }
-    sqlite3_finalize(s);
-    Check(sqlite3_exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr),
-          db, "commit");
-    sqlite3_close(db);
 }
 
 // Bare SQLite: one connection, statements prepared once, rows copied into records.
@@ -257,41 +214,108 @@ void RunTimings(int runs) {
                bare.page(s, records);
                std::reverse(records.begin(), records.end());
            }));
-    access.ReadPage(roster::KeyLastName, PageFrom::First, "", kPage, rows);
-    const std::string middle = rows.empty() ? "" : rows.back().position;
-    const std::string middleKey = middle.substr(middle.rfind(':') + 1);
-    const int middleId = std::atoi(middle.c_str() + 2);
+    // The commonest name's first and last person, and its key value as the file stores it
+    // (whatever the type of the key column), for the bare side.
+    const bench::PeopleNames names;
+    int probe = 1;
+    while (names.LastName(probe) != names.Commonest()) {
+        ++probe;
+    }
+    const std::string run =
+        " FROM people WHERE last_name_key = (SELECT last_name_key FROM people WHERE id = ?1)";
+    auto one = [&](const std::string& sql) {
+        sqlite3_stmt* s = bare.stmt(sql.c_str());
+        sqlite3_bind_int(s, 1, probe);
+        sqlite3_step(s);
+        const int v = sqlite3_column_int(s, 0);
+        sqlite3_reset(s);
+        return v;
+    };
+    const int firstId = one("SELECT min(id)" + run);
+    const int lastId = one("SELECT max(id)" + run);
+    const int common = one("SELECT count(*)" + run);
+    sqlite3_stmt* keyOf = bare.stmt("SELECT last_name_key FROM people WHERE id = ?1");
+    sqlite3_bind_int(keyOf, 1, firstId);
+    sqlite3_step(keyOf);
+    sqlite3_value* commonKey = sqlite3_value_dup(sqlite3_column_value(keyOf, 0));
+    sqlite3_reset(keyOf);
+    std::printf("%-34s %s: %d people, ids %d to %d\n", "commonest last name",
+                names.Commonest().c_str(), common, firstId, lastId);
+    access.Get(firstId);
+    const std::string atFirst = access.Position(roster::KeyLastName);
+    access.Get(lastId);
+    const std::string atLast = access.Position(roster::KeyLastName);
+    // Bare: the rest of the run of equal keys, then the keys beyond, each a keyed seek.
+    auto besides = [&](bool before, int id) {
+        static const std::string sameUp =
+            std::string(kCols) +
+            " WHERE last_name_key = ?1 AND id > ?2 ORDER BY last_name_key, id LIMIT ?3";
+        static const std::string sameDown =
+            std::string(kCols) +
+            " WHERE last_name_key = ?1 AND id < ?2 ORDER BY last_name_key DESC, id DESC LIMIT ?3";
+        static const std::string beyondUp =
+            std::string(kCols) + " WHERE last_name_key > ?1 ORDER BY last_name_key, id LIMIT ?2";
+        static const std::string beyondDown =
+            std::string(kCols) +
+            " WHERE last_name_key < ?1 ORDER BY last_name_key DESC, id DESC LIMIT ?2";
+        sqlite3_stmt* s = bare.stmt((before ? sameDown : sameUp).c_str());
+        sqlite3_bind_value(s, 1, commonKey);
+        sqlite3_bind_int(s, 2, id);
+        sqlite3_bind_int(s, 3, kPage);
+        bare.page(s, records);
+        const int got = static_cast<int>(records.size());
+        if (got < kPage) {
+            std::vector<roster::PeopleRecord> more;
+            s = bare.stmt((before ? beyondDown : beyondUp).c_str());
+            sqlite3_bind_value(s, 1, commonKey);
+            sqlite3_bind_int(s, 2, kPage - got);
+            bare.page(s, more);
+            records.insert(records.end(), more.begin(), more.end());
+        }
+        if (before) {
+            std::reverse(records.begin(), records.end());
+        }
+    };
     std::vector<store::Row> next;
-    Report("next page by last name",
-           Measure(
-               runs,
-               [&] { access.ReadPage(roster::KeyLastName, PageFrom::After, middle, kPage, next); }),
-           Measure(runs, [&] {
-               static const std::string sql =
-                   std::string(kCols) +
-                   " WHERE (last_name_key, id) > (?1, ?2) ORDER BY last_name_key, id LIMIT ?3";
-               sqlite3_stmt* s = bare.stmt(sql.c_str());
-               sqlite3_bind_text(s, 1, middleKey.c_str(), -1, SQLITE_TRANSIENT);
-               sqlite3_bind_int(s, 2, middleId);
-               sqlite3_bind_int(s, 3, kPage);
-               bare.page(s, records);
-           }));
-    Report("set position at a last name",
+    Report("page before the commonest's first",
            Measure(runs,
                    [&] {
-                       access.ReadPage(roster::KeyLastName, PageFrom::AtValue, "Millerson", kPage,
-                                       rows);
+                       access.ReadPage(roster::KeyLastName, PageFrom::Before, atFirst, kPage, next);
+                   }),
+           Measure(runs, [&] { besides(true, firstId); }));
+    Report("page after the commonest's first",
+           Measure(runs,
+                   [&] {
+                       access.ReadPage(roster::KeyLastName, PageFrom::After, atFirst, kPage, next);
+                   }),
+           Measure(runs, [&] { besides(false, firstId); }));
+    Report("page before the commonest's last",
+           Measure(runs,
+                   [&] {
+                       access.ReadPage(roster::KeyLastName, PageFrom::Before, atLast, kPage, next);
+                   }),
+           Measure(runs, [&] { besides(true, lastId); }));
+    Report("page after the commonest's last",
+           Measure(
+               runs,
+               [&] { access.ReadPage(roster::KeyLastName, PageFrom::After, atLast, kPage, next); }),
+           Measure(runs, [&] { besides(false, lastId); }));
+    Report("set position at the commonest",
+           Measure(runs,
+                   [&] {
+                       access.ReadPage(roster::KeyLastName, PageFrom::AtValue, names.Commonest(),
+                                       kPage, rows);
                    }),
            Measure(runs, [&] {
                static const std::string sql =
                    std::string(kCols) +
                    " WHERE last_name_key >= ?1 ORDER BY last_name_key, id LIMIT ?2";
                sqlite3_stmt* s = bare.stmt(sql.c_str());
-               const std::string key = store::UpperCase("Millerson");
-               sqlite3_bind_text(s, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+               sqlite3_bind_value(s, 1, commonKey);
                sqlite3_bind_int(s, 2, kPage);
                bare.page(s, records);
            }));
+    sqlite3_value_free(commonKey);
     // The road of one insert: reserve the next number with a blank record, then rewrite it with
     // the typed names (two write transactions on both sides).
     Report("auto-numbered insert",

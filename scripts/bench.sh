@@ -11,10 +11,22 @@ build="$root/build/bench"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build"
 
+# The browse keeps its files of 1,000,000 and 10,000,000 people between runs (made once).
 for b in "$build"/bench/*_bench; do
     [[ -x "$b" ]] || continue
-    echo "== $(basename "$b")"
-    "$b"
+    case "$(basename "$b")" in
+        browse_bench)
+            echo "== browse_bench"
+            "$b" "$build/browse_files" 1000000 10000000 ;;
+        people_store_bench)
+            for n in 1000000 10000000; do
+                echo "== people_store_bench $n"
+                "$b" "$n"
+            done ;;
+        *)
+            echo "== $(basename "$b")"
+            "$b" ;;
+    esac
 done
 
 echo "== start-up"
