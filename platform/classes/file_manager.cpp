@@ -1,5 +1,6 @@
 #include "platform/classes/file_manager.h"
 
+#include <charconv>
 #include <cstring>
 #include <limits>
 
@@ -94,18 +95,28 @@ FileResult FileManager::result(store::Result r) {
 template <typename Op>
 store::Result FileManager::withKeys(Op op) {
     store::Result r = op();
-    if (r != store::Result::BadKey) {
+    if (r != store::Result::BadKey || m_file->InTransaction()) {
+        // Inside a transaction no box may wait while the lock is held: the caller ends the
+        // transaction first and then repairs (RepairKeys).
         return r;
     }
+    if (!RepairKeys()) {
+        return m_last;
+    }
+    return op();
+}
+
+bool FileManager::RepairKeys() {
     noteError();
     Errors().Throw(Msg::InvalidKey);
     const store::Result rebuilt = m_file->RebuildKeys();
+    m_last = rebuilt;
     if (rebuilt != store::Result::Ok) {
         noteError();
         Errors().Throw(Msg::KeyNotBuilt);
-        return rebuilt;
+        return false;
     }
-    return op();
+    return true;
 }
 
 FileResult FileManager::DeclareUse(Use kind) {
@@ -311,7 +322,15 @@ bool FileManager::attemptAutoInc(const KeyEntry& key) {
         std::int64_t next = 1;
         const store::Result range = withKeys([&] { return m_file->KeyRange(key.key, low, high); });
         if (range == store::Result::Ok) {
-            next = std::stoll(high) + 1;
+            std::int64_t highest = 0;
+            const auto [end, ec] = std::from_chars(high.data(), high.data() + high.size(), highest);
+            if (ec != std::errc() || end != high.data() + high.size()) {
+                Errors().SetFile(m_name);
+                Errors().SetErrorText("the highest identifier " + high + " is not a number");
+                m_last = store::Result::Error;
+                return false;
+            }
+            next = highest + 1;
         } else if (range != store::Result::NotFound) {
             result(range);
             continue;

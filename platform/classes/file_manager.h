@@ -107,6 +107,10 @@ public:
     void RestoreBuffer(const std::string& saved);
     void ClearBuffer();
 
+    // Reports "Invalid Key" and rebuilds the keys; reports "Key was not built" and gives false
+    // when the rebuild fails. Never called inside a transaction.
+    bool RepairKeys();
+
     store::KeyedFile* File() const { return m_file; }
     ErrorManager& Errors() const;
     store::Result LastResult() const { return m_last; }
@@ -121,6 +125,8 @@ private:
     FileResult openFile();
     FileResult result(store::Result r);
     // Runs a driver operation; a damaged key is reported, rebuilt and the operation run again.
+    // Inside a transaction the damage is only noted (LastResult BadKey): the caller ends the
+    // transaction and then repairs, so that no box waits while the lock is held.
     template <typename Op>
     store::Result withKeys(Op op);
     void noteError();

@@ -74,10 +74,18 @@ public:
         }
         return KeyedFile::Open(access);
     }
+    store::Result KeyRange(int key, std::string& low, std::string& high) override {
+        const store::Result r = KeyedFile::KeyRange(key, low, high);
+        if (!highest.empty()) {
+            high = highest;
+        }
+        return r;
+    }
     store::Result RebuildKeys() override {
         return failRebuild ? store::Result::Error : KeyedFile::RebuildKeys();
     }
     int duplicates = 0;
+    std::string highest;  // stands in for the highest key value read
     int opens = 0;
     bool refuseWrite = false;
     store::KeyedFile* thief = nullptr;
@@ -195,6 +203,22 @@ TEST_F(FileManagerTest, AutoNumberingRetriesThenAsks) {
                   "\nKey: ITM:KeyId\nError: "
                   "UNIQUE constraint failed: items.id (1555).\nTry Again?")
         << "the fields show the file, the key's description and the driver's text";
+}
+
+// A highest identifier that is no number, or leaves none above it, ends the numbering with
+// its question; nothing throws out of the program.
+TEST_F(FileManagerTest, AutoNumberingSurvivesAHighestIdentifierItCannotFollow) {
+    ASSERT_EQ(m_manager.PrimeAutoInc(), FileResult::Done);
+    ASSERT_EQ(m_manager.Insert(), FileResult::Done);
+    for (const char* highest : {"A7", " ", "99999999999999999999", "2147483647"}) {
+        SCOPED_TRACE(highest);
+        m_file.highest = highest;
+        m_file.adds = 0;
+        m_boxes.Answer(rt::ButtonNo);
+        EXPECT_EQ(m_manager.PrimeAutoInc(), FileResult::Failed);
+        EXPECT_EQ(m_file.adds, 0);
+        EXPECT_EQ(m_boxes.Captions().back(), "Auto Increment Error");
+    }
 }
 
 TEST_F(FileManagerTest, NotADatabaseIsReportedAndLeftAlone) {

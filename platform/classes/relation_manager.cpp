@@ -62,6 +62,21 @@ FileResult RelationManager::begin(bool& framed) {
 
 FileResult RelationManager::framedWrite(Use use, FileResult (FileManager::*write)(),
                                         bool& written) {
+    FileResult r = framedOnce(use, write, written);
+    // Damaged keys met inside the frame are reported and rebuilt once it has ended, and the
+    // write is made again in a frame of its own.
+    if (written && r == FileResult::Failed && m_file->LastResult() == store::Result::BadKey &&
+        !m_file->File()->InTransaction()) {
+        if (!m_file->RepairKeys()) {
+            written = false;  // reported
+            return FileResult::Failed;
+        }
+        r = framedOnce(use, write, written);
+    }
+    return r;
+}
+
+FileResult RelationManager::framedOnce(Use use, FileResult (FileManager::*write)(), bool& written) {
     written = false;
     if (m_file == nullptr || m_file->DeclareUse(use) != FileResult::Done) {
         return FileResult::Failed;

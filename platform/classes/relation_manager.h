@@ -52,6 +52,7 @@ private:
     // Declares the use, frames the write in a transaction and ends the frame; `written` tells
     // whether the write was tried (its failure is then the caller's to report).
     FileResult framedWrite(Use use, FileResult (FileManager::*write)(), bool& written);
+    FileResult framedOnce(Use use, FileResult (FileManager::*write)(), bool& written);
 
     FileManager* m_file = nullptr;
     bool m_framing = false;

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <filesystem>
@@ -172,7 +173,10 @@ Result KeyedFile::fail(int code) {
                        ? Result::DuplicateKey
                        : Result::Error;
         case SQLITE_CORRUPT:
-            return code == SQLITE_CORRUPT_INDEX ? Result::BadKey : Result::NotDatabase;
+            // Damaged bytes in a page of an index read as plain corruption; while every row
+            // of the table still reads, the keys alone are damaged and a rebuild mends them.
+            return code == SQLITE_CORRUPT_INDEX || tableReads() ? Result::BadKey
+                                                                : Result::NotDatabase;
         case SQLITE_NOTADB:
             return Result::NotDatabase;
         case SQLITE_READONLY:
@@ -199,9 +203,65 @@ Result KeyedFile::Open(Access access) {
     if (std::filesystem::is_directory(m_path, ec)) {
         return failText(Result::NotDatabase, "is a directory");
     }
-    const int flags = (access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
-                      SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
-    const int rc = sqlite3_open_v2(m_path.c_str(), &m_db, flags, nullptr);
+    Result r = connect(access, false);
+    // Beside a file in WAL mode every reader needs the shared-memory index; a folder that
+    // takes no new file, or a full disk, refuses it. Such a file is still read whole as
+    // immutable, as no copy is writing it while that index cannot be made.
+    if (r != Result::Ok && r != Result::Busy && access == Access::ReadOnly &&
+        cannotWrite(m_errorCode)) {
+        const std::string text = m_errorText;
+        const int code = m_errorCode;
+        r = connect(access, true);
+        if (r != Result::Ok) {
+            m_errorText = text;
+            m_errorCode = code;
+        }
+    }
+    return r;
+}
+
+bool KeyedFile::cannotWrite(int code) {
+    switch (code & 0xFF) {
+        case SQLITE_READONLY:
+        case SQLITE_CANTOPEN:
+        case SQLITE_IOERR:
+        case SQLITE_FULL:
+            return true;
+        default:
+            return false;
+    }
+}
+
+namespace {
+
+// A path as a URI: every byte outside the unreserved ones is escaped.
+std::string fileUri(const std::string& path, const char* query) {
+    static const char* kHex = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const char ch : path) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            uri += ch;
+        } else {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 0xF];
+        }
+    }
+    return uri + query;
+}
+
+}  // namespace
+
+Result KeyedFile::connect(Access access, bool immutable) {
+    int flags = (access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+                SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+    std::string name = m_path;
+    if (immutable) {
+        flags |= SQLITE_OPEN_URI;
+        name = fileUri(m_path, "?immutable=1");
+    }
+    const int rc = sqlite3_open_v2(name.c_str(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const Result r = fail(rc);
         Close();
@@ -212,13 +272,17 @@ Result KeyedFile::Open(Access access) {
         Close();
         return failText(Result::ReadOnly, "the file is read-only");
     }
-    const Result r = probe();
+    Result r = probe();
     if (r != Result::Ok) {
         const std::string text = m_errorText;
         const int code = m_errorCode;
         Close();
         m_errorText = text;
         m_errorCode = code;
+        // A file that can be read but not written to here takes the read-only road.
+        if (access == Access::ReadWrite && r != Result::Busy && cannotWrite(code)) {
+            r = Result::ReadOnly;
+        }
     }
     return r;
 }
@@ -269,6 +333,12 @@ Result KeyedFile::probe() {
     sqlite3_finalize(s);
     if (rc != SQLITE_ROW) {
         return fail(rc);
+    }
+    if (tables != 0) {
+        // Checked before anything is set on the file: a file refused is left as it was.
+        if (Result r = checkShape(); r != Result::Ok) {
+            return r;
+        }
     }
     if (!m_readOnly) {
         if (Result r = exec("PRAGMA journal_mode=WAL"); r != Result::Ok) {
@@ -368,8 +438,10 @@ std::string KeyedFile::sqlFor(int index) const {
         }
         case kUpdate: {
             std::string sets;
+            // A NULL keeps the stored value: a field the user left alone is not rewritten.
             for (std::size_t i = 0; i < columns.size(); ++i) {
-                sets += (i ? ", " : "") + columns[i] + " = ?" + std::to_string(i + 1);
+                sets += (i ? ", " : "") + columns[i] + " = coalesce(?" + std::to_string(i + 1) +
+                        ", " + columns[i] + ")";
             }
             return "UPDATE " + t + " SET " + sets + " WHERE " + pk + " = ?" +
                    std::to_string(columns.size() + 1);
@@ -472,11 +544,23 @@ std::string KeyedFile::storedKey(int key, const void* record) const {
     return k.noCase ? UpperCase(text) : std::string(text);
 }
 
-void KeyedFile::bindRecord(sqlite3_stmt* s, const void* record) const {
+void KeyedFile::bindRecord(sqlite3_stmt* s, const void* record, const std::string* as) const {
     int p = 1;
     const char* base = static_cast<const char*>(record);
-    for (const FieldSpec& f : m_layout.fields) {
-        if (f.kind == FieldKind::Int32) {
+    // Fields equal to `as` (the record as read) are bound NULL.
+    std::vector<bool> same(m_layout.fields.size(), false);
+    if (as != nullptr) {
+        const std::string now = normalised(record);
+        for (std::size_t i = 0; i < m_layout.fields.size(); ++i) {
+            const FieldSpec& f = m_layout.fields[i];
+            same[i] = now.compare(f.offset, f.size, *as, f.offset, f.size) == 0;
+        }
+    }
+    for (std::size_t i = 0; i < m_layout.fields.size(); ++i) {
+        const FieldSpec& f = m_layout.fields[i];
+        if (same[i]) {
+            sqlite3_bind_null(s, p++);
+        } else if (f.kind == FieldKind::Int32) {
             std::int32_t v = 0;
             std::memcpy(&v, base + f.offset, sizeof v);
             sqlite3_bind_int(s, p++, v);
@@ -486,7 +570,9 @@ void KeyedFile::bindRecord(sqlite3_stmt* s, const void* record) const {
         }
     }
     for (std::size_t k = 1; k < m_layout.keys.size(); ++k) {
-        if (m_layout.keys[k].noCase) {
+        if (m_layout.keys[k].noCase && same[static_cast<std::size_t>(m_layout.keys[k].field)]) {
+            sqlite3_bind_null(s, p++);
+        } else if (m_layout.keys[k].noCase) {
             const std::string key = storedKey(static_cast<int>(k), record);
             sqlite3_bind_text(s, p++, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
         }
@@ -622,7 +708,10 @@ Result KeyedFile::writeWatched(const void* record, int index) {
             r = fail(sqlite3_errcode(m_db));
         } else {
             if (index == kUpdate) {
-                bindRecord(s, record);
+                // Only what differs from the record as read is written: a stored value this
+                // record cannot hold whole (longer than its field, not UTF-8) stays as stored.
+                const bool asRead = m_watched && primary(m_watched->data()) == id;
+                bindRecord(s, record, asRead ? &*m_watched : nullptr);
             }
             sqlite3_bind_int64(s, sqlite3_bind_parameter_count(s), id);
             const int rc = sqlite3_step(s);
@@ -1018,6 +1107,16 @@ Result KeyedFile::RebuildKeys() {
     }
     const std::string reindex = "REINDEX " + m_layout.table;
     r = exec(reindex.c_str());
+    if (r != Result::Ok && (m_errorCode & 0xFF) == SQLITE_CORRUPT && !m_inTransaction) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        r = remakeIndexes();
+        if (r == Result::Ok) {
+            r = writeBegin();
+        }
+        if (r != Result::Ok) {
+            return r;
+        }
+    }
     const std::string pk = m_layout.fields[static_cast<std::size_t>(m_layout.keys[0].field)].column;
     for (std::size_t k = 1; r == Result::Ok && k < m_layout.keys.size(); ++k) {
         if (!m_layout.keys[k].noCase) {

@@ -114,6 +114,11 @@ public:
     // The wait for a write lock of writes made outside an explicit transaction.
     void SetWait(std::chrono::milliseconds wait) { m_wait = wait; }
 
+    // Open checks the table's shape first. A file whose rows break what a record relies on
+    // (identifiers unique, whole, within 32 bits; every column there) gives NotDatabase with
+    // ErrorText saying what; one whose rows keep it but whose table would not on a write gives
+    // ReadOnly for a ReadWrite open. A file that can be read but not written to here (a folder
+    // that takes no new file, a full disk) gives ReadOnly too, and opens with ReadOnly access.
     virtual Result Open(Access access);
     Result Create();  // creates the file empty (or opens it if another process just made it)
     void Close();
@@ -123,7 +128,9 @@ public:
     // Records (virtual, so that a test can stand in a failing driver). Each write outside an
     // explicit transaction is a transaction of its own, begun with BEGIN IMMEDIATE and the
     // wait. Update and Delete of the watched record compare it with the row inside the write
-    // transaction: a change since it was read gives ChangedByOther.
+    // transaction: a change since it was read gives ChangedByOther. Update of the watched
+    // record writes only the fields that differ from it, so a stored value that a record
+    // cannot hold whole (too long, not UTF-8) survives a change of another field.
     virtual Result Add(const void* record);
     virtual Result Update(const void* record);
     virtual Result Delete(const void* record);
@@ -149,7 +156,9 @@ public:
     virtual Result Rollback();
     bool InTransaction() const { return m_inTransaction; }
 
-    // Recomputes the stored key columns and rebuilds every index.
+    // Recomputes the stored key columns and rebuilds every index, also one whose pages are
+    // damaged. A read or write that meets a damaged index gives BadKey while the table itself
+    // still reads whole.
     virtual Result RebuildKeys();
 
     // The driver's text and SQLite's extended code of the last failure.
@@ -191,9 +200,14 @@ private:
     std::string storedKey(int key, const void* record) const;
     std::int64_t primary(const void* record) const;
     void decode(sqlite3_stmt* s, void* record) const;
-    void bindRecord(sqlite3_stmt* s, const void* record) const;
+    void bindRecord(sqlite3_stmt* s, const void* record, const std::string* as = nullptr) const;
     std::string normalised(const void* record) const;
     Result fail(int code);
+    bool tableReads();
+    Result remakeIndexes();
+    Result connect(Access access, bool immutable);
+    static bool cannotWrite(int code);
+    Result checkShape();
     Result failText(Result result, std::string text);
     Result probe();
     Result exec(const char* sql);

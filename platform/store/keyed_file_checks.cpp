@@ -1,0 +1,306 @@
+// What the driver checks of a file it did not write, and the repair of damaged keys.
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/store/keyed_file.h"
+
+namespace store {
+
+namespace {
+
+bool parseInt(const std::string& text, std::int64_t& value) {
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && p == end;
+}
+
+// The affinity SQLite gives a declared column type.
+enum class Affinity { Integer, Text, Blob, Real, Numeric };
+
+Affinity affinityOf(std::string type) {
+    std::transform(type.begin(), type.end(), type.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    if (type.find("INT") != std::string::npos) {
+        return Affinity::Integer;
+    }
+    if (type.find("CHAR") != std::string::npos || type.find("CLOB") != std::string::npos ||
+        type.find("TEXT") != std::string::npos) {
+        return Affinity::Text;
+    }
+    if (type.empty() || type.find("BLOB") != std::string::npos) {
+        return Affinity::Blob;
+    }
+    if (type.find("REAL") != std::string::npos || type.find("FLOA") != std::string::npos ||
+        type.find("DOUB") != std::string::npos) {
+        return Affinity::Real;
+    }
+    return Affinity::Numeric;
+}
+
+// The first value of a one-column query, quoted as SQL shows it; empty when there is none.
+std::optional<std::string> firstValue(sqlite3* db, const std::string& sql, int& rc) {
+    sqlite3_stmt* s = nullptr;
+    rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+    std::optional<std::string> out;
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(s);
+        if (rc == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+            out = std::string(text ? text : "NULL");
+            rc = SQLITE_OK;
+        } else if (rc == SQLITE_DONE) {
+            rc = SQLITE_OK;
+        }
+    }
+    sqlite3_finalize(s);
+    return out;
+}
+
+}  // namespace
+
+// A table that another tool made or wrote may break the promises every read and write here
+// relies on: one row per identifier, identifiers that are whole numbers within 32 bits (a
+// record holds no more), text kept as typed. A file whose rows break them is refused; a file
+// whose rows keep them but whose table would not keep them on a write is opened read-only.
+Result KeyedFile::checkShape() {
+    struct Column {
+        std::string type;
+        int pk = 0;
+    };
+    std::vector<std::pair<std::string, Column>> columns;
+    {
+        sqlite3_stmt* s = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, "SELECT name, type, pk FROM pragma_table_info(?1)", -1,
+                                    &s, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_bind_text(s, 1, m_layout.table.c_str(), -1, SQLITE_TRANSIENT);
+            while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+                const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+                const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+                columns.push_back({name ? name : "", {type ? type : "", sqlite3_column_int(s, 2)}});
+            }
+        }
+        sqlite3_finalize(s);
+        if (rc != SQLITE_DONE) {
+            return fail(rc);
+        }
+    }
+    auto column = [&](const std::string& name) -> const Column* {
+        for (const auto& [n, c] : columns) {
+            if (sqlite3_stricmp(n.c_str(), name.c_str()) == 0) {
+                return &c;
+            }
+        }
+        return nullptr;
+    };
+    const std::string& t = m_layout.table;
+    std::vector<std::string> wanted;
+    for (const FieldSpec& f : m_layout.fields) {
+        wanted.push_back(f.column);
+    }
+    for (std::size_t k = 1; k < m_layout.keys.size(); ++k) {
+        if (m_layout.keys[k].noCase) {
+            wanted.push_back(keyColumn(static_cast<int>(k)));
+        }
+    }
+    for (const std::string& name : wanted) {
+        if (column(name) == nullptr) {
+            return failText(Result::NotDatabase, "no column " + name + " in the " + t + " table");
+        }
+    }
+
+    // Safe to write: the identifier is the table's own integer primary key (its rowid, so
+    // unique and whole), and every text column keeps text as it is bound.
+    const std::string pk = m_layout.fields[static_cast<std::size_t>(m_layout.keys[0].field)].column;
+    const Column* id = column(pk);
+    int pkColumns = 0;
+    for (const auto& entry : columns) {
+        pkColumns += entry.second.pk > 0 ? 1 : 0;
+    }
+    int rc = SQLITE_OK;
+    const bool rowidTable =
+        firstValue(
+            m_db,
+            "SELECT 1 FROM pragma_table_list WHERE schema='main' AND wr=0 AND name='" + t + "'", rc)
+            .has_value();
+    if (rc != SQLITE_OK) {
+        return fail(rc);
+    }
+    // A primary key that is not the rowid gets an index of its own.
+    const bool pkIndex =
+        firstValue(m_db, "SELECT 1 FROM pragma_index_list('" + t + "') WHERE origin='pk'", rc)
+            .has_value();
+    if (rc != SQLITE_OK) {
+        return fail(rc);
+    }
+    const bool rowid = rowidTable && !pkIndex && id->pk == 1 && pkColumns == 1 &&
+                       sqlite3_stricmp(id->type.c_str(), "INTEGER") == 0;
+    bool writable = rowid;
+    for (const FieldSpec& f : m_layout.fields) {
+        if (f.kind == FieldKind::Text) {
+            const Affinity a = affinityOf(column(f.column)->type);
+            writable = writable && (a == Affinity::Text || a == Affinity::Blob);
+        }
+    }
+
+    // The rows as they stand.
+    const std::optional<std::string> notWhole =
+        rowid ? std::nullopt
+              : firstValue(m_db,
+                           "SELECT quote(" + pk + ") FROM " + t + " NOT INDEXED WHERE typeof(" +
+                               pk + ") <> 'integer' LIMIT 1",
+                           rc);
+    if (rc != SQLITE_OK) {
+        return fail(rc);
+    }
+    if (notWhole) {
+        return failText(Result::NotDatabase,
+                        "identifier " + *notWhole + " is not stored as a whole number");
+    }
+    // Of a rowid only the two ends are read, so that a large file opens at once.
+    std::optional<std::string> outside;
+    for (const char* end : {"min", "max"}) {
+        const std::string sql =
+            rowid ? "SELECT " + std::string(end) + "(" + pk + ") FROM " + t + " NOT INDEXED"
+                  : "SELECT " + pk + " FROM " + t + " NOT INDEXED WHERE " + pk +
+                        " NOT BETWEEN -2147483648 AND 2147483647 LIMIT 1";
+        const std::optional<std::string> v = firstValue(m_db, sql, rc);
+        if (rc != SQLITE_OK) {
+            return fail(rc);
+        }
+        std::int64_t n = 0;
+        if (v && parseInt(*v, n) &&
+            (n < std::numeric_limits<std::int32_t>::min() ||
+             n > std::numeric_limits<std::int32_t>::max())) {
+            outside = v;
+        }
+    }
+    if (outside) {
+        return failText(Result::NotDatabase,
+                        "identifier " + *outside + " is outside the 32-bit range of a record");
+    }
+    const std::optional<std::string> twice =
+        rowid ? std::nullopt
+              : firstValue(m_db,
+                           "SELECT " + pk + " FROM " + t + " NOT INDEXED GROUP BY " + pk +
+                               " HAVING count(*) > 1 LIMIT 1",
+                           rc);
+    if (rc != SQLITE_OK) {
+        return fail(rc);
+    }
+    if (twice) {
+        return failText(Result::NotDatabase,
+                        "identifier " + *twice + " is held by more than one row");
+    }
+    if (!writable && !m_readOnly) {
+        return failText(
+            Result::ReadOnly,
+            rowid ? "a text column of the " + t + " table does not keep text"
+                  : "the " + pk + " column is not the " + t + " table's integer primary key");
+    }
+    return Result::Ok;
+}
+
+// Reads every column of every row by the table itself, without any index.
+bool KeyedFile::tableReads() {
+    if (m_db == nullptr || m_layout.keys.empty()) {
+        return false;
+    }
+    const std::string sql = "SELECT * FROM " + m_layout.table + " NOT INDEXED";
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(s);
+        return false;
+    }
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(s); ++c) {
+            sqlite3_column_blob(s, c);
+        }
+    }
+    sqlite3_finalize(s);
+    return rc == SQLITE_DONE;
+}
+
+// Pages of an index too damaged even to be emptied (so REINDEX and DROP INDEX fail): the
+// table's indexes are taken out of the schema as they stand, a vacuum copies the table without
+// their pages, and each is made again from its own definition.
+Result KeyedFile::remakeIndexes() {
+    std::vector<std::string> definitions;
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(m_db,
+                                "SELECT sql FROM sqlite_schema WHERE type = 'index' AND "
+                                "tbl_name = ?1 AND sql IS NOT NULL",
+                                -1, &s, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_text(s, 1, m_layout.table.c_str(), -1, SQLITE_TRANSIENT);
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            definitions.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        }
+    }
+    sqlite3_finalize(s);
+    if (rc != SQLITE_DONE) {
+        return fail(rc);
+    }
+    int version = 0;
+    int defensive = 0;
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);
+    Result r = exec("BEGIN IMMEDIATE");
+    if (r == Result::Ok) {
+        rc = sqlite3_prepare_v2(m_db, "PRAGMA schema_version", -1, &s, nullptr);
+        if (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+            version = sqlite3_column_int(s, 0);
+            rc = SQLITE_OK;
+        }
+        sqlite3_finalize(s);
+        r = rc == SQLITE_OK ? exec("PRAGMA writable_schema = ON") : fail(rc);
+    }
+    if (r == Result::Ok) {
+        rc = sqlite3_prepare_v2(m_db,
+                                "DELETE FROM sqlite_schema WHERE type = 'index' AND "
+                                "tbl_name = ?1 AND sql IS NOT NULL",
+                                -1, &s, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_bind_text(s, 1, m_layout.table.c_str(), -1, SQLITE_TRANSIENT);
+            rc = sqlite3_step(s);
+        }
+        sqlite3_finalize(s);
+        r = rc == SQLITE_DONE ? Result::Ok : fail(rc);
+    }
+    if (r == Result::Ok) {
+        // Other connections read the schema again.
+        r = exec(("PRAGMA schema_version = " + std::to_string(version + 1)).c_str());
+    }
+    sqlite3_exec(m_db, "PRAGMA writable_schema = OFF", nullptr, nullptr, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, defensive, nullptr);
+    r = r == Result::Ok ? exec("COMMIT") : r;
+    if (r != Result::Ok) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return r;
+    }
+    r = exec("VACUUM");
+    if (r == Result::Ok) {
+        r = exec("BEGIN IMMEDIATE");
+    }
+    for (std::size_t i = 0; r == Result::Ok && i < definitions.size(); ++i) {
+        r = exec(definitions[i].c_str());
+    }
+    if (r != Result::Ok) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return r;
+    }
+    return exec("COMMIT");
+}
+
+}  // namespace store
