@@ -294,6 +294,47 @@ TEST_F(RosterWindows, PagingThroughTheFile) {
     EXPECT_LE(initial, 'O');
 }
 
+// A resize shows at once the rows the list's new height holds, around the highlighted person:
+// more rows after it when there are, else before it at the end of the file; fewer rows keep it.
+TEST_F(RosterWindows, TheListFillsItsNewHeightAroundTheHighlightedPerson) {
+    std::vector<Person> people;
+    for (int i = 1; i <= 95; ++i) {
+        people.push_back({i, "F", "Lane", "X"});
+    }
+    seed(people);
+    startMain();
+    const disp::WindowGeometry design = m_driver.Geometry(kBrowse);
+    const std::size_t page = m_driver.ListRows(kBrowse).size();
+    auto fits = [&] {
+        return static_cast<std::size_t>(m_display.ListPageRows(m_driver.Find(kBrowse), 1));
+    };
+    auto ids = [&](int from, int to) {
+        std::vector<std::string> out;
+        for (int i = from; i <= to; ++i) {
+            out.push_back(std::to_string(i));
+        }
+        return out;
+    };
+
+    m_driver.ResizeTo(kBrowse, design.width, design.height * 2);
+    const std::size_t tall = fits();
+    ASSERT_GT(tall, page + 5);
+    const int n = static_cast<int>(tall);
+    EXPECT_EQ(column(0), ids(1, n));
+    EXPECT_EQ(highlighted(0), "1");
+
+    m_driver.Scroll(kBrowse, disp::EventKind::ScrollBottom);
+    m_driver.ResizeTo(kBrowse, design.width, design.height);
+    const int p = static_cast<int>(page);
+    EXPECT_EQ(column(0), ids(96 - p, 95)) << "the highlighted last person stays in sight";
+    EXPECT_EQ(highlighted(0), "95");
+    m_driver.ResizeTo(kBrowse, design.width, design.height * 2);
+    EXPECT_EQ(column(0), ids(96 - n, 95)) << "at the end of the file the rows come from before";
+    EXPECT_EQ(highlighted(0), "95");
+    m_driver.Scroll(kBrowse, disp::EventKind::PageUp);
+    EXPECT_EQ(column(0), ids(96 - 2 * n, 95 - n)) << "a page is the new height";
+}
+
 TEST_F(RosterWindows, ChangeByAnotherStationIsDetected) {
     seed({{1, "Ann", "Lee", "F"}});
     startMain();

@@ -254,6 +254,40 @@ void BrowseManager::refreshFromCurrent() {
     show();
 }
 
+// After a resize: as many rows as the list's new height shows, the highlighted one kept.
+void BrowseManager::fitPage() {
+    if (m_order == 0 || m_rows.empty()) {
+        return;
+    }
+    const auto page = static_cast<std::size_t>(pageRows());
+    if (m_rows.size() > page) {
+        const auto drop =
+            static_cast<std::size_t>(std::max(0, m_selected - static_cast<int>(page) + 1));
+        m_rows.erase(m_rows.begin(), m_rows.begin() + static_cast<std::ptrdiff_t>(drop));
+        m_rows.resize(page);
+        m_selected -= static_cast<int>(drop);
+    } else if (m_rows.size() < page) {
+        const std::size_t had = m_rows.size();
+        std::vector<ViewRow> more;
+        m_view->Read(BrowseView::Seek::After, m_rows.back().position,
+                     static_cast<int>(page - m_rows.size()), more);
+        m_rows.insert(m_rows.end(), more.begin(), more.end());
+        if (m_rows.size() < page) {
+            more.clear();
+            m_view->Read(BrowseView::Seek::Before, m_rows.front().position,
+                         static_cast<int>(page - m_rows.size()), more);
+            m_rows.insert(m_rows.begin(), more.begin(), more.end());
+            m_selected += static_cast<int>(more.size());
+        }
+        if (m_rows.size() == had) {
+            return;  // the file has no more rows to show
+        }
+    } else {
+        return;
+    }
+    show();
+}
+
 void BrowseManager::scrollDown(int n) {
     if (m_rows.empty()) {
         return;
@@ -502,6 +536,10 @@ Flow BrowseManager::TakeEvent(WindowManager&, const disp::Event& event) {
     }
     if (event.kind == EventKind::TabChanged) {
         Reset(false);
+        return Flow::Continue;
+    }
+    if (event.kind == EventKind::Resized) {
+        fitPage();
         return Flow::Continue;
     }
     if (event.kind == EventKind::AlertKey && m_actionKeys) {

@@ -146,6 +146,7 @@ private:
     void show();
     void showAround(const std::string& position, int index);
     void refreshFromCurrent();
+    void fitPage();
     void scrollDown(int n);
     void scrollUp(int n);
     void locate(char c);

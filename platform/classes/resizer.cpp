@@ -54,7 +54,7 @@ void Resizer::Init(WindowManager& manager, Strategy, int minWidth, int minHeight
             }
         }
     }
-    manager.AddComponent(*this);
+    manager.AddLayoutComponent(*this);
 }
 
 std::vector<std::pair<int, Resizer::Rect>> Resizer::Layout(int width, int height) const {

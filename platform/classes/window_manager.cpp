@@ -134,6 +134,12 @@ void WindowManager::AddComponent(WindowComponent& component) {
     }
 }
 
+void WindowManager::AddLayoutComponent(WindowComponent& component) {
+    if (std::find(m_components.begin(), m_components.end(), &component) == m_components.end()) {
+        m_components.insert(m_components.begin(), &component);
+    }
+}
+
 void WindowManager::AddAlertKey(int keyCode) {
     if (std::find(m_alertKeys.begin(), m_alertKeys.end(), keyCode) == m_alertKeys.end()) {
         m_alertKeys.push_back(keyCode);

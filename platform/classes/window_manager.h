@@ -95,6 +95,9 @@ public:
     // A button that closes the window with a run result.
     void SetResultButton(int control, std::uint8_t result);
     void AddComponent(WindowComponent& component);
+    // A component that lays the controls out goes before the others, so that they see the
+    // controls where they now stand when the window is resized.
+    void AddLayoutComponent(WindowComponent& component);
     void SetAlerts();  // the window's alert keys and the components'
     void AddAlertKey(int keyCode);
     const std::vector<int>& AlertKeys() const { return m_alertKeys; }

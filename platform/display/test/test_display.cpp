@@ -29,8 +29,9 @@ struct ThreadEndNotice {
 
 thread_local ThreadEndNotice t_endNotice;
 
-int listPageRowsFor(const Control& list) {
-    const int height = list.height > 0 ? list.height : 10 * kTestListRowHeight;
+// The rows that fit `height` (as described, or as last moved) under the list's header.
+int listPageRowsFor(const Control& list, int height) {
+    height = height > 0 ? height : 10 * kTestListRowHeight;
     bool header = false;
     for (const ListColumn& c : ParseListFormat(list.listFormat)) {
         header = header || !c.header.empty();
@@ -429,7 +430,7 @@ int TestDisplay::ListPageRows(WindowId id, int list) {
     if (!c || !d) {
         return 0;
     }
-    return c->pageRows > 0 ? c->pageRows : listPageRowsFor(*d);
+    return c->pageRows > 0 ? c->pageRows : listPageRowsFor(*d, c->height);
 }
 
 void TestDisplay::SetScrollThumb(WindowId id, int list, int position) {
