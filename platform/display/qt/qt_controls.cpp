@@ -88,6 +88,58 @@ Qt::Alignment alignmentOf(char align) {
 
 // Cell text set in from its aligned edge by the column's indent; the row's highlight still
 // spans the whole cell.
+// Where a cell's or a header section's text stands: a margin of 2 pixels, then the column's
+// indent from the side it is aligned to. Cells and the header share it, so they line up.
+QRect textRect(const QRect& section, Qt::Alignment align, int indent) {
+    QRect r = section.adjusted(2, 0, -2, 0);
+    if (align & Qt::AlignRight) {
+        r.adjust(0, 0, -indent, 0);
+    } else if (!(align & Qt::AlignHCenter)) {
+        r.adjust(indent, 0, 0, 0);
+    }
+    return r;
+}
+
+// The header draws its sections as the style does and their texts where the cells put theirs
+// (the style's own label margin differs from the cells').
+class IndentHeader : public QHeaderView {
+public:
+    IndentHeader(QWidget* parent, std::vector<int> indents)
+        : QHeaderView(Qt::Horizontal, parent), m_indents(std::move(indents)) {}
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logical) const override {
+        if (!rect.isValid()) {
+            return;
+        }
+        QStyleOptionHeader o;
+        initStyleOptionForIndex(&o, logical);
+        o.rect = rect;
+        o.text.clear();
+        const QString text = model()->headerData(logical, orientation()).toString();
+        const QVariant align = model()->headerData(logical, orientation(), Qt::TextAlignmentRole);
+        o.textAlignment = align.isValid() ? Qt::Alignment(align.toInt()) : defaultAlignment();
+        // The style puts back the clip it found, which leaves a painter without one clipped to
+        // nothing: the text is drawn on a state of its own.
+        painter->save();
+        style()->drawControl(QStyle::CE_Header, &o, painter, this);
+        painter->restore();
+        painter->save();
+        const int indent = logical >= 0 && logical < static_cast<int>(m_indents.size())
+                               ? m_indents[static_cast<std::size_t>(logical)]
+                               : 0;
+        const QRect r = textRect(rect, o.textAlignment, indent);
+        painter->setFont(font());
+        painter->setPen(o.palette.color(QPalette::ButtonText));
+        painter->drawText(r, static_cast<int>(o.textAlignment | Qt::AlignVCenter),
+                          fontMetrics().elidedText(text, Qt::ElideRight, r.width()));
+        painter->restore();
+    }
+
+private:
+    std::vector<int> m_indents;
+};
+
 class IndentDelegate : public QStyledItemDelegate {
 public:
     IndentDelegate(QObject* parent, std::vector<int> indents)
@@ -106,17 +158,11 @@ public:
         const int indent = column < static_cast<int>(m_indents.size())
                                ? m_indents[static_cast<std::size_t>(column)]
                                : 0;
-        QRect r = o.rect.adjusted(2, 0, -2, 0);
-        if (o.displayAlignment & Qt::AlignRight) {
-            r.adjust(0, 0, -indent, 0);
-        } else if (!(o.displayAlignment & Qt::AlignHCenter)) {
-            r.adjust(indent, 0, 0, 0);
-        }
+        const QRect r = textRect(o.rect, o.displayAlignment, indent);
         painter->save();
         painter->setFont(o.font);
-        painter->setPen(o.palette.color(o.state & QStyle::State_Selected
-                                            ? QPalette::HighlightedText
-                                            : QPalette::Text));
+        painter->setPen(o.palette.color(o.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                         : QPalette::Text));
         painter->drawText(r, static_cast<int>(o.displayAlignment),
                           o.fontMetrics.elidedText(text, Qt::ElideRight, r.width()));
         painter->restore();
@@ -299,12 +345,15 @@ ListControl::ListControl(QWidget* parent, const std::vector<disp::ListColumn>& c
     m_rows->setColumnCount(count);
     QStringList headers;
     std::vector<int> indents;
+    std::vector<int> headerIndents;
     for (const disp::ListColumn& c : columns) {
         headers << ToQ(c.header);
         indents.push_back((c.indent * indentUnit + 2) / 4);
+        headerIndents.push_back((c.headerIndent * indentUnit + 2) / 4);
         m_align.push_back(alignmentOf(c.align));
     }
     if (!columns.empty()) {
+        m_rows->setHeader(new IndentHeader(m_rows, std::move(headerIndents)));
         m_rows->setHeaderLabels(headers);
         for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
             const disp::ListColumn& c = columns[static_cast<std::size_t>(i)];
@@ -516,7 +565,8 @@ bool ListControl::rowsKey(QKeyEvent* event) {
             break;
     }
     const QString text = event->text();
-    if (!text.isEmpty() && text.at(0).isPrint() && !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
+    if (!text.isEmpty() && text.at(0).isPrint() &&
+        !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
         m_post(EventKind::Locate, 0, FromQ(text));
         return true;
     }

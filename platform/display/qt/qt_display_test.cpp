@@ -532,6 +532,56 @@ TEST_F(QtDisplayTest, TheListShowsItsPageAndReportsKeysAndScrolling) {
     EXPECT_EQ(events[0].value, 0);
 }
 
+// The first and the last dark pixel column of `image` between x0 and x1 (-1 when none): where
+// text stands.
+std::pair<int, int> InkSpan(const QImage& image, int x0, int x1, int y0, int y1) {
+    int first = -1;
+    int last = -1;
+    for (int x = std::max(0, x0); x < std::min(x1, image.width()); ++x) {
+        for (int y = std::max(0, y0); y < std::min(y1, image.height()); ++y) {
+            if (qGray(image.pixel(x, y)) < 110) {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+// The header's text lines up with the cells' text, for left- and right-aligned columns alike.
+TEST_F(QtDisplayTest, TheHeaderTextStandsWhereTheCellTextDoes) {
+    disp::WindowDescription d = Browse();
+    d.controls[0].listFormat =
+        "44R(2)|M~Id~R(2)@S10@80L(2)|M~Name~L(2)@S30@80L(4)|M~Town~L(4)@S30@";
+    disp::EventQueue queue;
+    QtWindow* w = Show(d, queue);
+    auto* list = dynamic_cast<qtdisp::ListControl*>(w->Widget(1));
+    ASSERT_NE(list, nullptr);
+    QTreeWidget* rows = list->Rows();
+    // The cells show the headers' own words, so their ink starts and ends alike.
+    display->SetListRows(w->Id(), 1, {{"1", "A"}, {"Id", "Name", "Town"}}, 0);
+    Drain(queue, w->Id());
+    const QImage header = rows->header()->grab().toImage();
+    const QImage cells = rows->viewport()->grab().toImage();
+    const QRect cell = rows->visualItemRect(rows->topLevelItem(1));
+    ASSERT_FALSE(header.isNull());
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c);
+        const int x0 = rows->header()->sectionViewportPosition(c) + 2;
+        const int x1 = x0 + rows->header()->sectionSize(c) - 4;
+        const auto inHeader = InkSpan(header, x0, x1, 2, header.height() - 2);
+        const auto inCell = InkSpan(cells, x0, x1, cell.top() + 1, cell.bottom());
+        ASSERT_GE(inHeader.first, 0);
+        ASSERT_GE(inCell.first, 0);
+        if (c == 0) {
+            EXPECT_NEAR(inHeader.second, inCell.second, 1);
+        } else {
+            EXPECT_NEAR(inHeader.first, inCell.first, 1);
+        }
+    }
+}
+
 TEST_F(QtDisplayTest, FrameMenusReportTheirNumbersAndShowTheirMessages) {
     disp::WindowDescription d;
     d.caption = "Chronaut 2";
