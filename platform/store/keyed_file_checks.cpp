@@ -232,9 +232,9 @@ bool KeyedFile::tableReads() {
     return rc == SQLITE_DONE;
 }
 
-// Pages of an index too damaged even to be emptied (so REINDEX and DROP INDEX fail): the
-// table's indexes are taken out of the schema as they stand, a vacuum copies the table without
-// their pages, and each is made again from its own definition.
+// Pages of an index too damaged even to be emptied (so REINDEX and DROP INDEX fail): in one
+// transaction the table's indexes are taken out of the schema as they stand, leaving their
+// pages behind, and made again from their own definitions; a vacuum then frees the pages left.
 Result KeyedFile::remakeIndexes() {
     std::vector<std::string> definitions;
     sqlite3_stmt* s = nullptr;
@@ -245,18 +245,19 @@ Result KeyedFile::remakeIndexes() {
     if (rc == SQLITE_OK) {
         sqlite3_bind_text(s, 1, m_layout.table.c_str(), -1, SQLITE_TRANSIENT);
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-            definitions.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+            const auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+            definitions.emplace_back(sql ? sql : "");
         }
     }
     sqlite3_finalize(s);
     if (rc != SQLITE_DONE) {
         return fail(rc);
     }
-    int version = 0;
     int defensive = 0;
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);
     Result r = exec("BEGIN IMMEDIATE");
+    int version = 0;
     if (r == Result::Ok) {
         rc = sqlite3_prepare_v2(m_db, "PRAGMA schema_version", -1, &s, nullptr);
         if (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
@@ -279,28 +280,31 @@ Result KeyedFile::remakeIndexes() {
         r = rc == SQLITE_DONE ? Result::Ok : fail(rc);
     }
     if (r == Result::Ok) {
-        // Other connections read the schema again.
+        // Other connections read the schema again; this one forgets the indexes at once.
         r = exec(("PRAGMA schema_version = " + std::to_string(version + 1)).c_str());
     }
-    sqlite3_exec(m_db, "PRAGMA writable_schema = OFF", nullptr, nullptr, nullptr);
-    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, defensive, nullptr);
-    r = r == Result::Ok ? exec("COMMIT") : r;
-    if (r != Result::Ok) {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        return r;
-    }
-    r = exec("VACUUM");
     if (r == Result::Ok) {
-        r = exec("BEGIN IMMEDIATE");
+        r = exec("PRAGMA writable_schema = RESET");
     }
     for (std::size_t i = 0; r == Result::Ok && i < definitions.size(); ++i) {
         r = exec(definitions[i].c_str());
     }
-    if (r != Result::Ok) {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        return r;
+    if (r == Result::Ok) {
+        r = exec("COMMIT");
     }
-    return exec("COMMIT");
+    if (r != Result::Ok) {
+        const std::string text = m_errorText;
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_errorText = text;
+    }
+    sqlite3_exec(m_db, "PRAGMA writable_schema = RESET", nullptr, nullptr, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, defensive, nullptr);
+    if (r == Result::Ok) {
+        // The keys are whole again even when the vacuum is refused (a lock another copy
+        // holds): the pages left behind do no harm meanwhile.
+        sqlite3_exec(m_db, "VACUUM", nullptr, nullptr, nullptr);
+    }
+    return r;
 }
 
 }  // namespace store
