@@ -51,8 +51,10 @@ struct SectorRecord {
     std::string FAMILY, ITEM, TYPE;
 };
 constexpr std::size_t kSectorFieldSize = 99;
-// A damaged "Sectors" count is not trusted beyond this many records.
-constexpr std::int32_t kMaxSectors = 4096;
+// A damaged "Sectors" count is not trusted beyond this many records: each record the file lacks
+// is written back as an "---Unknown---" entry, so the bound is what a damaged count can add to
+// the file (some 14 KB).
+constexpr std::int32_t kMaxSectors = 256;
 
 // Names in the file, spelt once.
 namespace settings_keys {

@@ -277,6 +277,21 @@ TEST_F(SettingsManagerTest, BookkeepingCountsAndFieldsAreBounded) {
     EXPECT_EQ(m_manager.Sectors()[0].FAMILY, std::string(classes::kSectorFieldSize, 'f'));
 }
 
+// A damaged count, up to the largest number the file can hold, adds only kilobytes to the file.
+TEST_F(SettingsManagerTest, AHugeCountDoesNotBloatTheFile) {
+    for (const char* count : {"2147483647", "2147483648", "9223372036854775807"}) {
+        SCOPED_TRACE(count);
+        WriteAll(m_path, std::string("[__Dont_Touch_Me__]\nSectors=") + count + "\n");
+        Init();
+        m_manager.Kill();
+        EXPECT_LT(fs::file_size(m_path), 16u * 1024u);
+        Init();  // what the first run wrote reads back whole
+        EXPECT_LE(m_manager.Sectors().size(), static_cast<std::size_t>(classes::kMaxSectors));
+        m_manager.Kill();
+        EXPECT_LT(fs::file_size(m_path), 16u * 1024u);
+    }
+}
+
 // Windows on several threads store and fetch their own sections at once; no section is lost.
 TEST_F(SettingsManagerTest, ThreadsShareTheManager) {
     Init();
