@@ -1,7 +1,10 @@
 #include "platform/display/qt/qt_units.h"
 
 #include <QFontMetrics>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace qtdisp {
 
@@ -23,12 +26,35 @@ Units::Units(const QFont& font) {
     m_baseY = std::max(1, metrics.height());
 }
 
+namespace {
+
+int Saturated(std::int64_t value) {
+    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
+}
+
+int SaturatedRound(double value) {
+    return static_cast<int>(std::clamp(std::round(value),
+                                       static_cast<double>(std::numeric_limits<int>::min()),
+                                       static_cast<double>(std::numeric_limits<int>::max())));
+}
+
+}  // namespace
+
+int Units::X(int du) const {
+    return Saturated((static_cast<std::int64_t>(du) * m_baseX + 2) / 4);
+}
+
+int Units::Y(int du) const {
+    return Saturated((static_cast<std::int64_t>(du) * m_baseY + 4) / 8);
+}
+
 int Units::ToDuX(int px) const {
-    return static_cast<int>(std::lround(px * 4.0 / m_baseX));
+    return SaturatedRound(px * 4.0 / m_baseX);
 }
 
 int Units::ToDuY(int px) const {
-    return static_cast<int>(std::lround(px * 8.0 / m_baseY));
+    return SaturatedRound(px * 8.0 / m_baseY);
 }
 
 QString ToQ(const std::string& text) {

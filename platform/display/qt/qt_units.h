@@ -1,7 +1,8 @@
 #pragma once
 // Fonts and dialog units of the Qt display. A horizontal dialog unit is a quarter of the font's
 // average character width (taken over "A".."Z" and "a".."z"), a vertical unit an eighth of its
-// height. GUI thread only.
+// height. Conversions take any int (a settings file may hold any) and saturate at the ends of
+// int instead of overflowing. GUI thread only.
 
 #include <QFont>
 #include <QString>
@@ -18,8 +19,8 @@ QFont ResolveFont(const disp::Font& font);
 class Units {
 public:
     explicit Units(const QFont& font);
-    int X(int du) const { return (du * m_baseX + 2) / 4; }
-    int Y(int du) const { return (du * m_baseY + 4) / 8; }
+    int X(int du) const;
+    int Y(int du) const;
     int ToDuX(int px) const;
     int ToDuY(int px) const;
     int BaseX() const { return m_baseX; }

@@ -1,8 +1,12 @@
 #include "platform/display/qt/qt_window.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <limits>
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -12,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QWindow>
@@ -93,6 +98,9 @@ void QtWindow::Open() {
     }
     m_lastSize = size();
     show();
+    if (windowHandle()) {
+        windowHandle()->installEventFilter(this);  // its exposure: mapped by the window system
+    }
     raise();
     activateWindow();
     if (m_period > 0) {
@@ -306,7 +314,7 @@ int QtWindow::Get(disp::Property property) const {
         case Property::Maximized:
             return isMaximized() ? 1 : 0;
         case Property::Minimized:
-            return isMinimized() ? 1 : 0;
+            return isMinimized() || m_minimizeWhenMapped ? 1 : 0;
         case Property::Resizable:
             return m_resizable ? 1 : 0;
         case Property::TimerPeriod:
@@ -342,9 +350,111 @@ void QtWindow::place(const QRect& geometry) {
     setGeometry(geometry);
 }
 
+namespace {
+
+// Far beyond any screen, yet far from the ends of int, so rectangle arithmetic cannot overflow.
+constexpr int kFar = 1 << 24;
+// A window counts as on a screen when this much of it (or all of it, if smaller) is there.
+constexpr int kGrip = 32;
+
+int FarAtMost(int px) {
+    return std::clamp(px, -kFar, kFar);
+}
+
+// How far `r` lies from `area`, squared; 0 when they meet.
+long long Distance(const QRect& r, const QRect& area) {
+    const long long dx = std::max({0, area.left() - r.right(), r.left() - area.right()});
+    const long long dy = std::max({0, area.top() - r.bottom(), r.top() - area.bottom()});
+    return dx * dx + dy * dy;
+}
+
+}  // namespace
+
+QMargins QtWindow::frameMarginsOrGuess() const {
+    QMargins m = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (m.top() <= m.left()) {
+        // No title bar yet (the window system has not decorated the window): the style's.
+        m.setTop(style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    }
+    return m;
+}
+
+int QtWindow::titleBarHeight() const {
+    return std::max(1, frameMarginsOrGuess().top());
+}
+
+// A placement that would leave the window outside every screen brings it onto the nearest one,
+// whole where it fits, its size kept; one that leaves a piece of it on some screen stays.
+// `whole`: a window brought back already is kept whole on its screen as its size changes.
+QRect QtWindow::onScreen(const QRect& client, bool whole) const {
+    const QMargins frame = frameMarginsOrGuess();
+    const QRect outer = client.marginsAdded(frame);
+    const int needW = std::min(outer.width(), kGrip);
+    const int needH = std::min(outer.height(), kGrip);
+    QRect nearest;
+    long long best = std::numeric_limits<long long>::max();
+    for (const QScreen* s : QGuiApplication::screens()) {
+        const QRect area = s->availableGeometry();
+        const QRect shared = area.intersected(outer);
+        if (shared.width() >= needW && shared.height() >= needH) {
+            if (!whole) {
+                return client;
+            }
+            best = -1;
+            nearest = area;
+        }
+        if (const long long d = Distance(outer, area); best >= 0 && d < best) {
+            best = d;
+            nearest = area;
+        }
+    }
+    if (nearest.isNull()) {
+        return client;
+    }
+    const int left = std::clamp(outer.left(), nearest.left(),
+                                std::max(nearest.left(), nearest.right() + 1 - outer.width()));
+    const int top = std::clamp(outer.top(), nearest.top(),
+                               std::max(nearest.top(), nearest.bottom() + 1 - outer.height()));
+    return client.translated(left - outer.left(), top - outer.top());
+}
+
+// A second window of the same description placed where an open one already stands moves one
+// title bar down and right, so that the user sees it open.
+QRect QtWindow::clearOfTwins(const QRect& client) const {
+    if (m_description.label.empty()) {
+        return client;
+    }
+    const int step = titleBarHeight();
+    QRect placed = client;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (qsizetype round = 0; round <= windows.size(); ++round) {
+        bool moved = false;
+        for (QWidget* top : windows) {
+            auto* twin = dynamic_cast<QtWindow*>(top);
+            if (twin == nullptr || twin == this || twin->m_retired || !twin->isVisible() ||
+                twin->m_description.label != m_description.label) {
+                continue;
+            }
+            const QPoint d = twin->geometry().topLeft() - placed.topLeft();
+            if (std::abs(d.x()) <= step / 2 && std::abs(d.y()) <= step / 2) {
+                placed.translate(step, step);
+                moved = true;
+            }
+        }
+        if (!moved) {
+            break;
+        }
+    }
+    return placed;
+}
+
 void QtWindow::Set(disp::Property property, int value) {
     using disp::Property;
     const bool notSet = value == disp::kNotSet;
+    const QRect desktop =
+        (screen() ? screen() : QGuiApplication::primaryScreen())
+            ->availableVirtualGeometry()
+            .marginsRemoved(frameMarginsOrGuess());
     auto setSize = [this](int w, int h) {
         if (m_resizable) {
             resize(w, h);
@@ -357,25 +467,34 @@ void QtWindow::Set(disp::Property property, int value) {
             // Not set: the window stays where the window system placed it.
             if (!notSet) {
                 QRect g = placedGeometry();
-                g.moveLeft(m_units.X(value));
-                place(g);
+                g.moveLeft(FarAtMost(m_units.X(value)));
+                const QRect shown = onScreen(g, false);
+                m_broughtBack = shown != g;
+                place(shown);
             }
             break;
         case Property::Y:
+            // The last coordinate of a placement: only now does a twin stand at the same place.
             if (!notSet) {
                 QRect g = placedGeometry();
-                g.moveTop(m_units.Y(value));
-                place(g);
+                g.moveTop(FarAtMost(m_units.Y(value)));
+                g = clearOfTwins(g);
+                const QRect shown = onScreen(g, m_broughtBack);
+                m_broughtBack = m_broughtBack || shown != g;
+                place(shown);
             }
             break;
         case Property::Width:
+            // No wider than all the screens together: a larger number is not a window's size.
             if (!notSet && value > 0) {
-                setSize(m_units.X(value), height());
+                setSize(std::min(m_units.X(value), desktop.width()), height());
+                place(onScreen(placedGeometry(), m_broughtBack));
             }
             break;
         case Property::Height:
             if (!notSet && value > 0) {
-                setSize(width(), m_units.Y(value) + chrome());
+                setSize(width(), std::min(m_units.Y(value), desktop.height() - chrome()) + chrome());
+                place(onScreen(placedGeometry(), m_broughtBack));
             }
             break;
         case Property::Maximized:
@@ -390,8 +509,13 @@ void QtWindow::Set(disp::Property property, int value) {
             }
             break;
         case Property::Minimized:
+            m_minimizeWhenMapped = false;
             if (value) {
-                if (isVisible()) {
+                if (isVisible() && windowHandle() && !windowHandle()->isExposed()) {
+                    // The window system ignores a request to minimise a window it has not
+                    // mapped yet; it is made once the window shows (see eventFilter).
+                    m_minimizeWhenMapped = true;
+                } else if (isVisible()) {
                     showMinimized();
                 } else {
                     setWindowState(windowState() | Qt::WindowMinimized);
@@ -513,6 +637,18 @@ void QtWindow::ActiveWindowChanged(QWindow* active) {
 }
 
 bool QtWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle()) {
+        if (event->type() == QEvent::Expose && m_minimizeWhenMapped &&
+            windowHandle()->isExposed()) {
+            m_minimizeWhenMapped = false;
+            QTimer::singleShot(0, this, [this] {
+                if (isVisible() && !m_retired) {
+                    showMinimized();
+                }
+            });
+        }
+        return QMainWindow::eventFilter(watched, event);
+    }
     switch (event->type()) {
         case QEvent::KeyPress: {
             const int code = KeyCode(*static_cast<QKeyEvent*>(event));

@@ -82,8 +82,14 @@ protected:
 private:
     QRect placedGeometry() const;
     void place(const QRect& geometry);
+    QRect onScreen(const QRect& client, bool whole) const;
+    QRect clearOfTwins(const QRect& client) const;
+    QMargins frameMarginsOrGuess() const;
+    int titleBarHeight() const;
     std::optional<QRect> m_placed;  // the last position asked for by a placement
     std::chrono::steady_clock::time_point m_placedAt;
+    bool m_minimizeWhenMapped = false;  // asked before the window system has mapped it
+    bool m_broughtBack = false;  // the placement under way was moved onto a screen
 
     void build();
     void buildMenus();

@@ -1,0 +1,223 @@
+// Placements read from settings files, applied through FetchPlacement to real windows of the Qt
+// display: damaged, far-off and out-of-range values, a window closed minimised, and a second
+// window of the same kind opened at the same place. The sanitizer build runs it too.
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/classes/settings_manager.h"
+#include "platform/display/qt/qt_display.h"
+#include "platform/display/qt/qt_window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qtdisp::QtWindow;
+
+int g_argc = 1;
+char g_name[] = "qt_placement_test";
+char* g_argv[] = {g_name, nullptr};
+
+class AppEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { app = std::make_unique<QApplication>(g_argc, g_argv); }
+    void TearDown() override { app.reset(); }
+    std::unique_ptr<QApplication> app;
+};
+::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+
+bool PumpUntil(const std::function<bool()>& done) {
+    QDeadlineTimer deadline(10000);
+    QTimer tick;
+    tick.start(5);
+    while (!done()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// FetchPlacement's view of a window of the Qt display.
+class Placement : public classes::PlacementWindow {
+public:
+    Placement(qtdisp::QtDisplay& display, disp::WindowId id) : m_display(display), m_id(id) {}
+    bool IsMaximized() override { return get(disp::Property::Maximized) != 0; }
+    bool IsMinimized() override { return get(disp::Property::Minimized) != 0; }
+    bool IsResizable() override { return get(disp::Property::Resizable) != 0; }
+    int X() override { return get(disp::Property::X); }
+    int Y() override { return get(disp::Property::Y); }
+    int Width() override { return get(disp::Property::Width); }
+    int Height() override { return get(disp::Property::Height); }
+    void SetMaximized(bool on) override { set(disp::Property::Maximized, on ? 1 : 0); }
+    void SetMinimized(bool on) override { set(disp::Property::Minimized, on ? 1 : 0); }
+    void SetX(int v) override { set(disp::Property::X, v); }
+    void SetY(int v) override { set(disp::Property::Y, v); }
+    void SetWidth(int v) override { set(disp::Property::Width, v); }
+    void SetHeight(int v) override { set(disp::Property::Height, v); }
+
+private:
+    int get(disp::Property p) { return m_display.GetProperty(m_id, p); }
+    void set(disp::Property p, int v) { m_display.SetProperty(m_id, p, v); }
+    qtdisp::QtDisplay& m_display;
+    disp::WindowId m_id;
+};
+
+disp::WindowDescription Calculator(const std::string& label = "P24$WINDOW") {
+    disp::WindowDescription d;
+    d.label = label;
+    d.caption = "Chronaut2";
+    d.width = 229;
+    d.height = 120;
+    d.controls.push_back(
+        disp::MakeControl(disp::ControlKind::Button, "?CLOSE", "&Close", 98, 100));
+    return d;
+}
+
+class PlacementTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "qt_placement_test.XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+        m_path = m_dir / "placement.ini";
+        display = std::make_unique<qtdisp::QtDisplay>();
+        disp::SetDisplay(display.get());
+    }
+    void TearDown() override {
+        settings.Kill();
+        disp::SetDisplay(nullptr);
+        display.reset();
+        QCoreApplication::processEvents();
+        std::error_code ignored;
+        fs::remove_all(m_dir, ignored);
+    }
+    void Write(const std::string& text) {
+        std::ofstream(m_path, std::ios::binary | std::ios::trunc) << text;
+        settings.Init(m_path.string(), classes::SettingsKind::SettingsFile);
+    }
+    // Opens a window and applies the section "CompareDates" to it, as a procedure does.
+    QtWindow* Open(const disp::WindowDescription& d = Calculator()) {
+        const disp::WindowId id = display->Create(d, m_queue);
+        display->Open(id);
+        QtWindow* w = display->Window(id);
+        EXPECT_TRUE(PumpUntil([w] { return w->isVisible(); }));
+        Placement placement(*display, id);
+        settings.FetchPlacement("CompareDates", placement);
+        QCoreApplication::processEvents();
+        return w;
+    }
+
+    fs::path m_dir, m_path;
+    disp::EventQueue m_queue;
+    std::unique_ptr<qtdisp::QtDisplay> display;
+    classes::SettingsManager settings;
+};
+
+QRect Available() {
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+TEST_F(PlacementTest, StoredValuesNearAndBeyondTheLimitsOpenTheWindowOnTheScreen) {
+    struct Case {
+        const char* name;
+        const char* keys;
+        bool sizeKept;  // the designed size stays
+    };
+    const Case cases[] = {
+        {"far left and below", "XPos=-100000\nYPos=100000\n", true},
+        {"far right and above", "XPos=100000\nYPos=-100000\n", true},
+        {"just off the right edge", "XPos=2000\nYPos=20\n", true},
+        {"ends of int", "XPos=2147483647\nYPos=-2147483647\nWidth=2147483647\nHeight=2147483647\n",
+         false},
+        {"lowest ints", "XPos=-2147483647\nYPos=2147483647\nWidth=-2147483647\nHeight=-2147483647\n",
+         true},
+        {"beyond int", "XPos=2147483648\nYPos=-9999999999\nWidth=99999999999\nHeight=0\n", true},
+        {"garbage", "XPos=12abc\nYPos=\nWidth=+\nHeight=--5\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(std::string("[CompareDates]\nMaximize=No\nMinimize=No\n") + c.keys);
+        const disp::WindowId id = display->Create(Calculator(), m_queue);
+        display->Open(id);
+        QtWindow* w = display->Window(id);
+        ASSERT_TRUE(PumpUntil([w] { return w->isVisible(); }));
+        const QSize designed = w->size();
+        Placement placement(*display, id);
+        EXPECT_EQ(settings.FetchPlacement("CompareDates", placement).GOT, 1);
+        QCoreApplication::processEvents();
+        // Whole on the screen, where it fits.
+        EXPECT_TRUE(Available().contains(w->geometry())) << w->geometry().x() << ","
+                                                         << w->geometry().y();
+        if (c.sizeKept) {
+            EXPECT_EQ(w->size(), designed);
+        }
+        EXPECT_FALSE(w->isMinimized());
+        display->Destroy(id);
+        settings.Kill();
+    }
+}
+
+TEST_F(PlacementTest, APlacementOnTheScreenIsTakenAsStored) {
+    Write("[CompareDates]\nMaximize=No\nMinimize=No\nXPos=40\nYPos=30\nWidth=250\nHeight=100\n");
+    QtWindow* w = Open();
+    EXPECT_EQ(w->geometry().topLeft(), QPoint(w->DialogUnits().X(40), w->DialogUnits().Y(30)));
+    EXPECT_EQ(w->Get(disp::Property::Width), 250);
+    EXPECT_EQ(w->Get(disp::Property::Height), 100);
+    display->Destroy(w->Id());
+}
+
+TEST_F(PlacementTest, AWindowClosedMinimisedOpensMinimised) {
+    Write("[CompareDates]\nMaximize=No\nMinimize=Yes\n");
+    QtWindow* w = Open();
+    EXPECT_TRUE(PumpUntil([w] { return w->isMinimized(); }));
+    EXPECT_EQ(w->Get(disp::Property::Minimized), 1);
+    display->Destroy(w->Id());
+}
+
+TEST_F(PlacementTest, AHugeSectorsCountStartsAndEndsCleanly) {
+    Write("[__Dont_Touch_Me__]\nSectors=2147483647\n[CompareDates]\nMaximize=No\nMinimize=No\n"
+          "XPos=20\nYPos=20\n");
+    QtWindow* w = Open();
+    EXPECT_TRUE(w->isVisible());
+    display->Destroy(w->Id());
+    settings.Kill();
+    EXPECT_LT(fs::file_size(m_path), 16u * 1024u);
+}
+
+// Windows of one description placed at the same spot step down and right by a title bar each;
+// a window of another description is left where it is placed.
+TEST_F(PlacementTest, ASecondWindowAtTheSamePlaceIsOffsetByATitleBar) {
+    Write("[CompareDates]\nMaximize=No\nMinimize=No\nXPos=20\nYPos=20\n");
+    QtWindow* first = Open();
+    QtWindow* second = Open();
+    QtWindow* third = Open();
+    QtWindow* other = Open(Calculator("P37$WINDOW"));
+    const int bar = first->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    ASSERT_GT(bar, 0);
+    const QPoint at = first->geometry().topLeft();
+    EXPECT_EQ(at, QPoint(first->DialogUnits().X(20), first->DialogUnits().Y(20)));
+    EXPECT_EQ(second->geometry().topLeft(), at + QPoint(bar, bar));
+    EXPECT_EQ(third->geometry().topLeft(), at + QPoint(2 * bar, 2 * bar));
+    EXPECT_EQ(other->geometry().topLeft(), at);
+    for (QtWindow* w : {first, second, third, other}) {
+        display->Destroy(w->Id());
+    }
+}
+
+}  // namespace
