@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "platform/display/qt/qt_accessible.h"
 #include "platform/display/qt/qt_controls.h"
 
 namespace qtdisp {
@@ -154,11 +155,13 @@ void QtWindow::SetText(int control, const std::string& text) {
     } else if (auto* spin = dynamic_cast<SpinField*>(w)) {
         spin->ShowText(t);
     } else if (auto* label = qobject_cast<QLabel*>(w)) {
+        const QString before = label->text();
         label->setText(label->buddy() ? t : WithoutAccessKeys(t));
         // A display-only value is named by its prompt; assistive tools read the value here.
         const disp::Control* c = disp::ControlByNumber(m_description, control);
         if (c != nullptr && c->kind == disp::ControlKind::String) {
             label->setAccessibleDescription(t);
+            DisplayValueChanged(label, before);
         }
     } else if (auto* button = qobject_cast<QPushButton*>(w)) {
         button->setText(t);
@@ -269,6 +272,17 @@ void QtWindow::SetState(int control, disp::State state, bool on) {
                 entry->setReadOnly(on);
             } else if (spin) {
                 spin->setReadOnly(on);
+            }
+            // The read-only look: the window's background, as output fields have it; the field
+            // still takes the focus, so its text can be selected and copied.
+            if ((entry || spin) && !w->property("output").toBool()) {
+                if (on) {
+                    QPalette p = w->palette();
+                    p.setColor(QPalette::Base, p.color(QPalette::Window));
+                    w->setPalette(p);
+                } else {
+                    w->setPalette(QPalette());
+                }
             }
             break;
         case State::Refused:

@@ -9,9 +9,12 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTabBar>
 #include <QTabWidget>
 
+#include "platform/display/qt/qt_accessible.h"
 #include "platform/display/qt/qt_controls.h"
 #include "platform/runtime/picture.h"
 #include "platform/runtime/standard_date.h"
@@ -38,6 +41,24 @@ QString nameFromPrompt(const std::string& prompt) {
     }
     return name.trimmed();
 }
+
+// A flat button, but the default one is drawn with its frame, which the style marks as the
+// default: flat, nothing would show which button Enter presses.
+class Button : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        if (isDefault()) {
+            option.features &= ~QStyleOptionButton::Flat;
+        }
+        painter.drawControl(QStyle::CE_PushButton, option);
+    }
+};
 
 void markOutput(QWidget* w) {
     // Every output field shares this look: the window's background, not the input fields'.
@@ -253,6 +274,7 @@ QWidget* QtWindow::create(const disp::NumberedControl& n) {
             auto* label = new QLabel(m_client);
             label->setTextFormat(Qt::PlainText);
             label->setFocusPolicy(Qt::NoFocus);
+            MarkDisplayValue(label);
             if (c.align == disp::Align::Right) {
                 label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
                 label->setIndent(m_units.X(c.indent));
@@ -264,7 +286,7 @@ QWidget* QtWindow::create(const disp::NumberedControl& n) {
             break;
         }
         case ControlKind::Button: {
-            auto* button = new QPushButton(text, m_client);
+            auto* button = new Button(text, m_client);
             button->setAutoDefault(false);
             button->setDefault(c.defaultButton);
             button->setFlat(c.flat);
@@ -371,6 +393,12 @@ void QtWindow::linkPrompts() {
         } else {
             QString label = ToQ(n.control->label);
             field->setAccessibleName(label.startsWith(QLatin1Char('?')) ? label.mid(1) : label);
+        }
+    }
+    // A list is read through its rows' view, which carries the list's name.
+    for (const auto& [number, widget] : m_controls) {
+        if (auto* list = dynamic_cast<ListControl*>(widget)) {
+            list->Rows()->setAccessibleName(list->accessibleName());
         }
     }
     for (std::size_t i = 0; i < all.size(); ++i) {
