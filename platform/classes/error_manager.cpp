@@ -131,6 +131,10 @@ rt::Button ErrorManager::Throw(Msg id) {
     request.buttons = entry.buttons;
     request.defaultButton = entry.defaultButton;
     request.icon = entry.icon;
+    if (const std::string& file = Status().file;
+        !file.empty() && request.text.find(file) != std::string::npos) {
+        request.paths.push_back(file);
+    }
     // The box blocks only this thread; the lock is not held while it waits for the user, so
     // other threads may report at the same time.
     return rt::ShowMessage(std::move(request));

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace rt {
 
@@ -25,6 +26,8 @@ struct MessageRequest {
     unsigned buttons = ButtonOk;
     Button defaultButton = ButtonOk;
     int thread = 0;  // the asking runtime thread, filled in by ShowMessage
+    // File paths that `text` holds: a display breaks their lines only between their parts.
+    std::vector<std::string> paths = {};
 };
 
 using MessageBoxHandler = std::function<Button(const MessageRequest&)>;

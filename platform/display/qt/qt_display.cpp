@@ -2,12 +2,16 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSpacerItem>
+#include <QStyle>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
@@ -94,6 +98,54 @@ QMessageBox::Icon toIcon(rt::Icon icon) {
 
 bool onGuiThread() {
     return QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+// A box belongs to its window: a dialog of the window system, transient for its owner, with
+// a close button and no buttons to minimise or maximise it.
+constexpr Qt::WindowFlags kBoxFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                      Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+
+// Wide enough for its title: the window system cuts a title that does not fit its title bar.
+// The title bar's font is the window system's, so the measure is generous: the box's font in
+// bold, and room for the icon and three buttons a title bar may carry.
+void fitTitle(QMessageBox* box) {
+    auto* grid = qobject_cast<QGridLayout*>(box->layout());
+    if (grid == nullptr || box->windowTitle().isEmpty()) {
+        return;
+    }
+    QFont font = box->font();
+    font.setBold(true);
+    const int bar = box->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const int need = QFontMetrics(font).horizontalAdvance(box->windowTitle()) + 4 * bar + 16;
+    grid->addItem(new QSpacerItem(need, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+// A file path in a message breaks only after its separators: a word joiner binds every other
+// pair of its characters (no line break at a hyphen or blank of a name), a zero-width space
+// after each '/' offers the breaks.
+QString withPathsWhole(const QString& text, const std::vector<std::string>& paths) {
+    QString out = text;
+    for (const std::string& path : paths) {
+        const QString p = ToQ(path);
+        if (p.size() < 2) {
+            continue;
+        }
+        QString bound;
+        for (qsizetype i = 0; i < p.size(); ++i) {
+            bound += p[i];
+            if (i + 1 == p.size()) {
+                break;
+            }
+            if (p[i] == QLatin1Char('/')) {
+                bound += QChar(0x200B);
+            } else if (!p[i].isHighSurrogate() && p[i + 1] != QLatin1Char('/')) {
+                bound += QChar(0x2060);
+            }
+        }
+        out.replace(p, bound);
+    }
+    return out;
 }
 
 }  // namespace
@@ -209,8 +261,15 @@ void QtDisplay::Open(disp::WindowId id) {
             return;
         }
         // The thread's earlier windows take no input while this one is open.
+        // A later window is a dialog of the window system, transient for the earlier one: it
+        // stays above its owner and goes with it.
         if (QtWindow* previous = latestOpen(w->Thread())) {
-            w->setParent(previous, w->windowFlags() | Qt::Window);
+            Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+            if (w->Get(disp::Property::Resizable) != 0) {
+                flags |= Qt::WindowMaximizeButtonHint;
+            }
+            w->setParent(previous, flags);
             w->setWindowModality(Qt::WindowModal);
         }
         m_openOrder.push_back(id);
@@ -419,10 +478,12 @@ rt::Button QtDisplay::ShowMessage(const rt::MessageRequest& request) {
     onGui([&] {
         QtWindow* owner = latestOpen(thread);
         auto* box = new QMessageBox(owner);
+        box->setWindowFlags(kBoxFlags);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowTitle(request.caption.empty() ? QGuiApplication::applicationDisplayName()
                                                     : ToQ(request.caption));
-        box->setText(ToQ(request.text));
+        box->setTextFormat(Qt::PlainText);
+        box->setText(withPathsWhole(ToQ(request.text), request.paths));
         box->setIcon(toIcon(request.icon));
         const unsigned buttons = request.buttons != 0 ? request.buttons : rt::ButtonOk;
         for (rt::Button b : {rt::ButtonOk, rt::ButtonYes, rt::ButtonNo, rt::ButtonCancel}) {
@@ -433,6 +494,7 @@ rt::Button QtDisplay::ShowMessage(const rt::MessageRequest& request) {
         if (QAbstractButton* d = box->button(fromButton(request.defaultButton))) {
             box->setDefaultButton(qobject_cast<QPushButton*>(d));
         }
+        fitTitle(box);
         const rt::Button fallback =
             (buttons & rt::ButtonCancel) ? rt::ButtonCancel : request.defaultButton;
         QPointer<QtWindow> ownerRef(owner);
@@ -462,8 +524,9 @@ void QtDisplay::showHelp(QtWindow* w) {
         QMessageBox::Information, w->windowTitle(),
         context.empty() ? QStringLiteral("No help is installed.")
                         : QStringLiteral("No help is installed for \"%1\".").arg(ToQ(context)),
-        QMessageBox::Ok, w);
+        QMessageBox::Ok, w, kBoxFlags);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    fitTitle(box);
     QPointer<QtWindow> owner(w);
     QObject::connect(box, &QDialog::finished, m_context.get(), [owner, box](int) {
         if (owner) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
@@ -17,7 +18,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTest>
+#include <QTextBoundaryFinder>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWheelEvent>
@@ -827,6 +830,9 @@ TEST_F(QtDisplayTest, ALaterWindowOfAThreadHoldsItsEarlierOnesAndAPopupAnswersIt
     QtWindow* earlier = display->Window(first);
     EXPECT_EQ(later->parentWidget(), earlier);
     EXPECT_EQ(later->windowModality(), Qt::WindowModal);
+    // A dialog of the window system, transient for the earlier window.
+    EXPECT_EQ(later->windowType(), Qt::Dialog);
+    EXPECT_EQ(later->windowHandle()->transientParent(), earlier->windowHandle());
     // The earlier window takes no input meanwhile.
     menu->hide();
     ASSERT_TRUE(PumpUntil([&] { return chosen == -1; }));
@@ -882,6 +888,107 @@ TEST_F(QtDisplayTest, PlacementPropertiesAreInDialogUnits) {
     EXPECT_EQ(display->GetProperty(w->Id(), disp::Property::Maximized), 1);
     display->SetProperty(w->Id(), disp::Property::Maximized, 0);
     EXPECT_EQ(display->GetProperty(w->Id(), disp::Property::Maximized), 0);
+}
+
+// A box is a dialog transient for its window, with no minimise or maximise button; it is wide
+// enough for its title; a path in its text breaks lines only after the path's separators.
+TEST_F(QtDisplayTest, BoxesBelongToTheirWindowShowTheirTitleAndKeepPathPartsWhole) {
+    disp::EventQueue queue;
+    std::atomic<disp::WindowId> id = 0;
+    const std::string path = "/var/lib/some-club/member lists/people-2026.db";
+    auto done = OnThread([&] {
+        id = disp::CurrentDisplay().Create(Form(), queue);
+        disp::CurrentDisplay().Open(id);
+        rt::MessageRequest request;
+        request.text = "Could not open\n" + path + "\nError: Disk full.";
+        request.caption = "An Error Was Experienced While Opening The File";
+        request.paths = {path};
+        rt::ShowMessage(request);
+    });
+    ASSERT_TRUE(PumpUntil([] { return VisibleBox() != nullptr; }));
+    QMessageBox* box = VisibleBox();
+    QtWindow* w = display->Window(id);
+    auto belongs = [w](QMessageBox* b) {
+        EXPECT_EQ(b->windowType(), Qt::Dialog);
+        EXPECT_EQ(b->windowHandle()->transientParent(), w->windowHandle());
+        EXPECT_FALSE(b->windowFlags() & Qt::WindowMinimizeButtonHint);
+        EXPECT_FALSE(b->windowFlags() & Qt::WindowMaximizeButtonHint);
+        EXPECT_TRUE(b->windowFlags() & Qt::WindowCloseButtonHint);
+    };
+    belongs(box);
+    QFont bold = box->font();
+    bold.setBold(true);
+    EXPECT_GT(box->width(), QFontMetrics(bold).horizontalAdvance(box->windowTitle()));
+
+    // The text reads as given; lines may break inside the path only after a '/'.
+    const QString text = box->text();
+    QString shown = text;
+    shown.remove(QChar(0x2060)).remove(QChar(0x200B));
+    EXPECT_EQ(shown, QString::fromStdString("Could not open\n" + path + "\nError: Disk full."));
+    const qsizetype from = text.indexOf(QLatin1Char('/'));
+    const qsizetype to = text.indexOf(QStringLiteral("\nError"));
+    ASSERT_GT(from, 0);
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
+    int breaks = 0;
+    for (qsizetype at = lines.toNextBoundary(); at != -1; at = lines.toNextBoundary()) {
+        if (at > from && at < to) {
+            ++breaks;
+            EXPECT_TRUE(text[at - 1] == QChar(0x200B) && text[at - 2] == QLatin1Char('/'))
+                << "a break before " << text.mid(at, 8).toStdString();
+        }
+    }
+    EXPECT_EQ(breaks, 5);  // after each of its separators
+    box->button(QMessageBox::Ok)->click();
+    ASSERT_TRUE(PumpUntil([&] { return done->load(); }));
+
+    display->StandardActionOf(id, disp::StandardAction::Help);
+    ASSERT_NE(VisibleBox(), nullptr);
+    belongs(VisibleBox());
+    VisibleBox()->button(QMessageBox::Ok)->click();
+    Pump();
+    display->Destroy(id);
+}
+
+// In view mode the entries look read-only and still take the focus; the default button is
+// drawn apart from the flat ones; assistive tools read a display-only value and the list's name.
+TEST_F(QtDisplayTest, ReadOnlyLookDefaultButtonAndWhatAssistiveToolsRead) {
+    disp::EventQueue queue;
+    QtWindow* w = Show(Form(), queue);
+    QWidget* first = w->Widget(6);
+    const QColor editable = first->palette().color(QPalette::Base);
+    ASSERT_NE(editable, first->palette().color(QPalette::Window));
+    w->SetState(6, disp::State::ReadOnly, true);
+    EXPECT_TRUE(qobject_cast<QLineEdit*>(first)->isReadOnly());
+    EXPECT_EQ(first->palette().color(QPalette::Base), first->palette().color(QPalette::Window));
+    EXPECT_NE(first->focusPolicy(), Qt::NoFocus);
+    w->SetState(6, disp::State::ReadOnly, false);
+    EXPECT_EQ(first->palette().color(QPalette::Base), editable);
+
+    // The same flat button drawn as the default and as an ordinary one looks different.
+    auto* ok = qobject_cast<QPushButton*>(w->Widget(11));
+    ASSERT_TRUE(ok->isDefault() && ok->isFlat());
+    const QImage marked = ok->grab().toImage();
+    ok->setDefault(false);
+    const QImage plain = ok->grab().toImage();
+    ok->setDefault(true);
+    EXPECT_NE(marked, plain);
+
+    w->SetText(4, "17");
+    QAccessibleInterface* id = QAccessible::queryAccessibleInterface(w->Widget(4));
+    ASSERT_NE(id, nullptr);
+    EXPECT_EQ(id->text(QAccessible::Name), QStringLiteral("Id"));
+    EXPECT_EQ(id->text(QAccessible::Value), QStringLiteral("17"));
+    ASSERT_NE(id->textInterface(), nullptr);
+    EXPECT_EQ(id->textInterface()->text(0, id->textInterface()->characterCount()),
+              QStringLiteral("17"));
+
+    disp::EventQueue other;
+    QtWindow* browse = Show(Browse(), other);
+    auto* list = dynamic_cast<qtdisp::ListControl*>(browse->Widget(1));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Rows()->accessibleName(), QStringLiteral("Browsing the people file"));
+    display->Destroy(browse->Id());
+    display->Destroy(w->Id());
 }
 
 }  // namespace
