@@ -343,7 +343,7 @@ bool FileManager::attemptAutoInc(const KeyEntry& key) {
             return false;
         }
         setBufferId(static_cast<std::int32_t>(next));
-        const store::Result r = withKeys([&] { return m_file->Add(m_buffer); });
+        const store::Result r = withKeys([&] { return m_file->Reserve(m_buffer); });
         if (r == store::Result::Ok) {
             m_reserved = static_cast<std::int32_t>(next);
             m_last = r;

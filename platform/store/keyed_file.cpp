@@ -344,7 +344,7 @@ Result KeyedFile::probe() {
         if (Result r = exec("PRAGMA journal_mode=WAL"); r != Result::Ok) {
             return r;
         }
-        if (Result r = exec("PRAGMA synchronous=NORMAL"); r != Result::Ok) {
+        if (Result r = exec("PRAGMA synchronous=FULL"); r != Result::Ok) {
             return r;
         }
     }
@@ -385,6 +385,7 @@ Result KeyedFile::probe() {
         }
     }
     sqlite3_busy_timeout(m_db, static_cast<int>(m_wait.count()));
+    openReservations();
     return Result::Ok;
 }
 
@@ -403,6 +404,7 @@ void KeyedFile::Close() {
     sqlite3_close_v2(m_db);
     m_db = nullptr;
     m_readOnly = false;
+    m_hasReservations = false;
     m_watched.reset();
 }
 
@@ -450,6 +452,11 @@ std::string KeyedFile::sqlFor(int index) const {
             return "DELETE FROM " + t + " WHERE " + pk + " = ?1";
         case kSelectId:
             return "SELECT " + list + " FROM " + t + " WHERE " + pk + " = ?1";
+        case kReserve:
+            return "INSERT OR REPLACE INTO " + reservedTable() +
+                   " (id, host, pid, started) VALUES (?1, ?2, ?3, ?4)";
+        case kUnreserve:
+            return "DELETE FROM " + reservedTable() + " WHERE id = ?1";
         default:
             break;
     }
@@ -718,6 +725,9 @@ Result KeyedFile::writeWatched(const void* record, int index) {
             r = rc == SQLITE_DONE ? Result::Ok : fail(rc);
             sqlite3_reset(s);
         }
+    }
+    if (r == Result::Ok) {
+        r = unreserve(id);
     }
     return writeEnd(r);
 }

@@ -11,8 +11,15 @@
 //
 // Journal: WAL. Several copies of a program on one machine read while another writes, and a
 // commit costs no directory sync. WAL needs shared memory beside the file, so the file must not
-// live on a network share; a share is not supported. synchronous=NORMAL: a process killed at any
-// point loses no committed write; a power cut may lose the last commits but never corrupts.
+// live on a network share; a share is not supported. synchronous=FULL: every commit is synced
+// to the disk before it is reported done, so a write reported done survives a power cut too.
+//
+// Reservations: a record added by Reserve (a number taken before its values are typed) is noted
+// in the table "<table>_reserved" with its owner (host name, process id and that process's start
+// on this boot). The record's next Update or Delete ends the reservation in the same
+// transaction. An open for writing removes the still blank records whose owner on this machine
+// has ended; an owner on another machine, or one that cannot be told, is left alone. A file
+// without that table (made before it existed) gets it at its first open for writing.
 //
 // Threads: a KeyedFile is one connection and belongs to the thread that uses it; give every
 // thread its own. Nothing is shared between KeyedFile objects but the file, whose locking is
@@ -135,6 +142,12 @@ public:
     virtual Result Update(const void* record);
     virtual Result Delete(const void* record);
     virtual Result Get(std::int64_t id, void* record);  // by primary key; watches the record
+    // Add, noting this process as the owner of the record until its next Update or Delete.
+    virtual Result Reserve(const void* record);
+    // Removes the blank records reserved by processes of this machine that have ended (done by
+    // every open for writing); `removed` counts them. Busy leaves them for a later open.
+    Result SweepReservations(int* removed = nullptr);
+    bool HasReservations() const { return m_hasReservations; }
 
     // Ordered access by key number. `rows` is replaced by at most `count` rows.
     Result ReadPage(int key, PageFrom from, std::string_view arg, int count,
@@ -176,6 +189,8 @@ private:
         kUpdate,
         kDelete,
         kSelectId,
+        kReserve,    // a reservation row of this process
+        kUnreserve,  // ends the reservation of an identifier
         kPerKey,  // then kKeyStmts per key
     };
     // After and Before on a key that is not the primary key take two seeks: the rows of the
@@ -215,6 +230,9 @@ private:
     Result writeEnd(Result result);
     Result checkWatch(std::int64_t id);
     Result writeWatched(const void* record, int index);
+    std::string reservedTable() const { return m_layout.table + "_reserved"; }
+    void openReservations();
+    Result unreserve(std::int64_t id);
     Result readPage(int key, PageFrom from, std::string_view arg, int count,
                     std::vector<Row>& rows);
     Result stepPage(sqlite3_stmt* s, int key, int count, std::size_t start, std::vector<Row>& rows);
@@ -234,6 +252,7 @@ private:
     std::chrono::milliseconds m_openWait{250};
     bool m_readOnly = false;
     bool m_inTransaction = false;
+    bool m_hasReservations = false;  // the file has the reservations table
     std::optional<std::string> m_watched;  // normalised image of the watched record
     std::string m_errorText;
     int m_errorCode = 0;

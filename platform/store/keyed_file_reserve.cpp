@@ -1,0 +1,277 @@
+// Reservations of the keyed file: who holds a number taken before its record was filled in, and
+// the removal of the blank records whose holder on this machine has ended.
+
+#include <sqlite3.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "platform/store/keyed_file.h"
+
+namespace store {
+namespace {
+
+// When a process started: the boot and the start time in clock ticks since that boot, which
+// together tell a reused process id from the process that held it. Empty when it cannot be
+// read (no such process, or no /proc).
+std::string processStart(long pid) {
+    static const std::string boot = [] {
+        std::ifstream in("/proc/sys/kernel/random/boot_id");
+        std::string id;
+        std::getline(in, id);
+        return id;
+    }();
+    if (boot.empty()) {
+        return {};
+    }
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat)) {
+        return {};
+    }
+    // The command name may hold spaces and parentheses; the fields after its last ')' do not.
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) {
+        return {};
+    }
+    std::istringstream fields(stat.substr(close + 1));
+    std::string field;
+    // After the name: state (field 3) ... starttime (field 22).
+    for (int i = 3; i <= 22; ++i) {
+        if (!(fields >> field)) {
+            return {};
+        }
+    }
+    return boot + ":" + field;
+}
+
+// Whether the process that made a reservation on this machine has ended: no process of that
+// id, or one that started at another time (the id was given again). A process that cannot be
+// looked at is taken as alive.
+bool ownerGone(long pid, const std::string& started) {
+    if (pid <= 0) {
+        return false;
+    }
+    if (kill(static_cast<pid_t>(pid), 0) != 0) {
+        return errno == ESRCH;
+    }
+    const std::string now = processStart(pid);
+    return !now.empty() && now != started;
+}
+
+struct Owner {
+    std::string host;
+    long pid = 0;
+    std::string started;
+    bool Known() const { return !host.empty() && !started.empty(); }
+};
+
+const Owner& self() {
+    // Made once per process: a forked child asks again (its pid differs).
+    thread_local Owner owner;
+    const long pid = static_cast<long>(getpid());
+    if (owner.pid != pid) {
+        char host[HOST_NAME_MAX + 1] = {};
+        owner.host = gethostname(host, sizeof host - 1) == 0 ? host : "";
+        owner.pid = pid;
+        owner.started = processStart(pid);
+    }
+    return owner;
+}
+
+std::string columnText(sqlite3_stmt* s, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+    return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(s, column)))
+                : std::string();
+}
+
+}  // namespace
+
+void KeyedFile::openReservations() {
+    const std::string text = m_errorText;
+    const int code = m_errorCode;
+    m_hasReservations = false;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(m_db, "SELECT count(*) FROM sqlite_schema WHERE type='table' AND name=?1",
+                           -1, &s, nullptr) == SQLITE_OK) {
+        const std::string table = reservedTable();
+        sqlite3_bind_text(s, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+        m_hasReservations = sqlite3_step(s) == SQLITE_ROW && sqlite3_column_int(s, 0) > 0;
+    }
+    sqlite3_finalize(s);
+    if (!m_hasReservations && !m_readOnly) {
+        // A file of an older shape gets the table at its first open for writing.
+        const std::string sql = "CREATE TABLE IF NOT EXISTS " + reservedTable() +
+                                " (id INTEGER PRIMARY KEY, host TEXT NOT NULL,"
+                                " pid INTEGER NOT NULL, started TEXT NOT NULL)";
+        m_hasReservations = exec(sql.c_str()) == Result::Ok;
+    }
+    if (m_hasReservations && !m_readOnly) {
+        SweepReservations();
+    }
+    m_errorText = text;
+    m_errorCode = code;
+}
+
+Result KeyedFile::Reserve(const void* record) {
+    if (!m_hasReservations || !self().Known()) {
+        return Add(record);
+    }
+    const bool own = !m_inTransaction;
+    if (own) {
+        if (m_db == nullptr || m_readOnly) {
+            return Add(record);  // reports why
+        }
+        // Deferred: the write lock is taken by the add itself, with the wait.
+        sqlite3_busy_timeout(m_db, static_cast<int>(m_wait.count()));
+        if (Result r = exec("BEGIN"); r != Result::Ok) {
+            return r;
+        }
+        m_inTransaction = true;
+    }
+    Result r = Add(record);
+    if (r == Result::Ok) {
+        sqlite3_stmt* s = statement(kReserve);
+        if (s == nullptr) {
+            r = fail(sqlite3_errcode(m_db));
+        } else {
+            const Owner& me = self();
+            sqlite3_bind_int64(s, 1, primary(record));
+            sqlite3_bind_text(s, 2, me.host.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(s, 3, me.pid);
+            sqlite3_bind_text(s, 4, me.started.c_str(), -1, SQLITE_TRANSIENT);
+            const int rc = sqlite3_step(s);
+            r = rc == SQLITE_DONE ? Result::Ok : fail(rc);
+            sqlite3_reset(s);
+        }
+    }
+    if (own) {
+        m_inTransaction = false;
+        r = writeEnd(r);
+    }
+    if (r != Result::Ok) {
+        m_watched.reset();
+    }
+    return r;
+}
+
+Result KeyedFile::unreserve(std::int64_t id) {
+    if (!m_hasReservations) {
+        return Result::Ok;
+    }
+    sqlite3_stmt* s = statement(kUnreserve);
+    if (s == nullptr) {
+        return fail(sqlite3_errcode(m_db));
+    }
+    sqlite3_bind_int64(s, 1, id);
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    return rc == SQLITE_DONE ? Result::Ok : fail(rc);
+}
+
+Result KeyedFile::SweepReservations(int* removed) {
+    if (removed != nullptr) {
+        *removed = 0;
+    }
+    if (m_db == nullptr) {
+        return failText(Result::NotOpen, "file not open");
+    }
+    const Owner& me = self();
+    if (m_readOnly || !m_hasReservations || m_inTransaction || !me.Known()) {
+        return Result::Ok;
+    }
+    // Reading needs no lock: most opens find nothing to do.
+    const std::string readSql = "SELECT id, pid, started FROM " + reservedTable() + " WHERE host = ?1";
+    std::vector<std::int64_t> gone;
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, readSql.c_str(), -1, &s, nullptr);
+    if (rc != SQLITE_OK) {
+        return fail(rc);
+    }
+    sqlite3_bind_text(s, 1, me.host.c_str(), -1, SQLITE_TRANSIENT);
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        const long pid = static_cast<long>(sqlite3_column_int64(s, 1));
+        if (ownerGone(pid, columnText(s, 2))) {
+            gone.push_back(sqlite3_column_int64(s, 0));
+        }
+    }
+    sqlite3_finalize(s);
+    if (rc != SQLITE_DONE) {
+        return fail(rc);
+    }
+    if (gone.empty()) {
+        return Result::Ok;
+    }
+    // Only a record still blank goes: whatever another tool wrote into it is kept.
+    const std::string& pk = m_layout.fields[static_cast<std::size_t>(m_layout.keys[0].field)].column;
+    std::string blank;
+    for (const FieldSpec& f : m_layout.fields) {
+        if (f.column == pk) {
+            continue;
+        }
+        blank += " AND (" + f.column + " IS NULL OR " + f.column +
+                 (f.kind == FieldKind::Int32 ? " = 0)" : " = '')");
+    }
+    const std::string deleteRecord =
+        "DELETE FROM " + m_layout.table + " WHERE " + pk + " = ?1" + blank +
+        " AND EXISTS (SELECT 1 FROM " + reservedTable() +
+        " WHERE id = ?1 AND host = ?2 AND pid = ?3 AND started = ?4)";
+    const std::string checkOwner = "SELECT pid, started FROM " + reservedTable() +
+                                   " WHERE id = ?1 AND host = ?2";
+    // A short wait: the sweep is done again by the next open if a writer holds the file now.
+    sqlite3_busy_timeout(m_db, 250);
+    Result r = exec("BEGIN IMMEDIATE");
+    sqlite3_busy_timeout(m_db, static_cast<int>(m_wait.count()));
+    if (r != Result::Ok) {
+        return r;
+    }
+    sqlite3_stmt* check = nullptr;
+    sqlite3_stmt* del = nullptr;
+    rc = sqlite3_prepare_v2(m_db, checkOwner.c_str(), -1, &check, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_prepare_v2(m_db, deleteRecord.c_str(), -1, &del, nullptr);
+    }
+    int count = 0;
+    for (std::size_t i = 0; rc == SQLITE_OK && i < gone.size(); ++i) {
+        // Looked at again under the write lock: the holder may have finished meanwhile.
+        sqlite3_bind_int64(check, 1, gone[i]);
+        sqlite3_bind_text(check, 2, me.host.c_str(), -1, SQLITE_TRANSIENT);
+        const int found = sqlite3_step(check);
+        long pid = 0;
+        std::string started;
+        if (found == SQLITE_ROW) {
+            pid = static_cast<long>(sqlite3_column_int64(check, 0));
+            started = columnText(check, 1);
+        }
+        sqlite3_reset(check);
+        if (found != SQLITE_ROW || !ownerGone(pid, started)) {
+            rc = found == SQLITE_ROW || found == SQLITE_DONE ? SQLITE_OK : found;
+            continue;
+        }
+        sqlite3_bind_int64(del, 1, gone[i]);
+        sqlite3_bind_text(del, 2, me.host.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(del, 3, pid);
+        sqlite3_bind_text(del, 4, started.c_str(), -1, SQLITE_TRANSIENT);
+        rc = sqlite3_step(del);
+        count += rc == SQLITE_DONE ? sqlite3_changes(m_db) : 0;
+        sqlite3_reset(del);
+        if (rc == SQLITE_DONE) {
+            rc = unreserve(gone[i]) == Result::Ok ? SQLITE_OK : SQLITE_ERROR;
+        }
+    }
+    sqlite3_finalize(check);
+    sqlite3_finalize(del);
+    r = rc == SQLITE_OK ? Result::Ok : fail(rc);
+    r = writeEnd(r);
+    if (r == Result::Ok && removed != nullptr) {
+        *removed = count;
+    }
+    return r;
+}
+
+}  // namespace store
