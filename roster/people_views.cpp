@@ -128,6 +128,8 @@ classes::FormFile::Result PeopleFormFile::Update() {
             return Result::Ok;
         case classes::FileResult::Changed:
             return Result::ChangedByOther;
+        case classes::FileResult::NotFound:
+            return Result::DeletedByOther;
         default:
             return Result::Failed;
     }
@@ -135,6 +137,25 @@ classes::FormFile::Result PeopleFormFile::Update() {
 
 classes::FormFile::Result PeopleFormFile::Delete() {
     return m_relation.Delete() == classes::FileResult::Done ? Result::Ok : Result::Failed;
+}
+
+classes::FormFile::Result PeopleFormFile::InsertAsNew() {
+    const std::string typed = m_file.SaveBuffer();
+    if (m_file.PrimeAutoInc() != classes::FileResult::Done) {
+        m_file.RestoreBuffer(typed);
+        return Result::Failed;
+    }
+    // The typed values under the number just reserved.
+    std::string record = typed;
+    std::memcpy(record.data() + kIdOffset, m_file.SaveBuffer().data() + kIdOffset,
+                sizeof(std::int32_t));
+    m_file.RestoreBuffer(record);
+    if (m_relation.Insert() != classes::FileResult::Done) {
+        m_file.CancelAutoInc();
+        m_file.RestoreBuffer(typed);
+        return Result::Failed;
+    }
+    return Result::Ok;
 }
 
 bool PeopleFormFile::CancelAutoInc() {

@@ -46,6 +46,7 @@ public:
     Result Insert() override;
     Result Update() override;
     Result Delete() override;
+    Result InsertAsNew() override;
     bool CancelAutoInc() override;
 
 private:

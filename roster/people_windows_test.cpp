@@ -368,6 +368,41 @@ TEST_F(RosterWindows, PersonDeletedByAnotherStationIsNotOpened) {
     EXPECT_EQ(column(0), std::vector<std::string>{"2"}) << "the list is read again";
 }
 
+// A change saved over a person another station deleted meanwhile is never taken as saved.
+TEST_F(RosterWindows, ChangeOfAPersonDeletedMeanwhileIsAddedAnewOrDiscarded) {
+    for (rt::Button answer : {rt::ButtonYes, rt::ButtonNo}) {
+        SCOPED_TRACE(answer == rt::ButtonYes ? "add anew" : "discard");
+        std::filesystem::remove("people.db");
+        seed({{1, "Ann", "Lee", "F"}, {2, "Bob", "Ray", "M"}});
+        startMain();
+        m_driver.Press(kBrowse, "?CHANGE:4");
+        m_driver.Type(kForm, "?PEO:LASTNAME", "Mine");
+        OtherStation().Remove(1);
+        m_driver.Press(kForm, "?OK");
+        ASSERT_EQ(m_driver.PendingMessages().size(), 1u);
+        EXPECT_EQ(m_driver.PendingMessages()[0].caption, "Record Was Deleted");
+        // Cancel goes back to the form with the typing kept; OK asks again.
+        m_driver.Answer(rt::ButtonCancel);
+        ASSERT_TRUE(m_driver.IsOpen(kForm));
+        EXPECT_EQ(m_driver.Text(kForm, "?PEO:LASTNAME"), "Mine");
+        m_driver.Press(kForm, "?OK");
+        ASSERT_EQ(m_driver.PendingMessages().size(), 1u);
+        m_driver.Answer(answer);
+        EXPECT_FALSE(m_driver.IsOpen(kForm));
+        OtherStation other;
+        EXPECT_FALSE(other.Find(1));
+        if (answer == rt::ButtonYes) {
+            ASSERT_TRUE(other.Find(3)) << "a new number, above the highest";
+            EXPECT_EQ(other.Find(3)->first, "Ann");
+            EXPECT_EQ(other.Find(3)->last, "Mine");
+            EXPECT_EQ(column(2), (std::vector<std::string>{"Ray", "Mine"})) << "listed by number";
+        } else {
+            EXPECT_EQ(other.Count(), 1);
+        }
+        m_driver.Close(kBrowse);
+    }
+}
+
 TEST_F(RosterWindows, GainFocusGreetsEveryActivationOnce) {
     startMain();
     m_driver.Activate(kBrowse);

@@ -62,6 +62,10 @@ const std::array kTable = {
     MessageText{Msg::DeleteError, "Record Delete Error",
                 "An error was experienced deleting a record from %File.|Error: %ErrorText.",
                 ButtonOk, ButtonOk, rt::Icon::Exclamation},
+    MessageText{Msg::RecordDeletedByOther, "Record Was Deleted",
+                "This record was deleted by another station. Your changes were not saved.|Do you "
+                "want to add them as a new record? No discards them; Cancel goes back to the form.",
+                kYesNo | ButtonCancel, ButtonYes, rt::Icon::Question},
 };
 
 thread_local ErrorStatus t_unboundStatus;

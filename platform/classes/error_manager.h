@@ -32,6 +32,7 @@ enum class Msg {
     ConfirmCancel,  // "Changes will be lost!"
     RecordRetrievalError,
     DeleteError,
+    RecordDeletedByOther,  // "Record Was Deleted": add the changes as a new record?
 };
 
 // A thread's error fields.

@@ -265,15 +265,19 @@ FileResult FileManager::TryUpdate() {
     return result(withKeys([&] { return m_file->Update(m_buffer); }));
 }
 
-void FileManager::ReportChanged() {
+FileResult FileManager::ReportChanged() {
     const std::string text = Errors().Status().errorText;
     // Show the other station's values and watch them, so that the next save can land.
-    if (m_file != nullptr && m_file->IsOpen()) {
-        m_file->Get(bufferId(), m_buffer);
+    if (m_file != nullptr && m_file->IsOpen() &&
+        m_file->Get(bufferId(), m_buffer) == store::Result::NotFound) {
+        Errors().SetFile(m_name);
+        Errors().SetErrorText(m_file->ErrorText());
+        return FileResult::NotFound;
     }
     Errors().SetFile(m_name);
     Errors().SetErrorText(text);
     Errors().Throw(Msg::RecordChangedByOther);
+    return FileResult::Changed;
 }
 
 void FileManager::ReportUpdateError() {
@@ -285,9 +289,9 @@ void FileManager::ReportDeleteError() {
 }
 
 FileResult FileManager::Update() {
-    const FileResult r = TryUpdate();
+    FileResult r = TryUpdate();
     if (r == FileResult::Changed) {
-        ReportChanged();
+        r = ReportChanged();
     } else if (r != FileResult::Done) {
         ReportUpdateError();
     }

@@ -79,8 +79,9 @@ public:
     FileResult TryUpdate();
     FileResult TryDelete();
     // After a Changed result: reads the record again into the buffer, watches it, and reports
-    // "Record Was Not Updated".
-    void ReportChanged();
+    // "Record Was Not Updated" (Changed). When another station deleted the record, the buffer
+    // keeps what was typed and nothing is shown (NotFound): the caller offers what to do.
+    FileResult ReportChanged();
     void ReportUpdateError();
     void ReportDeleteError();
 

@@ -102,9 +102,9 @@ FileResult RelationManager::framedOnce(Use use, FileResult (FileManager::*write)
 
 FileResult RelationManager::Update() {
     bool written = false;
-    const FileResult r = framedWrite(Use::Change, &FileManager::TryUpdate, written);
+    FileResult r = framedWrite(Use::Change, &FileManager::TryUpdate, written);
     if (written && r == FileResult::Changed) {
-        m_file->ReportChanged();
+        r = m_file->ReportChanged();
     } else if (written && r != FileResult::Done) {
         m_file->ReportUpdateError();
     }

@@ -39,6 +39,8 @@ public:
     int Users() const { return m_users; }
 
     FileResult Insert();
+    // Changed: another station changed the record (reported, its values now in the buffer);
+    // NotFound: another station deleted it (not reported, the buffer as typed).
     FileResult Update();
     FileResult Delete();
 

@@ -80,6 +80,10 @@ void UpdateForm::save() {
             m_manager->PostClose();
             return;
         }
+        if (result == FormFile::Result::DeletedByOther) {
+            savedOverDeleted();
+            return;
+        }
         if (result == FormFile::Result::ChangedByOther) {
             // The buffer now holds the other station's values, watched; they are the new
             // starting point, and Ctrl+H brings back what the user typed.
@@ -101,6 +105,32 @@ void UpdateForm::save() {
                 return;
         }
     }
+}
+
+void UpdateForm::closeWith(std::uint8_t response) {
+    m_manager->response = response;
+    m_closeAllowed = true;
+    m_manager->PostClose();
+}
+
+void UpdateForm::savedOverDeleted() {
+    ErrorManager& errors = m_manager->errors ? *m_manager->errors : GlobalErrors();
+    switch (errors.Throw(Msg::RecordDeletedByOther)) {
+        case rt::ButtonYes:
+            if (m_file->InsertAsNew() == FormFile::Result::Ok) {
+                closeWith(RequestCompleted);
+                return;
+            }
+            break;
+        case rt::ButtonNo:
+            closeWith(RequestCancelled);
+            return;
+        default:
+            break;
+    }
+    // What was typed stays on screen; OK asks again.
+    m_manager->Redisplay();
+    stayOnFirstField();
 }
 
 // Whether the window may close now that the user asked to cancel.

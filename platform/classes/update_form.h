@@ -17,7 +17,7 @@ namespace classes {
 // The files behind a form: the record buffer and the writes, as the form needs them.
 class FormFile {
 public:
-    enum class Result { Ok, ChangedByOther, Failed };
+    enum class Result { Ok, ChangedByOther, DeletedByOther, Failed };
 
     virtual ~FormFile() = default;
     virtual void SaveBuffer() = 0;     // keep a copy of the record buffer
@@ -26,7 +26,11 @@ public:
     virtual Result Insert() = 0;
     // Writes the changed buffer in a transaction (errors already reported). On ChangedByOther
     // nothing was written and the buffer holds the record as the other station left it, watched.
+    // On DeletedByOther nothing was written or shown, and the buffer holds what was typed.
     virtual Result Update() = 0;
+    // Adds the buffer as a new record under a new number (errors already reported); on failure
+    // the buffer is as it was.
+    virtual Result InsertAsNew() = 0;
     // Deletes the record of the buffer in a transaction (errors already reported).
     virtual Result Delete() = 0;
     // Removes the record reserved for an insert; false when that fails.
@@ -60,6 +64,9 @@ public:
 
 private:
     void save();
+    // The record being changed was deleted meanwhile: add the typed values anew or drop them.
+    void savedOverDeleted();
+    void closeWith(std::uint8_t response);
     bool cancelAllowed();
     void stayOnFirstField();
 
