@@ -125,7 +125,8 @@ class Rostera(unittest.TestCase):
             self.assertEqual(people(folder), [(1, "Ada", "Byron", "F")])
             app.key(roster.browse, "Delete")
             roster.box(question, "alt+y")
-            self.assertEqual(people(folder), [])
+            # The box is gone before the delete is on the disk.
+            session.wait_until(lambda: people(folder) == [], "the person deleted in the file")
 
             self.assertEqual(roster.close(), 0)
             kept = settings(os.path.join(folder, "Rostera.INI"))
