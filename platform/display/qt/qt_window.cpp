@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -349,11 +350,11 @@ void QtWindow::applyMinimum() {
     }
 }
 
-// A placement sets X and then Y as two requests; the window system may not have reported the
-// first move when the second comes, so each builds on the last request while it is fresh.
+// A placement sets X, Y, the width and the height as four requests; the window system may not
+// have reported one when the next comes, so each builds on the last request while it is fresh.
 QRect QtWindow::placedGeometry() const {
     if (m_placed && std::chrono::steady_clock::now() - m_placedAt < std::chrono::seconds(1)) {
-        return QRect(m_placed->topLeft(), geometry().size());
+        return *m_placed;
     }
     return geometry();
 }
@@ -469,12 +470,12 @@ void QtWindow::Set(disp::Property property, int value) {
         (screen() ? screen() : QGuiApplication::primaryScreen())
             ->availableVirtualGeometry()
             .marginsRemoved(frameMarginsOrGuess());
-    auto setSize = [this](int w, int h) {
-        if (m_resizable) {
-            resize(w, h);
-        } else {
-            setFixedSize(w, h);
+    auto setSize = [this](QRect g) {
+        g.setSize(QLayout::closestAcceptableSize(this, g.size()));  // as the window will take it
+        if (!m_resizable) {
+            setFixedSize(g.size());
         }
+        place(onScreen(g, m_broughtBack));
     };
     switch (property) {
         case Property::X:
@@ -501,14 +502,16 @@ void QtWindow::Set(disp::Property property, int value) {
         case Property::Width:
             // No wider than all the screens together: a larger number is not a window's size.
             if (!notSet && value > 0) {
-                setSize(std::min(m_units.X(value), desktop.width()), height());
-                place(onScreen(placedGeometry(), m_broughtBack));
+                QRect g = placedGeometry();
+                g.setWidth(std::min(m_units.X(value), desktop.width()));
+                setSize(g);
             }
             break;
         case Property::Height:
             if (!notSet && value > 0) {
-                setSize(width(), std::min(m_units.Y(value), desktop.height() - chrome()) + chrome());
-                place(onScreen(placedGeometry(), m_broughtBack));
+                QRect g = placedGeometry();
+                g.setHeight(std::min(m_units.Y(value), desktop.height() - chrome()) + chrome());
+                setSize(g);
             }
             break;
         case Property::Maximized:
