@@ -64,6 +64,46 @@ class Chronaut2Placement(unittest.TestCase):
             self.assertEqual(kept[BOOKKEEPING], {"Sectors": "0"})
             self.assertEqual(sorted(os.listdir(os.path.dirname(ini))), ["chronaut2.ini"])
 
+    def test_placements_minimised_far_off_and_at_the_same_place(self):
+        """Damaged and far-off placements open the windows where the user can see them; a window
+        closed minimised opens minimised; a second window of a kind placed where the first
+        stands opens a title bar down and right of it."""
+        with Session("chronaut2_place") as session:
+            ini = os.path.join(session.config, "chronaut2", "chronaut2.ini")
+            os.makedirs(os.path.dirname(ini))
+            with open(ini, "w") as out:
+                out.write("[MainFrame]\nMaximize=No\nMinimize=No\nXPos=-100000\n"
+                          "YPos=2147483647\nWidth=2147483647\nHeight=200\n"
+                          "[CompareDates]\nMaximize=No\nMinimize=Yes\n"
+                          "[MakeParseRBN]\nMaximize=No\nMinimize=No\nXPos=60\nYPos=40\n"
+                          f"[{BOOKKEEPING}]\nSectors=2147483647\n")
+            app = session.run(CHRONAUT2)
+            frame = app.window(FRAME)
+            # On the screen and no larger than it (the window manager may shift it by its
+            # frame once it decorates it).
+            x, y, width, height = app.geometry(frame)
+            self.assertTrue(0 <= x < 1280 - 100 and 0 <= y < 1024 - 100, (x, y))
+            self.assertTrue(width <= 1280 and height <= 1024, (width, height))
+
+            app.key(frame, "alt+t", "Down", "Down", "Return")  # Compare Dates
+            session.wait_until(lambda: any(
+                "Iconic" in session.x(["xprop", "-id", wid, "WM_STATE"], check=False)
+                for wid in session.x(["xdotool", "search", "--all", "--pid", str(app.pid),
+                                      "--name", f"^{CALCULATOR}$"], check=False).split()),
+                "Compare Dates to open minimised")
+
+            app.key(frame, "alt+t", "Down", "Return")  # Make / Parse RBN, twice
+            first = app.window(CALCULATOR)
+            app.key(frame, "alt+t", "Down", "Return")
+            second = app.window(CALCULATOR, exclude=(first,))
+            (x1, y1, _, _), (x2, y2, _, _) = app.geometry(first), app.geometry(second)
+            self.assertEqual(x2 - x1, y2 - y1, ((x1, y1), (x2, y2)))
+            self.assertTrue(10 <= x2 - x1 <= 40, ((x1, y1), (x2, y2)))  # one title bar
+
+            app.key(frame, "alt+f", "x")
+            self.assertEqual(app.wait_exit(), 0)
+            self.assertLess(os.path.getsize(ini), 16 * 1024)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -8,6 +8,7 @@ closing, activating it from another window) is followed by `greeting()`; what th
 is read from the people file with sqlite3 and from the fields over the accessibility bus."""
 
 import os
+import re
 import sqlite3
 import unittest
 
@@ -16,6 +17,20 @@ from xsession import Session, program, settings
 ROSTERA = program("E2E_ROSTERA")
 BROWSE = "Browse the people file"
 BOOKKEEPING = "__Dont_Touch_Me__"
+
+
+ATSPI_READ_ONLY = 43  # the accessibility bus's state bit for a read-only control
+
+
+def read_only(node):
+    return bool(node.states[ATSPI_READ_ONLY // 32] & (1 << ATSPI_READ_ONLY % 32))
+
+
+def transient_for(session, wid):
+    """The window that the window manager keeps `wid` above, as a number; None if none."""
+    out = session.x(["xprop", "-id", wid, "WM_TRANSIENT_FOR"], check=False)
+    found = re.search(r"window id # (0x[0-9a-fA-F]+)", out)
+    return int(found.group(1), 16) if found else None
 
 
 def people(folder):
@@ -96,8 +111,14 @@ class Rostera(unittest.TestCase):
             self.assertTrue(app.stays_without_new_window((roster.browse,)))
             self.assertTrue(os.path.exists(os.path.join(folder, "people.db")))
             self.assertEqual(people(folder), [])
+            # The list is named for assistive tools.
+            self.assertIn("Browsing the people file",
+                          [n.name for n in app.nodes(BROWSE) if n.role == "tree"])
 
             form = roster.form(["Insert"], "Record Will Be Added")
+            # The form belongs to the browse, its entries can be typed into.
+            self.assertEqual(transient_for(session, form), int(roster.browse))
+            self.assertFalse([f for f in app.fields("Record Will Be Added") if read_only(f)])
             # The identifier is taken before the user types: a blank record holds it.
             self.assertEqual([tuple(str(v).strip() for v in row) for row in people(folder)],
                              [("1", "", "", "")])
@@ -113,6 +134,12 @@ class Rostera(unittest.TestCase):
 
             form = roster.form(["shift+Return"], "View Record")
             self.assertEqual(app.field("View Record", "Last Name").strip(), "Byron")
+            # View mode: the entries are read-only, the identifier reads as its value.
+            entries = app.fields("View Record")
+            self.assertEqual([f.name for f in entries if read_only(f)],
+                             ["First Name", "Last Name", "Gender"])
+            self.assertIn(("Id", "1"), [(n.name, n.text.strip())
+                                        for n in app.nodes("View Record") if n.role == "label"])
             app.close(form)
             app.window_gone(form)
             roster.greeting()
@@ -121,6 +148,9 @@ class Rostera(unittest.TestCase):
             # Delete shows no form, only the question; No keeps the person, Yes deletes.
             question = "Are you sure you want to delete the highlighted record?"
             app.key(roster.browse, "Delete")
+            # A box belongs to the window that asks.
+            box = app.new_window(known=(roster.browse,))
+            self.assertEqual(transient_for(session, box), int(roster.browse))
             roster.box(question, "alt+n")
             self.assertEqual(people(folder), [(1, "Ada", "Byron", "F")])
             app.key(roster.browse, "Delete")
