@@ -85,9 +85,7 @@ struct Line {
     std::size_t valueBegin = 0, valueSize = 0;  // entries only
 
     std::string_view Name() const { return std::string_view(text).substr(nameBegin, nameSize); }
-    std::string_view Value() const {
-        return std::string_view(text).substr(valueBegin, valueSize);
-    }
+    std::string_view Value() const { return std::string_view(text).substr(valueBegin, valueSize); }
 };
 
 void Classify(Line& line, std::size_t start) {
@@ -362,6 +360,27 @@ bool Update(const std::string& path, std::string_view section,
         return true;
     }
 
+    auto changed = [&](const std::string& before) {
+        Document doc = Parse(before);
+        for (const SettingsFile::Change& change : changes) {
+            if (change.remove) {
+                RemoveEntry(doc, section, Trim(change.key));
+            } else {
+                PutEntry(doc, section, Trim(change.key), change.value);
+            }
+        }
+        return Serialize(doc);
+    };
+    // Most writes change nothing (a window placed where it was): a file that already says what
+    // the changes say is left alone without the lock, whose file costs a disk sync to take. A
+    // file being replaced reads whole, old or new, as the replacement is a rename.
+    {
+        std::string current;
+        if (ReadBytes(path, current) == ReadResult::Ok && changed(current) == current) {
+            return true;
+        }
+    }
+
     std::lock_guard guard(g_writeLock);
     if (!QDir().mkpath(QFileInfo(qpath).absolutePath())) {
         return false;
@@ -377,15 +396,7 @@ bool Update(const std::string& path, std::string_view section,
     if (read == ReadResult::Unreadable) {
         return false;
     }
-    Document doc = Parse(before);
-    for (const SettingsFile::Change& change : changes) {
-        if (change.remove) {
-            RemoveEntry(doc, section, Trim(change.key));
-        } else {
-            PutEntry(doc, section, Trim(change.key), change.value);
-        }
-    }
-    const std::string after = Serialize(doc);
+    const std::string after = changed(before);
     if (after == before) {
         return true;
     }

@@ -300,6 +300,18 @@ int WaitFor(pid_t pid) {
     return WEXITSTATUS(status);
 }
 
+// A write that changes nothing leaves the file alone and takes no lock, whose file costs a disk
+// sync: a window opened and closed where it stood costs no sync.
+TEST_F(SettingsFileTest, AWriteThatChangesNothingTakesNoLock) {
+    rt::SettingsFile file(m_path.string());
+    ASSERT_TRUE(file.Put("Main", "XPos", "1"));
+    const std::string before = ReadAll(m_path);
+    fs::create_directory(m_path.string() + ".lock");  // no lock can be taken now
+    EXPECT_TRUE(file.Put("Main", "XPos", "1"));
+    EXPECT_TRUE(file.Apply("Main", {{"XPos", "1", false}, {"YPos", "", true}}));
+    EXPECT_EQ(ReadAll(m_path), before);
+}
+
 // A program that died while holding the lock does not keep the others from writing.
 TEST_F(SettingsFileTest, LockLeftByADeadProcessIsTakenOver) {
     const pid_t pid = SpawnWriter({"--die-holding-lock", m_path.string()});
