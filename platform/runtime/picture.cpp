@@ -303,6 +303,25 @@ std::string Picture::FormatText(std::string_view text) const {
     return std::string(text);
 }
 
+bool Picture::Shows(const Decimal& value) const {
+    return m_kind == PictureKind::Text || Format(value) != hashes(m_width);
+}
+
+std::string Picture::Hint() const {
+    switch (m_kind) {
+        case PictureKind::Date:
+            return regional::ShortDateHint();
+        case PictureKind::Time:
+            return regional::ShortTimeHint();
+        case PictureKind::Number:
+            return m_places > 0 ? "Expected: a number with at most " + std::to_string(m_places) +
+                                      " decimals"
+                                : "Expected: a whole number";
+        default:
+            return {};
+    }
+}
+
 ReadResult Picture::Read(std::string_view typed) const {
     ReadResult result;
     auto acceptNumber = [&result](std::optional<std::int32_t> v) {

@@ -51,6 +51,11 @@ public:
     std::string Format(const Decimal& value) const;      // Date, Time, Number, LongDate, ClockTime
     std::string FormatText(std::string_view text) const;  // Text (numbers bound to S pictures too)
     ReadResult Read(std::string_view typed) const;
+    // False when the value would show as a row of '#' (too wide, or a year beyond four digits).
+    bool Shows(const Decimal& value) const;
+    // What a field of this picture expects, for the user whose text it refused; empty for
+    // pictures that refuse nothing a person types (texts) or are never typed into.
+    std::string Hint() const;
 
     // Number pictures' parts (for the implementation and tests).
     int Places() const { return m_places; }

@@ -280,6 +280,53 @@ TEST_F(RegionalTest, TimesTypedInEitherClock) {
     EXPECT_EQ(picture("t7").Read("3:05 PM").number, Decimal::FromInt(TimeFromParts(15, 5, 0, 0)));
 }
 
+// A refused field says what it expects: the regional order with today as the example, and the
+// two clocks; the examples read back as valid values.
+TEST_F(RegionalTest, HintsGiveTheRegionalFormWithExamplesThatReadBack) {
+    struct Case {
+        const char* locale;
+        const char* today;
+        const char* order;
+        const char* clocks[2];
+    };
+    const Case cases[] = {
+        {"en_US", "12/21/26", "(month, day and year)", {"2:30", "14:30"}},
+        {"de_DE", "21.12.26", "(day, month and year)", {"14:30", "2:30 PM"}},
+        {"ja_JP", "2026/12/21", "(year, month and day)", {"14:30", "2:30 PM"}},
+    };
+    for (const Case& c : cases) {
+        Use(c.locale);
+        const std::string date = picture("d17").Hint();
+        EXPECT_NE(date.find(std::string(" such as ") + c.today + " "), std::string::npos) << date;
+        EXPECT_NE(date.find(c.order), std::string::npos) << date;
+        EXPECT_TRUE(picture("d17").Read(c.today).accepted) << c.locale;
+        const std::string time = picture("t7").Hint();
+        for (const char* clock : c.clocks) {
+            EXPECT_NE(time.find(clock), std::string::npos) << c.locale << ": " << time;
+        }
+        for (const char* example : {"2:30 PM", "14:30", "14:30:05.25"}) {
+            EXPECT_TRUE(picture("t7").Read(example).accepted) << c.locale << ": " << example;
+        }
+    }
+    EXPECT_TRUE(picture("S30").Hint().empty());
+}
+
+// What a spin box may step to: nothing that shows as a row of '#'.
+TEST_F(RegionalTest, ShowsTellsTheValuesAPictureCanShow) {
+    Use("en_US");
+    const Picture date = picture("d17");
+    const StandardDate last = DateFromCivil(year{9999} / December / 31);
+    const StandardDate first = DateFromCivil(year{1} / January / 1);
+    EXPECT_TRUE(date.Shows(Decimal::FromInt(last)));
+    EXPECT_FALSE(date.Shows(Decimal::FromInt(last + 1)));
+    EXPECT_TRUE(date.Shows(Decimal::FromInt(first)));
+    EXPECT_FALSE(date.Shows(Decimal::FromInt(first - 1)));
+    EXPECT_TRUE(date.Shows(Decimal::FromInt(0)));  // blank
+    const Picture n = picture("n-14");
+    EXPECT_TRUE(n.Shows(Decimal::FromInt(-2147483647 - 1)));
+    EXPECT_FALSE(picture("n-_19.7").Shows(scaled(Int128{1} << 100, 0)));
+}
+
 TEST_F(RegionalTest, StatusBarFormatsAreEnglishWhateverTheLocale) {
     Use("de_DE");
     const Picture d4 = picture("D4");

@@ -483,4 +483,27 @@ std::string FormatClockTime(StandardTime time) {
     return std::to_string(h12) + ":" + pad + std::to_string(t.minutes) + (t.hours < 12 ? "AM" : "PM");
 }
 
+std::string ShortDateHint() {
+    const FieldOrder order = orderOf(QLocale().dateFormat(QLocale::ShortFormat));
+    auto name = [](char field) {
+        return field == 'd' ? "day" : field == 'M' ? "month" : "year";
+    };
+    std::string hint = "Expected: a date";
+    if (const std::optional<std::string> today = FormatShortDate(Today())) {
+        hint += " such as " + *today;
+    }
+    hint += std::string(" (") + name(order.fields[0]) + ", " + name(order.fields[1]) + " and " +
+            name(order.fields[2]) + ")";
+    return hint;
+}
+
+std::string ShortTimeHint() {
+    // The regional form first, then the other clock; both read back alike.
+    const std::string regional = FormatShortTime(TimeFromParts(14, 30, 0, 0));
+    const std::string other =
+        regional.find("14") != std::string::npos ? "2:30 PM" : "14:30";
+    return "Expected: a time such as " + regional + " or " + other +
+           "; seconds and hundredths may follow, as in 14:30:05.25";
+}
+
 }  // namespace rt::regional

@@ -30,4 +30,9 @@ std::optional<StandardDate> ReadShortDate(std::string_view typed);
 std::optional<StandardTime> ReadTime(std::string_view typed);
 std::optional<StandardDate> ReadLongDate(std::string_view typed);
 
+// What a short date or time field expects, said to the user when a typed text is refused: the
+// date's order with today's date as the example, the time's 12- and 24-hour forms.
+std::string ShortDateHint();
+std::string ShortTimeHint();
+
 }  // namespace rt::regional
