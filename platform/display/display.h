@@ -10,6 +10,12 @@
 // While a thread has a later window open, or waits in a message box or popup, its earlier windows
 // take no input (window-modal); other threads' windows keep working.
 //
+// Entries and spin boxes: the user completes entry in a field, and the display posts Accepted
+// with its text, when leaving it after any edit (typing, deleting, pasting), even when the text
+// ends as it was, and at every Enter in it, touched or not. Passing through an untouched field
+// posts nothing. A spin-box step is a SpinUp or SpinDown of its own, accepted as it is made.
+// Escape in a field shown as refused puts back the text the program last showed there.
+//
 // Two displays implement it: the Qt display (real windows) and the test display (no window
 // system, driven by tests).
 
@@ -28,7 +34,7 @@ namespace disp {
 using WindowId = int;  // > 0; 0 is no window
 
 enum class EventKind {
-    Accepted,     // control: an entry left with changed text (text), a button or menu item pressed
+    Accepted,     // control: an entry completed (text: its text), a button or menu item pressed
     Selected,     // control gained the input focus
     GainFocus,    // the window was activated
     Timer,        // the window's timer period passed
@@ -109,6 +115,16 @@ enum class Property {
 
 constexpr int kNotSet = -2147483647 - 1;
 
+// What an entry or spin box takes and expects (Window::Bind gives them).
+struct FieldRules {
+    // Typed or pasted text never grows beyond this many UTF-8 bytes, and never by half a
+    // character; 0: no limit.
+    int maxBytes = 0;
+    // What the field expects: always its tool tip, and said (in the window's first status
+    // section, where it has a status bar) while a typed text is refused.
+    std::string hint;
+};
+
 struct PopupItem {
     std::string text;
     std::string icon;
@@ -130,6 +146,7 @@ public:
     virtual std::string Text(WindowId id, int control) = 0;
     virtual void SetStatusText(WindowId id, int section, const std::string& text) = 0;
     virtual void SetState(WindowId id, int control, State state, bool on) = 0;
+    virtual void SetFieldRules(WindowId id, int control, const FieldRules& rules) = 0;
     virtual void SetFocus(WindowId id, int control) = 0;
     // Keys (codes of keys.h) that raise AlertKey events while the window has the focus, besides
     // those of its description; replaces the previous extra set.

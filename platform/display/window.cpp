@@ -59,6 +59,7 @@ Binding Binding::OfText(std::span<char> bytes) {
     Binding b;
     b.m_getText = [bytes] { return ReadFixedText(bytes); };
     b.m_setText = [bytes](const std::string& v) { StoreFixedText(bytes, v); };
+    b.m_bytes = bytes.size();
     return b;
 }
 
@@ -73,8 +74,19 @@ Window::~Window() {
 
 void Window::Bind(int control, Binding binding) {
     Field field{std::move(binding), std::nullopt, {}};
-    if (const disp::Control* c = ControlByNumber(m_description, control)) {
+    const disp::Control* c = ControlByNumber(m_description, control);
+    if (c) {
         field.picture = rt::Picture::Parse(c->text);
+    }
+    if (c && (c->kind == ControlKind::Entry || c->kind == ControlKind::SpinBox) && !c->output) {
+        FieldRules rules;
+        rules.maxBytes = static_cast<int>(field.binding.Bytes());
+        if (field.picture) {
+            rules.hint = field.picture->Hint();
+        }
+        if (rules.maxBytes > 0 || !rules.hint.empty()) {
+            m_display.SetFieldRules(m_id, control, rules);
+        }
     }
     m_fields[control] = std::move(field);
 }
@@ -138,6 +150,11 @@ void Window::Redisplay(int control) {
     it->second.shown = std::move(text);
 }
 
+void Window::refuse(int control) {
+    m_display.SetState(m_id, control, State::Refused, true);
+    m_display.SetFocus(m_id, control);
+}
+
 bool Window::Accept(const Event& event) {
     auto it = m_fields.find(event.control);
     if (event.kind != EventKind::Accepted || it == m_fields.end()) {
@@ -149,38 +166,73 @@ bool Window::Accept(const Event& event) {
     }
     rt::ReadResult read = field.picture->Read(event.text);
     if (!read.accepted) {
-        m_display.SetState(m_id, event.control, State::Refused, true);
-        m_display.SetFocus(m_id, event.control);
+        refuse(event.control);
         return false;
     }
-    m_display.SetState(m_id, event.control, State::Refused, false);
     if (field.binding.IsText()) {
         field.binding.SetText(read.text);
     } else if (field.picture->Kind() == rt::PictureKind::Text) {
         static const rt::Picture number = *rt::Picture::Parse("n-14");
         rt::ReadResult asNumber = number.Read(read.text);
-        if (!asNumber.accepted) {
-            m_display.SetState(m_id, event.control, State::Refused, true);
-            m_display.SetFocus(m_id, event.control);
-            return false;
-        }
-        if (!fitsInt32(asNumber.number)) {
-            m_display.SetState(m_id, event.control, State::Refused, true);
-            m_display.SetFocus(m_id, event.control);
+        if (!asNumber.accepted || !fitsInt32(asNumber.number)) {
+            refuse(event.control);
             return false;
         }
         field.binding.SetNumber(asNumber.number);
     } else {
         field.binding.SetNumber(read.number);
     }
+    m_display.SetState(m_id, event.control, State::Refused, false);
     // Show the value as the picture gives it back ("4/24/11" becomes the regional form).
     Redisplay(event.control);
     return true;
 }
 
+bool Window::completesTyping(const Event& event) const {
+    if (event.kind == EventKind::CloseWindow) {
+        return true;
+    }
+    return event.kind == EventKind::Accepted && event.control != 0 &&
+           m_fields.find(event.control) == m_fields.end();
+}
+
+// The focused field's text when it differs from what the window last showed there, as the
+// Accepted event that leaving the field would have given.
+std::optional<Event> Window::pendingTyping() {
+    const int focused = Focus();
+    auto it = m_fields.find(focused);
+    const disp::Control* c = ControlByNumber(m_description, focused);
+    if (it == m_fields.end() || !c || c->output ||
+        (c->kind != ControlKind::Entry && c->kind != ControlKind::SpinBox)) {
+        return std::nullopt;
+    }
+    std::string text = m_display.Text(m_id, focused);
+    if (text == it->second.shown) {
+        return std::nullopt;
+    }
+    return Event{m_id, EventKind::Accepted, focused, 0, std::move(text)};
+}
+
 Event Window::Take() {
     for (;;) {
+        if (m_held) {
+            Event held = std::move(*m_held);
+            m_held.reset();
+            return held;
+        }
         Event event = m_queue.Take(m_id);
+        if (completesTyping(event)) {
+            if (std::optional<Event> typed = pendingTyping()) {
+                if (!Accept(*typed)) {
+                    if (event.kind == EventKind::CloseWindow) {
+                        return event;
+                    }
+                    continue;  // the press waits for a text the field takes
+                }
+                m_held = std::move(event);
+                return *typed;
+            }
+        }
         if (event.kind == EventKind::Accepted && !Accept(event)) {
             continue;
         }
@@ -189,7 +241,11 @@ Event Window::Take() {
             if (it != m_fields.end() && !it->second.binding.IsText()) {
                 const rt::Decimal step =
                     rt::Decimal::FromInt(event.kind == EventKind::SpinUp ? 1 : -1);
-                it->second.binding.SetNumber(it->second.binding.GetNumber() + step);
+                const rt::Decimal next = it->second.binding.GetNumber() + step;
+                if (it->second.picture && !it->second.picture->Shows(next)) {
+                    continue;  // the arrows stop where the picture can show no more
+                }
+                it->second.binding.SetNumber(next);
                 Redisplay(event.control);
             }
             event.kind = EventKind::Accepted;

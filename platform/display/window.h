@@ -5,7 +5,13 @@
 // Redisplay formats every bound variable and shows it. An Accepted event of an entry carries
 // the typed text; Accept reads it back through the picture into the variable. Text that the
 // picture refuses leaves the variable as it was, keeps the focus in the field and shows it as
-// refused; the event then does not reach the procedure. A Window is used by its own thread only.
+// refused, with the picture's hint; the event then does not reach the procedure.
+//
+// A pressed button or menu item and a close request come after what the focused field holds:
+// text typed there and not yet accepted is accepted first (its Accepted event comes before the
+// press), so OK pressed straight after typing, or a close by the title bar, loses nothing. A
+// press behind a refused text is dropped; a close goes on. A Window is used by its own thread
+// only.
 
 #include <cstdint>
 #include <functional>
@@ -35,6 +41,7 @@ public:
     }
 
     bool IsText() const { return static_cast<bool>(m_getText); }
+    std::size_t Bytes() const { return m_bytes; }  // of a text; 0 for a number
     rt::Decimal GetNumber() const { return m_getNumber(); }
     void SetNumber(const rt::Decimal& v) const { m_setNumber(v); }
     std::string GetText() const { return m_getText(); }
@@ -45,6 +52,7 @@ private:
     std::function<void(const rt::Decimal&)> m_setNumber;
     std::function<std::string()> m_getText;
     std::function<void(const std::string&)> m_setText;
+    std::size_t m_bytes = 0;
 };
 
 // Writes `text` into a fixed field: cut at a character boundary to fit, padded with spaces.
@@ -77,7 +85,8 @@ public:
 
     // Next event of this window (blocks). Accepted texts are already read back; an event that
     // is consumed here (a refused text) is not returned. A spin step changes the bound value by
-    // one, redisplays it and comes back as the spin box's Accepted event.
+    // one, redisplays it and comes back as the spin box's Accepted event; a step to a value the
+    // picture cannot show is dropped.
     Event Take();
     void Post(Event event);  // queue an event of this window for this thread
 
@@ -107,6 +116,9 @@ private:
         std::string shown;
     };
     std::string format(const Field& field) const;
+    void refuse(int control);
+    bool completesTyping(const Event& event) const;
+    std::optional<Event> pendingTyping();
 
     WindowDescription m_description;
     Display& m_display;
@@ -114,6 +126,7 @@ private:
     WindowId m_id = 0;
     bool m_opened = false;
     std::map<int, Field> m_fields;
+    std::optional<Event> m_held;  // a press or close waiting behind the typing it completes
 };
 
 }  // namespace disp

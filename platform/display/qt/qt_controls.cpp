@@ -8,6 +8,7 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include "platform/display/keys.h"
@@ -222,15 +223,27 @@ QIcon StockIcon(const std::string& name) {
 void FieldState::Shown(const QString& text) {
     m_shown = text;
     m_posted.reset();
+    m_edited = false;
     SetRefused(false);
 }
 
-void FieldState::Commit(const QString& current, const Poster& post) {
-    if (current == m_shown || (m_posted && *m_posted == current)) {
+void FieldState::Commit(const QString& current, const Poster& post, bool always) {
+    const bool unreported = current != m_shown && !(m_posted && *m_posted == current);
+    if (!always && !m_edited && !unreported) {
         return;
     }
+    m_edited = false;
     m_posted = current;
     post(EventKind::Accepted, 0, FromQ(current));
+}
+
+void FieldState::SetHint(const QString& hint, const QString& ownTip) {
+    m_hint = hint;
+    if (hint.isEmpty()) {
+        m_widget->setToolTip(ownTip);
+    } else {
+        m_widget->setToolTip(ownTip.isEmpty() ? hint : ownTip + QLatin1Char('\n') + hint);
+    }
 }
 
 void FieldState::SetRefused(bool on) {
@@ -249,17 +262,57 @@ void FieldState::SetRefused(bool on) {
         p.setColor(QPalette::Base, QColor(255, 214, 214));
         p.setColor(QPalette::Text, QColor(150, 0, 0));
         m_widget->setPalette(p);
+        if (!m_hint.isEmpty()) {
+            // Said at once, beside the field, without waiting for the pointer to rest on it.
+            QToolTip::showText(m_widget->mapToGlobal(QPoint(0, m_widget->height())), m_hint,
+                               m_widget);
+        }
     } else {
         m_widget->setPalette(m_normal);
+        if (QToolTip::isVisible() && QToolTip::text() == m_hint) {
+            QToolTip::hideText();
+        }
+    }
+    if (refusedChanged) {
+        refusedChanged();
     }
 }
 
+QValidator::State ByteLimit::validate(QString& input, int& pos) const {
+    auto bytes = [](const QString& s) { return static_cast<int>(s.toUtf8().size()); };
+    if (bytes(input) <= m_bytes) {
+        return Acceptable;
+    }
+    // The text before the edit fitted, so what is too much was inserted before the cursor.
+    int at = std::clamp(pos, 0, static_cast<int>(input.size()));
+    if (at == 0) {
+        at = static_cast<int>(input.size());
+    }
+    while (at > 0 && bytes(input) > m_bytes) {
+        const int width = at >= 2 && input.at(at - 1).isLowSurrogate() &&
+                                  input.at(at - 2).isHighSurrogate()
+                              ? 2
+                              : 1;
+        input.remove(at - width, width);
+        at -= width;
+    }
+    pos = at;
+    return bytes(input) <= m_bytes ? Acceptable : Invalid;
+}
+
 EntryField::EntryField(QWidget* parent, Poster post)
-    : QLineEdit(parent), m_post(std::move(post)), m_state(this) {}
+    : QLineEdit(parent), m_post(std::move(post)), m_state(this) {
+    connect(this, &QLineEdit::textEdited, this, [this] { m_state.Edited(); });
+}
 
 void EntryField::ShowText(const QString& text) {
     setText(text);
     m_state.Shown(text);
+}
+
+void EntryField::SetRules(const disp::FieldRules& rules, const QString& ownTip) {
+    setValidator(rules.maxBytes > 0 ? new ByteLimit(this, rules.maxBytes) : nullptr);
+    m_state.SetHint(ToQ(rules.hint), ownTip);
 }
 
 void EntryField::focusOutEvent(QFocusEvent* event) {
@@ -270,8 +323,19 @@ void EntryField::focusOutEvent(QFocusEvent* event) {
 }
 
 void EntryField::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        m_state.Commit(text(), m_post);
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            m_state.Commit(text(), m_post, true);
+            break;
+        case Qt::Key_Escape:
+            if (m_state.Refused()) {
+                ShowText(m_state.LastShown());  // the last accepted value
+                return;
+            }
+            break;
+        default:
+            break;
     }
     QLineEdit::keyPressEvent(event);
 }
@@ -280,11 +344,17 @@ SpinField::SpinField(QWidget* parent, Poster post)
     : QAbstractSpinBox(parent), m_post(std::move(post)), m_state(this) {
     setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     setAccelerated(false);
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { m_state.Edited(); });
 }
 
 void SpinField::ShowText(const QString& text) {
     lineEdit()->setText(text);
     m_state.Shown(text);
+}
+
+void SpinField::SetRules(const disp::FieldRules& rules, const QString& ownTip) {
+    // The spin boxes hold numbers: only the hint applies.
+    m_state.SetHint(ToQ(rules.hint), ownTip);
 }
 
 QString SpinField::Text() const {
@@ -315,7 +385,13 @@ void SpinField::keyPressEvent(QKeyEvent* event) {
             return;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            m_state.Commit(Text(), m_post);
+            m_state.Commit(Text(), m_post, true);
+            break;
+        case Qt::Key_Escape:
+            if (m_state.Refused()) {
+                ShowText(m_state.LastShown());
+                return;
+            }
             break;
         default:
             break;

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTreeWidget>
 #include <QPalette>
+#include <QValidator>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,22 +30,43 @@ int KeyCode(const QKeyEvent& event);
 // desktop theme's, else the style's own.
 QIcon StockIcon(const std::string& name);
 
-// What entries and spin boxes share: the text last shown by the program, and the refused look.
+// What entries and spin boxes share: the text last shown by the program, whether the user has
+// edited since, the refused look and the field's hint.
 class FieldState {
 public:
     explicit FieldState(QWidget* widget) : m_widget(widget) {}
     void Shown(const QString& text);
-    // Posts Accepted when `current` differs from what was last shown.
-    void Commit(const QString& current, const Poster& post);
+    const QString& LastShown() const { return m_shown; }
+    void Edited() { m_edited = true; }
+    // Leaving: posts Accepted after an edit, or when `current` differs from what was last shown
+    // and has not been reported yet. `always` (Enter) posts in any case.
+    void Commit(const QString& current, const Poster& post, bool always = false);
     void SetRefused(bool on);
     bool Refused() const { return m_refused; }
+    void SetHint(const QString& hint, const QString& ownTip);
+    const QString& Hint() const { return m_hint; }
+    // Told whenever the field turns refused or back (the window's status bar follows).
+    std::function<void()> refusedChanged;
 
 private:
     QWidget* m_widget;
     QString m_shown;
     std::optional<QString> m_posted;  // reported and not yet answered by a new text
     QPalette m_normal;
+    QString m_hint;
+    bool m_edited = false;
     bool m_refused = false;
+};
+
+// Keeps typed and pasted text within a number of UTF-8 bytes, cutting what was just inserted
+// (the characters before the cursor) at a character boundary.
+class ByteLimit : public QValidator {
+public:
+    ByteLimit(QObject* parent, int bytes) : QValidator(parent), m_bytes(bytes) {}
+    State validate(QString& input, int& pos) const override;
+
+private:
+    int m_bytes;
 };
 
 class EntryField : public QLineEdit {
@@ -52,6 +74,7 @@ public:
     EntryField(QWidget* parent, Poster post);
     void ShowText(const QString& text);
     FieldState& State() { return m_state; }
+    void SetRules(const disp::FieldRules& rules, const QString& ownTip);
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
@@ -70,6 +93,7 @@ public:
     QString Text() const;
     QLineEdit* Edit() const { return lineEdit(); }
     FieldState& State() { return m_state; }
+    void SetRules(const disp::FieldRules& rules, const QString& ownTip);
     void stepBy(int steps) override;
 
 protected:

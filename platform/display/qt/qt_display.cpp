@@ -341,6 +341,14 @@ void QtDisplay::SetState(disp::WindowId id, int control, disp::State state, bool
     });
 }
 
+void QtDisplay::SetFieldRules(disp::WindowId id, int control, const disp::FieldRules& rules) {
+    postGui([this, id, control, rules] {
+        if (QtWindow* w = Window(id)) {
+            w->SetFieldRules(control, rules);
+        }
+    });
+}
+
 void QtDisplay::SetFocus(disp::WindowId id, int control) {
     postGui([this, id, control] {
         if (QtWindow* w = Window(id)) {

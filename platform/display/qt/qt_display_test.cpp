@@ -10,6 +10,7 @@
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -43,6 +44,7 @@ using disp::Event;
 using disp::EventKind;
 using qtdisp::QtDisplay;
 using qtdisp::QtWindow;
+using qtdisp::ToQ;
 
 int g_argc = 1;
 char g_name[] = "qt_display_test";
@@ -369,6 +371,119 @@ TEST_F(QtDisplayTest, AnEntryLeftWithChangedTextIsAcceptedAndARefusedOneShowsIt)
     EXPECT_EQ(last->palette().color(QPalette::Base), normal);
 }
 
+TEST_F(QtDisplayTest, AnEditEndsAsAcceptedEvenBackToTheSameTextAndEnterAlwaysAccepts) {
+    disp::EventQueue queue;
+    QtWindow* w = Show(Calculator(), queue);
+    display->SetText(w->Id(), 4, "12:00 PM");
+    auto* time = qobject_cast<QLineEdit*>(w->Widget(4));
+    time->setFocus();
+    Drain(queue, w->Id());
+
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        int accepted;
+    };
+    const Case cases[] = {
+        {"Tab through untouched", [&] { QTest::keyClick(time, Qt::Key_Tab); }, 0},
+        {"retyped unchanged, then Tab",
+         [&] {
+             time->setFocus();
+             time->selectAll();
+             QTest::keyClicks(time, "12:00 PM");
+             QTest::keyClick(time, Qt::Key_Tab);
+         },
+         1},
+        {"a character deleted and typed again, then Tab",
+         [&] {
+             time->setFocus();
+             QTest::keyClick(time, Qt::Key_End);
+             QTest::keyClick(time, Qt::Key_Backspace);
+             QTest::keyClicks(time, "M");
+             QTest::keyClick(time, Qt::Key_Tab);
+         },
+         1},
+        {"Enter untouched",
+         [&] {
+             time->setFocus();
+             QTest::keyClick(time, Qt::Key_Return);
+         },
+         1},
+        {"Enter twice", [&] { QTest::keyClicks(time, "\r\r"); }, 2},
+        {"Enter, then Tab without an edit",
+         [&] {
+             QTest::keyClick(time, Qt::Key_Return);
+             QTest::keyClick(time, Qt::Key_Tab);
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        c.act();
+        const auto accepted = Only(Drain(queue, w->Id()), EventKind::Accepted);
+        EXPECT_EQ(static_cast<int>(accepted.size()), c.accepted) << c.what;
+        for (const Event& e : accepted) {
+            EXPECT_EQ(e.control, 4) << c.what;
+            EXPECT_EQ(e.text, "12:00 PM") << c.what;
+        }
+    }
+}
+
+TEST_F(QtDisplayTest, ATextFieldTakesOnlyWholeCharactersWithinItsBytes) {
+    disp::EventQueue queue;
+    QtWindow* w = Show(Form(), queue);
+    display->SetFieldRules(w->Id(), 10, {1, {}});
+    display->SetFieldRules(w->Id(), 6, {6, {}});
+    auto* gender = qobject_cast<QLineEdit*>(w->Widget(10));
+    auto* first = qobject_cast<QLineEdit*>(w->Widget(6));
+    gender->setFocus();
+    // Typed as a keyboard gives a character without a key of its own: two bytes.
+    QKeyEvent accent(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("\u00e9"));
+    QCoreApplication::sendEvent(gender, &accent);
+    EXPECT_EQ(gender->text(), QString());
+    QTest::keyClicks(gender, "MF");
+    EXPECT_EQ(gender->text(), QStringLiteral("M"));
+
+    // Pasted or typed in the middle, what does not fit is cut from what was just inserted.
+    first->setFocus();
+    first->insert(QStringLiteral("Zo\u00eb"));  // 4 bytes
+    first->setCursorPosition(1);
+    first->insert(QStringLiteral("\u00e9\u00e9"));  // one fits
+    EXPECT_EQ(first->text(), QStringLiteral("Z\u00e9o\u00eb"));
+    first->clear();
+    first->insert(QStringLiteral("abc\U0001F600"));  // 3 + 4 bytes: the emoji is left out whole
+    EXPECT_EQ(first->text(), QStringLiteral("abc"));
+}
+
+TEST_F(QtDisplayTest, ARefusedFieldSaysWhatItExpectsAndEscapePutsBackTheLastValue) {
+    disp::WindowDescription d = Calculator();
+    d.frame = true;
+    d.statusWidths = {-1, 60};
+    disp::EventQueue queue;
+    QtWindow* w = Show(d, queue);
+    const std::string hint = "Expected: a time such as 2:30 PM";
+    display->SetFieldRules(w->Id(), 4, {0, hint});
+    display->SetText(w->Id(), 4, "12:00 PM");
+    display->SetStatusText(w->Id(), 1, "Ready");
+    auto* time = qobject_cast<QLineEdit*>(w->Widget(4));
+    EXPECT_EQ(time->toolTip(), ToQ(hint));  // always, refused or not
+    const auto sections = w->statusBar()->findChildren<QLabel*>();
+    ASSERT_EQ(sections.size(), 2);
+
+    time->setFocus();
+    time->selectAll();
+    QTest::keyClicks(time, "25:99");
+    display->SetState(w->Id(), 4, disp::State::Refused, true);
+    EXPECT_EQ(sections[0]->text(), ToQ(hint));
+    QTest::keyClick(time, Qt::Key_Escape);
+    EXPECT_EQ(time->text(), QStringLiteral("12:00 PM"));
+    EXPECT_FALSE(time->property("refused").toBool());
+    EXPECT_EQ(sections[0]->text(), QStringLiteral("Ready"));
+    // Put back, the field is as the program left it: leaving says nothing.
+    Drain(queue, w->Id());
+    QTest::keyClick(time, Qt::Key_Tab);
+    EXPECT_TRUE(Only(Drain(queue, w->Id()), EventKind::Accepted).empty());
+}
+
 TEST_F(QtDisplayTest, SpinArrowsAndAlertKeysAreReported) {
     disp::EventQueue queue;
     QtWindow* w = Show(Calculator(), queue);
@@ -611,17 +726,24 @@ TEST_F(QtDisplayTest, FrameMenusReportTheirNumbersAndShowTheirMessages) {
     ASSERT_EQ(accepted.size(), 1u);
     EXPECT_EQ(accepted[0].control, -5);
 
-    w->MenuAction(-3)->showStatusText(w);
-    EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("Setup Printer"));
-    w->MenuAction(-2)->showStatusText(w);  // a menu with no message shows none
-    EXPECT_TRUE(w->statusBar()->currentMessage().isEmpty());
-
+    display->SetStatusText(w->Id(), 1, "Credits");
     display->SetStatusText(w->Id(), 3, "5:30PM");
     const auto sections = w->statusBar()->findChildren<QLabel*>();
     ASSERT_EQ(sections.size(), 3);
     EXPECT_EQ(sections[1]->width(), w->DialogUnits().X(100));
     EXPECT_EQ(sections[2]->text(), QStringLiteral("5:30PM"));
     EXPECT_GT(sections[0]->width(), sections[1]->width());
+
+    // A highlighted entry's message shows in the first section only: the clock stays.
+    w->MenuAction(-3)->showStatusText(w);
+    EXPECT_EQ(sections[0]->text(), QStringLiteral("Setup Printer"));
+    EXPECT_TRUE(w->statusBar()->currentMessage().isEmpty());
+    EXPECT_TRUE(sections[2]->isVisible());
+    EXPECT_EQ(sections[2]->text(), QStringLiteral("5:30PM"));
+    display->SetStatusText(w->Id(), 1, "Other credits");  // kept for when the message goes
+    EXPECT_EQ(sections[0]->text(), QStringLiteral("Setup Printer"));
+    w->MenuAction(-2)->showStatusText(w);  // a menu with no message shows none
+    EXPECT_EQ(sections[0]->text(), QStringLiteral("Other credits"));
 
     // Printer set-up opens without waiting for its answer.
     display->StandardActionOf(w->Id(), disp::StandardAction::PrintSetup);

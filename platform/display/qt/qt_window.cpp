@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusTipEvent>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -204,8 +205,41 @@ std::string QtWindow::Text(int control) const {
 }
 
 void QtWindow::SetStatusText(int section, const std::string& text) {
-    if (section >= 1 && section <= static_cast<int>(m_sections.size())) {
+    if (section == 1) {
+        m_firstSection = ToQ(text);
+        showFirstSection();
+    } else if (section >= 2 && section <= static_cast<int>(m_sections.size())) {
         m_sections[static_cast<std::size_t>(section - 1)]->setText(ToQ(text));
+    }
+}
+
+void QtWindow::showFirstSection() {
+    if (m_sections.empty()) {
+        return;
+    }
+    QString text = m_helpText;
+    for (auto it = m_controls.begin(); text.isEmpty() && it != m_controls.end(); ++it) {
+        FieldState* state = nullptr;
+        if (auto* entry = dynamic_cast<EntryField*>(it->second)) {
+            state = &entry->State();
+        } else if (auto* spin = dynamic_cast<SpinField*>(it->second)) {
+            state = &spin->State();
+        }
+        if (state && state->Refused()) {
+            text = state->Hint();
+        }
+    }
+    m_sections.front()->setText(text.isEmpty() ? m_firstSection : text);
+}
+
+void QtWindow::SetFieldRules(int control, const disp::FieldRules& rules) {
+    const disp::Control* c = disp::ControlByNumber(m_description, control);
+    const QString ownTip = c ? ToQ(c->tip) : QString();
+    QWidget* w = Widget(control);
+    if (auto* entry = dynamic_cast<EntryField*>(w)) {
+        entry->SetRules(rules, ownTip);
+    } else if (auto* spin = dynamic_cast<SpinField*>(w)) {
+        spin->SetRules(rules, ownTip);
     }
 }
 
@@ -651,6 +685,16 @@ void QtWindow::ActiveWindowChanged(QWindow* active) {
     }
     // Another window took the activation: coming back here is a gain of focus again.
     m_returning = false;
+}
+
+bool QtWindow::event(QEvent* event) {
+    if (event->type() == QEvent::StatusTip && !m_sections.empty()) {
+        // Not the status bar's message, which would hide the clock's sections.
+        m_helpText = static_cast<QStatusTipEvent*>(event)->tip();
+        showFirstSection();
+        return true;
+    }
+    return QMainWindow::event(event);
 }
 
 bool QtWindow::eventFilter(QObject* watched, QEvent* event) {

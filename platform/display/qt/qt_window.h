@@ -49,6 +49,7 @@ public:
     std::string Text(int control) const;
     void SetStatusText(int section, const std::string& text);
     void SetState(int control, disp::State state, bool on);
+    void SetFieldRules(int control, const disp::FieldRules& rules);
     void FocusControl(int control);
     void SetAlertKeys(const std::vector<int>& keys);
     int Get(disp::Property property) const;
@@ -73,6 +74,7 @@ public:
     void ActiveWindowChanged(QWindow* active);
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -94,6 +96,7 @@ private:
     void build();
     void buildMenus();
     void buildStatusBar();
+    void showFirstSection();
     QWidget* create(const disp::NumberedControl& n);
     QRect geometryOf(const disp::Control& c, QWidget* widget) const;
     int entryWidth(const disp::Control& c) const;
@@ -114,6 +117,10 @@ private:
     QWidget* m_client = nullptr;
     QMenuBar* m_menuBar = nullptr;
     std::vector<QLabel*> m_sections;
+    // Section 1 shows a menu entry's help text while one is highlighted, else the hint of a
+    // refused field, else its own text; the other sections keep theirs.
+    QString m_firstSection;
+    QString m_helpText;
     std::map<int, QWidget*> m_controls;
     std::map<int, QAction*> m_actions;
     QHash<const QWidget*, int> m_numbers;

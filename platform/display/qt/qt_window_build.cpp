@@ -254,6 +254,7 @@ QWidget* QtWindow::create(const disp::NumberedControl& n) {
         }
         case ControlKind::Entry: {
             auto* entry = new EntryField(m_client, post);
+            entry->State().refusedChanged = [this] { showFirstSection(); };
             if (c.output) {
                 entry->setReadOnly(true);
                 markOutput(entry);
@@ -263,6 +264,7 @@ QWidget* QtWindow::create(const disp::NumberedControl& n) {
         }
         case ControlKind::SpinBox: {
             auto* spin = new SpinField(m_client, post);
+            spin->State().refusedChanged = [this] { showFirstSection(); };
             if (c.output) {
                 spin->setReadOnly(true);
                 markOutput(spin);

@@ -251,6 +251,7 @@ void TestDisplay::SetText(WindowId id, int control, const std::string& text) {
     } else if (ControlState* c = controlLocked(*w, control)) {
         c->text = text;
         c->shown = text;
+        c->edited = false;
     }
 }
 
@@ -305,6 +306,14 @@ void TestDisplay::SetState(WindowId id, int control, State state, bool on) {
             break;
         case State::Busy:
             break;
+    }
+}
+
+void TestDisplay::SetFieldRules(WindowId id, int control, const FieldRules& rules) {
+    std::lock_guard guard(m_lock);
+    WindowState* w = windowLocked(id);
+    if (ControlState* c = w ? controlLocked(*w, control) : nullptr) {
+        c->rules = rules;
     }
 }
 

@@ -73,6 +73,7 @@ public:
     std::string Text(WindowId id, int control) override;
     void SetStatusText(WindowId id, int section, const std::string& text) override;
     void SetState(WindowId id, int control, State state, bool on) override;
+    void SetFieldRules(WindowId id, int control, const FieldRules& rules) override;
     void SetFocus(WindowId id, int control) override;
     void SetAlertKeys(WindowId id, const std::vector<int>& keys) override;
     int GetProperty(WindowId id, Property property) override;
@@ -102,6 +103,8 @@ private:
         bool hidden = false;
         bool readOnly = false;
         bool refused = false;
+        bool edited = false;  // typed into since the program last set the text or it was accepted
+        FieldRules rules;
         std::vector<std::vector<std::string>> rows;
         int selected = -1;
         int thumb = 0;

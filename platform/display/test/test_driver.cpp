@@ -460,8 +460,30 @@ std::string TestDriver::StatusText(const WindowRef& window, int section) {
     if (!w) {
         return {};
     }
+    if (section == 1 && !w->description->statusWidths.empty()) {
+        for (const auto& [number, c] : w->controls) {
+            if (c.refused && !c.rules.hint.empty()) {
+                return c.rules.hint;
+            }
+        }
+    }
     auto it = w->status.find(section);
     return it == w->status.end() ? std::string() : it->second;
+}
+
+std::string TestDriver::ToolTip(const WindowRef& window, const ControlRef& control) {
+    std::lock_guard guard(m_display.m_lock);
+    WindowState* w = findLocked(window, "ToolTip");
+    const int n = w ? controlLocked(*w, control, "ToolTip") : 0;
+    if (n == 0) {
+        return {};
+    }
+    const Control* c = descriptionOf(*w, n);
+    const std::string& hint = w->controls[n].rules.hint;
+    if (!c || c->tip.empty()) {
+        return hint;
+    }
+    return hint.empty() ? c->tip : c->tip + "\n" + hint;
 }
 
 std::vector<std::vector<std::string>> TestDriver::ListRows(const WindowRef& window,

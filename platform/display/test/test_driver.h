@@ -15,11 +15,14 @@
 //
 // Actions give the events the Qt display gives for the same act:
 // - Focus moving to a control (Type, Press, Spin, a click in a list, Tab) first leaves the
-//   focused entry, which is Accepted with its text when that differs from the text the program
-//   last set, then Selected for the new control. Tab passes over output fields and disabled or
-//   hidden controls, and over the controls of a sheet's other tabs.
-// - Enter, unless it is an alert key, accepts the focused entry as leaving it would and presses
-//   the default button; the focus stays where it is.
+//   focused entry, which is Accepted with its text when it was typed into (even back to the same
+//   text) or when that differs from the text the program last set, then Selected for the new
+//   control. Tab passes over output fields and disabled or hidden controls, and over the
+//   controls of a sheet's other tabs. Closing the window (Close) leaves no field.
+// - Type replaces the field's text, cut to the field's byte limit at a character boundary.
+// - Enter, unless it is an alert key, accepts the focused entry (typed into or not) and presses
+//   the default button; the focus stays where it is. Escape in a refused entry puts back the
+//   text the program last set.
 // - In a list with the focus: Up and Down move the highlight (NewSelection) or, past the first or
 //   last shown row, give ScrollUp or ScrollDown; Page Up, Page Down, Home and End give PageUp,
 //   PageDown, ScrollTop and ScrollBottom; the context-menu key gives ContextMenu with -1. A right
@@ -124,7 +127,9 @@ public:
     bool Refused(const WindowRef& window, const ControlRef& control);
     std::string Focus(const WindowRef& window);  // the focused control's label
     int FocusNumber(const WindowRef& window);
-    std::string StatusText(const WindowRef& window, int section);  // sections from 1
+    // Sections from 1; section 1 says the hint of a refused field while there is one.
+    std::string StatusText(const WindowRef& window, int section);
+    std::string ToolTip(const WindowRef& window, const ControlRef& control);  // the hint, if any
     std::vector<std::vector<std::string>> ListRows(const WindowRef& window,
                                                    const ControlRef& list = {});
     int ListSelection(const WindowRef& window, const ControlRef& list = {});  // -1: none
@@ -148,6 +153,9 @@ public:
     void Leave(const WindowRef& window);      // Tab
     void LeaveBack(const WindowRef& window);  // Shift+Tab
     void Press(const WindowRef& window, const ControlRef& button);
+    // Presses a button as an assistive tool or an access key may: the focus stays where it is,
+    // so the focused field is not left first.
+    void Invoke(const WindowRef& window, const ControlRef& button);
     void Choose(const WindowRef& window, const ControlRef& item);
     void Key(const WindowRef& window, int code);
     void TypeInList(const WindowRef& window, const std::string& character,
@@ -201,7 +209,8 @@ private:
     void focusLocked(WindowState& w, int control, std::vector<Event>& events);
     bool usableLocked(WindowState& w, int control, const char* what);
     void tabLocked(WindowState& w, int step, std::vector<Event>& events);
-    void defaultButtonLocked(WindowState& w, std::vector<Event>& events);
+    void enterLocked(WindowState& w, std::vector<Event>& events);
+    void press(const WindowRef& window, const ControlRef& button, bool focus);
     void answerLocked(ShownMessage& box, rt::Button button);
     std::string unsettledLocked() const;
 

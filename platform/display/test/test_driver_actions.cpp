@@ -26,6 +26,20 @@ bool isScroll(EventKind kind) {
     }
 }
 
+// The longest start of `text` within `bytes`, never half a UTF-8 character.
+std::string cutToBytes(const std::string& text, std::size_t bytes) {
+    std::size_t used = 0;
+    while (used < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[used]);
+        const std::size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        if (used + n > bytes || used + n > text.size()) {
+            break;
+        }
+        used += n;
+    }
+    return text.substr(0, used);
+}
+
 }  // namespace
 
 // Focus ----------------------------------------------------------------------------------------
@@ -63,10 +77,11 @@ void TestDriver::leaveFieldLocked(WindowState& w, std::vector<Event>& events) {
     if (!c || !isEntry(*c)) {
         return;
     }
-    const ControlState& s = w.controls[w.focus];
-    if (s.text != s.shown) {
+    ControlState& s = w.controls[w.focus];
+    if (s.edited || s.text != s.shown) {
         events.push_back({w.id, EventKind::Accepted, w.focus, 0, s.text});
     }
+    s.edited = false;
 }
 
 void TestDriver::focusLocked(WindowState& w, int control, std::vector<Event>& events) {
@@ -95,12 +110,16 @@ void TestDriver::tabLocked(WindowState& w, int step, std::vector<Event>& events)
     focusLocked(w, next, events);
 }
 
-void TestDriver::defaultButtonLocked(WindowState& w, std::vector<Event>& events) {
+// Enter completes the focused entry, touched or not, and presses the default button.
+void TestDriver::enterLocked(WindowState& w, std::vector<Event>& events) {
+    if (const Control* c = descriptionOf(w, w.focus); c && isEntry(*c) && !c->output) {
+        ControlState& s = w.controls[w.focus];
+        events.push_back({w.id, EventKind::Accepted, w.focus, 0, s.text});
+        s.edited = false;
+    }
     for (const NumberedControl& n : w.numbered) {
         if (n.control->kind == ControlKind::Button && n.control->defaultButton &&
             shownLocked(w, n.number) && enabledLocked(w, n.number)) {
-            // Enter presses the default button where the focus is: the field is accepted first.
-            leaveFieldLocked(w, events);
             events.push_back({w.id, EventKind::Accepted, n.number, 0, {}});
             return;
         }
@@ -125,7 +144,12 @@ void TestDriver::Type(const WindowRef& window, const ControlRef& field, const st
             return;
         }
         focusLocked(*w, n, events);
-        w->controls[n].text = text;
+        ControlState& typed = w->controls[n];
+        typed.text = text;
+        if (typed.rules.maxBytes > 0) {
+            typed.text = cutToBytes(text, static_cast<std::size_t>(typed.rules.maxBytes));
+        }
+        typed.edited = true;
     }
     act(std::move(events));
 }
@@ -153,19 +177,30 @@ void TestDriver::LeaveBack(const WindowRef& window) {
 }
 
 void TestDriver::Press(const WindowRef& window, const ControlRef& button) {
+    press(window, button, true);
+}
+
+void TestDriver::Invoke(const WindowRef& window, const ControlRef& button) {
+    press(window, button, false);
+}
+
+void TestDriver::press(const WindowRef& window, const ControlRef& button, bool focus) {
+    const char* what = focus ? "Press" : "Invoke";
     std::vector<Event> events;
     {
         std::lock_guard guard(m_display.m_lock);
-        WindowState* w = actionLocked(window, "Press");
-        const int n = w ? controlLocked(*w, button, "Press") : 0;
-        if (n == 0 || !usableLocked(*w, n, "Press")) {
+        WindowState* w = actionLocked(window, what);
+        const int n = w ? controlLocked(*w, button, what) : 0;
+        if (n == 0 || !usableLocked(*w, n, what)) {
             return;
         }
         if (descriptionOf(*w, n)->kind != ControlKind::Button) {
-            ADD_FAILURE() << "Press: control " << n << " of " << nameOf(*w) << " is no button";
+            ADD_FAILURE() << what << ": control " << n << " of " << nameOf(*w) << " is no button";
             return;
         }
-        focusLocked(*w, n, events);
+        if (focus) {
+            focusLocked(*w, n, events);
+        }
         events.push_back({w->id, EventKind::Accepted, n, 0, {}});
     }
     act(std::move(events));
@@ -256,7 +291,14 @@ void TestDriver::Key(const WindowRef& window, int code) {
                     break;  // a key the list does nothing with
             }
         } else if (code == kKeyEnter) {
-            defaultButtonLocked(*w, events);
+            enterLocked(*w, events);
+        } else if (code == kKeyEscape) {
+            ControlState& s = w->controls[w->focus];
+            if (const Control* c = descriptionOf(*w, w->focus); c && isEntry(*c) && s.refused) {
+                s.text = s.shown;
+                s.refused = false;
+                s.edited = false;
+            }
         }
     }
     act(std::move(events));
