@@ -206,6 +206,41 @@ TEST_F(RosterWindows, CancelAsksOnceSomethingWasTyped) {
     EXPECT_EQ(OtherStation().Count(), 0);
 }
 
+// What is in a field counts before a close request or OK is handled, left or not; a field takes
+// only what its bytes hold.
+TEST_F(RosterWindows, TypingNotYetLeftCountsAndFieldsTakeOnlyTheirBytes) {
+    startMain();
+    m_driver.Press(kBrowse, "?INSERT:4");
+    m_driver.Type(kForm, "?PEO:FIRSTNAME", "Ada");
+    m_driver.Close(kForm);  // the title bar's button: the field is never left
+    ASSERT_EQ(m_driver.PendingMessages().size(), 1u);
+    EXPECT_EQ(m_driver.PendingMessages()[0].text, "Are you sure you want to cancel?");
+    m_driver.Answer(rt::ButtonNo);
+    ASSERT_TRUE(m_driver.IsOpen(kForm));
+
+    m_driver.Type(kForm, "?PEO:LASTNAME", "Lovelace");
+    m_driver.Type(kForm, "?PEO:GENDER", "\xC3\xA9");  // two bytes in a field of one
+    EXPECT_EQ(m_driver.Text(kForm, "?PEO:GENDER"), "");
+    m_driver.Type(kForm, "?PEO:GENDER", "FM");
+    EXPECT_EQ(m_driver.Text(kForm, "?PEO:GENDER"), "F");
+    m_driver.Invoke(kForm, "?OK");  // straight after typing, as an assistive tool presses it
+    ASSERT_FALSE(m_driver.IsOpen(kForm));
+    const std::optional<Person> saved = OtherStation().Find(1);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->first, "Ada");
+    EXPECT_EQ(saved->last, "Lovelace");
+    EXPECT_EQ(saved->gender, "F");
+
+    // A change typed and closed at once asks too.
+    m_driver.Press(kBrowse, "?CHANGE:4");
+    m_driver.Type(kForm, "?PEO:FIRSTNAME", "Augusta");
+    m_driver.Close(kForm);
+    ASSERT_EQ(m_driver.PendingMessages().size(), 1u);
+    m_driver.Answer(rt::ButtonYes);
+    EXPECT_FALSE(m_driver.IsOpen(kForm));
+    EXPECT_EQ(OtherStation().Find(1)->first, "Ada");
+}
+
 TEST_F(RosterWindows, CtrlHRecallsThePreviousLastName) {
     startMain();
     m_driver.Press(kBrowse, "?INSERT:4");

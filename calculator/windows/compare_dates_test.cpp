@@ -1,6 +1,7 @@
 #include "calculator/windows/compare_dates.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "calculator/windows/calculator_test_fixture.h"
 #include "platform/display/keys.h"
@@ -145,6 +146,94 @@ TEST_P(CompareDatesTest, ChangedDateCountsOnlyWithItsTime) {
     typeInto("?ENDTIME", "11:59:59.99");
     driver().Leave(window());
     EXPECT_EQ(difference(), (Difference{"8,640,001", "1", "0", "0", "0"}));
+}
+
+// Completing entry in the end time counts the date beside it: retyping the time as it stands,
+// or Enter in it, brings the outputs up to date; passing through it untouched does not.
+TEST_P(CompareDatesTest, AcceptingTheTimeCountsTheDateBesideIt) {
+    const std::string before = "663,711,840,001";  // 4/24/11 at noon
+    const std::string after = "663,720,480,001";   // a day later
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        std::string rbn;
+    };
+    const Case cases[] = {
+        {"date typed, then the time retyped unchanged",
+         [&] {
+             typeInto("?ENDDATE", "4/25/11");
+             driver().Type(window(), "?ENDTIME", driver().Text(window(), "?ENDTIME"));
+             driver().Leave(window());
+         },
+         after},
+        {"date typed, then Enter in the untouched time",
+         [&] {
+             typeInto("?ENDDATE", "4/25/11");
+             driver().Leave(window());
+             driver().Key(window(), disp::kKeyEnter);
+         },
+         after},
+        {"date typed, then Tab through the untouched time",
+         [&] {
+             typeInto("?ENDDATE", "4/25/11");
+             driver().Leave(window());
+             driver().Leave(window());
+         },
+         before},
+        {"a spin-box step, then leaving through the untouched time",
+         [&] {
+             driver().Spin(window(), "?ENDDATE", 1);
+             driver().Leave(window());
+             driver().Leave(window());
+         },
+         before},
+        {"a spin-box step, then leaving and Enter in the time",
+         [&] {
+             driver().Spin(window(), "?ENDDATE", 1);
+             driver().Leave(window());
+             driver().Key(window(), disp::kKeyEnter);
+         },
+         after},
+    };
+    for (const Case& c : cases) {
+        start();
+        enter("?ENDDATE", "4/24/11", "?ENDTIME", "12:00:00.00");
+        ASSERT_EQ(Shown(window(), "?RBNENDDATE"), before);
+        c.act();
+        EXPECT_EQ(Shown(window(), "?ENDDATE"), "4/25/11") << c.what;
+        EXPECT_EQ(Shown(window(), "?RBNENDDATE"), c.rbn) << c.what;
+        driver().Close(window());
+    }
+}
+
+// A refused date says what is expected and Escape puts the last value back; the arrows stop at
+// the last date the field can show.
+TEST_P(CompareDatesTest, ARefusedDateSaysWhyAndTheArrowsStopAtTheLastDate) {
+    start();
+    const std::string hint = driver().ToolTip(window(), "?BEGINDATE");
+    EXPECT_NE(hint.find("4/24/11"), std::string::npos) << hint;
+    EXPECT_NE(hint.find("month, day and year"), std::string::npos) << hint;
+    EXPECT_NE(driver().ToolTip(window(), "?BEGINTIME").find("2:30 PM"), std::string::npos);
+
+    driver().Type(window(), "?BEGINDATE", "4/31/11");
+    driver().Leave(window());
+    EXPECT_TRUE(driver().Refused(window(), "?BEGINDATE"));
+    EXPECT_EQ(driver().Focus(window()), "?BEGINDATE");
+    driver().Key(window(), disp::kKeyEscape);
+    EXPECT_FALSE(driver().Refused(window(), "?BEGINDATE"));
+    EXPECT_EQ(Shown(window(), "?BEGINDATE"), "4/24/11");
+
+    for (const auto& [typed, direction] :
+         {std::pair{"12/31/9999", 1}, std::pair{"1/1/0001", -1}}) {
+        typeInto("?ENDDATE", typed);
+        driver().Leave(window());
+        const std::string last = Shown(window(), "?ENDDATE");
+        driver().Spin(window(), "?ENDDATE", direction);
+        EXPECT_EQ(Shown(window(), "?ENDDATE"), last) << typed;
+        driver().Spin(window(), "?ENDDATE", -direction);
+        EXPECT_NE(Shown(window(), "?ENDDATE"), last) << typed;
+        EXPECT_EQ(Shown(window(), "?ENDDATE").find('#'), std::string::npos) << typed;
+    }
 }
 
 // Chronaut2 keeps the window's placement in "CompareDates"; Chronaut3 keeps none.
