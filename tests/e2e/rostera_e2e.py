@@ -51,9 +51,10 @@ class Roster:
         self.browse = self.app.window(BROWSE)
         self.greeting()
 
-    def box(self, text, key="Return"):
-        """Waits for the message box showing `text`, answers it with `key`."""
-        box = self.app.new_window(known=(self.browse,))
+    def box(self, text, key="Return", over=()):
+        """Waits for the message box showing `text` (over the browse, or over the windows
+        `over` too), answers it with `key`."""
+        box = self.app.new_window(known=(self.browse, *over))
         # The box's text is a label of its own on the accessibility bus.
         texts = self.app.session.wait_until(
             lambda: [n.name for n in self.app.nodes(None) if text in n.name],
@@ -165,6 +166,31 @@ class Rostera(unittest.TestCase):
             self.assertEqual(kept["Main"]["Maximize"], "No")
             # Nothing else is left in the folder (the journal goes with the last connection).
             self.assertEqual(sorted(os.listdir(folder)), ["Rostera.INI", "people.db"])
+
+    def test_typing_not_left_counts_at_a_close_and_at_ok(self):
+        with Session("rostera_typed") as session:
+            folder = os.path.join(session.root, "club")
+            os.makedirs(folder)
+            roster = Roster(session, folder)
+            app = roster.app
+            form = roster.form(["Insert"], "Record Will Be Added")
+            # Typed into the last field and closed by the window manager at once: the field is
+            # never left, and the question still comes.
+            app.key(form, "alt+g")
+            app.type(form, "F")
+            app.close(form)
+            roster.box("Are you sure you want to cancel?", "alt+n", over=(form,))
+            self.assertIn(form, app.windows())
+
+            roster.fill(form, "Ada", "Lovelace")
+            app.key(form, "alt+g", "ctrl+a")
+            app.type(form, "M")
+            # OK pressed straight after typing, as an assistive tool presses it.
+            app.press("Record Will Be Added", "OK")
+            app.window_gone(form)
+            roster.greeting()
+            self.assertEqual(people(folder), [(1, "Ada", "Lovelace", "M")])
+            self.assertEqual(roster.close(), 0)
 
     def test_two_copies_in_one_folder_both_insert(self):
         with Session("rostera_two") as session:

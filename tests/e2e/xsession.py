@@ -457,6 +457,35 @@ class App:
             return found
         raise E2EError(f"{self.name} shows no window {caption!r} on the accessibility bus")
 
+    def press(self, caption, name, timeout=STEP_TIMEOUT):
+        """Presses the button `name` of the window `caption` through the accessibility bus, as
+        an assistive tool does: the keyboard focus stays where it was."""
+        app = self.session.wait_until(lambda: self._check_running("its accessibility tree")
+                                      or self._application(),
+                                      f"{self.name} on the accessibility bus", timeout)
+        obj, _, _ = self._node(*app)
+        for child_name, child_path in obj.GetChildren(dbus_interface="org.a11y.atspi.Accessible"):
+            window, label, _ = self._node(child_name, child_path)
+            if label == caption:
+                button = self._button(window, plain(name))
+                if button is None:
+                    break
+                button.DoAction(0, dbus_interface="org.a11y.atspi.Action")
+                return
+        raise E2EError(f"{self.name} shows no button {name!r} in {caption!r}")
+
+    def _button(self, obj, name, depth=0):
+        if depth > 12:
+            return None
+        for child_name, child_path in obj.GetChildren(dbus_interface="org.a11y.atspi.Accessible"):
+            child, label, role = self._node(child_name, child_path)
+            if role in ("push button", "button") and plain(label) == name:
+                return child
+            found = self._button(child, name, depth + 1)
+            if found is not None:
+                return found
+        return None
+
     def fields(self, caption, timeout=STEP_TIMEOUT):
         """The fields (entries, spin boxes) of the window, in the window's order."""
         return [f for f in self.nodes(caption, timeout) if f.role in TEXT_ROLES]
