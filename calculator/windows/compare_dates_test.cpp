@@ -234,6 +234,11 @@ TEST_P(CompareDatesTest, ARefusedDateSaysWhyAndTheArrowsStopAtTheLastDate) {
         EXPECT_NE(Shown(window(), "?ENDDATE"), last) << typed;
         EXPECT_EQ(Shown(window(), "?ENDDATE").find('#'), std::string::npos) << typed;
     }
+
+    // A text the field cannot take does not hold the window open.
+    driver().Type(window(), "?BEGINTIME", "25:99");
+    driver().Press(window(), "?CLOSE");
+    EXPECT_FALSE(driver().IsOpen(window()));
 }
 
 // Chronaut2 keeps the window's placement in "CompareDates"; Chronaut3 keeps none.

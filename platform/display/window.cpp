@@ -224,7 +224,10 @@ Event Window::Take() {
         if (completesTyping(event)) {
             if (std::optional<Event> typed = pendingTyping()) {
                 if (!Accept(*typed)) {
-                    if (event.kind == EventKind::CloseWindow) {
+                    // What cannot be kept is no reason to keep the window open.
+                    const disp::Control* c = ControlByNumber(m_description, event.control);
+                    if (event.kind == EventKind::CloseWindow ||
+                        (c && c->action == StandardAction::Close)) {
                         return event;
                     }
                     continue;  // the press waits for a text the field takes

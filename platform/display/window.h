@@ -10,8 +10,8 @@
 // A pressed button or menu item and a close request come after what the focused field holds:
 // text typed there and not yet accepted is accepted first (its Accepted event comes before the
 // press), so OK pressed straight after typing, or a close by the title bar, loses nothing. A
-// press behind a refused text is dropped; a close goes on. A Window is used by its own thread
-// only.
+// press behind a refused text is dropped; a close request or a button that closes goes on. A
+// Window is used by its own thread only.
 
 #include <cstdint>
 #include <functional>
