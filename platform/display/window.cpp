@@ -151,8 +151,9 @@ void Window::Redisplay(int control) {
 }
 
 void Window::refuse(int control) {
-    m_display.SetState(m_id, control, State::Refused, true);
+    // The focus first: the hint shown beside a refused field goes when the focus moves.
     m_display.SetFocus(m_id, control);
+    m_display.SetState(m_id, control, State::Refused, true);
 }
 
 bool Window::Accept(const Event& event) {
