@@ -125,8 +125,9 @@ TEST_F(PeopleFileTest, LastNameOrderIgnoresCase) {
         std::memcpy(&r, row.record.data(), sizeof r);
         order.push_back(LastName(r));
     }
+    // Alphabetical: ä is an a, and only after the same letters without an accent.
     EXPECT_EQ(order,
-              (std::vector<std::string>{"arger", "Baker", "Zed", "ärger", "Ärger", "ÄRGER"}));
+              (std::vector<std::string>{"arger", "ärger", "Ärger", "ÄRGER", "Baker", "Zed"}));
     RelatePeople()->Close();
 }
 

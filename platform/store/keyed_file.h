@@ -5,9 +5,14 @@
 //
 // On disk: the database holds one table named after the layout, with one plain column per
 // field (trailing spaces of text fields are not stored), so ordinary SQLite tools can read it.
-// A key that ignores letter case stores the Unicode upper case of its field in a column of its
-// own ("<column>_key", computed here, never by SQL) with an index on (that column, primary key);
-// every ordered read and seek walks that index, from the last key seen, never by OFFSET.
+// A key that ignores letter case stores the collation sort key of its field (collation.h) in a
+// column of its own ("<column>_key", a BLOB computed here, never by SQL) with an index on (that
+// column, primary key); every ordered read and seek walks that index, from the last key seen,
+// never by OFFSET. The collation is chosen when the file is made ("Collation=" option, root by
+// default) and recorded in the table "<table>_collation" with the version of the keys; a file
+// whose keys were made otherwise (an older program's upper-case text, another version) has them
+// made again once, when a connection opens it for writing. Opened read-only, such a file is
+// read by the keys it holds.
 //
 // Journal: WAL. Several copies of a program on one machine read while another writes, and a
 // commit costs no directory sync. WAL needs shared memory beside the file, so the file must not
@@ -32,6 +37,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +47,8 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace store {
+
+class Collation;
 
 enum class Result {
     Ok,
@@ -74,7 +82,7 @@ struct KeySpec {
     std::string label;
     int field;    // index into Layout::fields
     bool unique;  // only key 0 (the primary key, an Int32 field) may be unique
-    bool noCase;  // orders and compares by Unicode upper case (Text fields)
+    bool noCase;  // orders and compares by the file's collation, case ignored (Text fields)
 };
 
 struct Layout {
@@ -95,7 +103,8 @@ enum class PageFrom {
     Last,     // the last rows (returned in key order)
     After,    // the rows after a position
     Before,   // the rows before a position (returned in key order, nearest last)
-    AtValue,  // the rows at or after a key value (upper-cased for a no-case key)
+    AtValue,  // the rows at or after the key of a text (a number for an Int32 key)
+    AtKey,    // the rows at or after a stored key value, as KeyOf and KeyRange give them
 };
 
 enum class Access { ReadWrite, ReadOnly };
@@ -116,7 +125,9 @@ public:
     std::string FullName() const;
     static constexpr const char* kDefaultExtension = ".db";
 
-    // Options as text: "Recover=N" waits up to N seconds (0 to 3600) for a lock when opening.
+    // Options as text: "Recover=N" waits up to N seconds (0 to 3600) for a lock when opening;
+    // "Collation=NAME" is the collation of no-case keys in a file this connection creates
+    // ("root" unless set; a file already made keeps the one it records).
     Result SetOption(std::string_view option);
     // The wait for a write lock of writes made outside an explicit transaction.
     void SetWait(std::chrono::milliseconds wait) { m_wait = wait; }
@@ -157,8 +168,18 @@ public:
     Result Fetch(std::string_view position, void* record);
     // The position of `record` under `key`.
     std::string Position(int key, const void* record) const;
-    // The lowest and highest key values (upper case for a no-case key; digits for Int32).
+    // The stored key value of `record` under `key` (a sort key for a no-case key, digits for
+    // Int32): byte order is the key's order.
+    std::string KeyOf(int key, const void* record) const;
+    // The stored key values of every text beginning with `typed` under a no-case key, letters
+    // compared as the key compares them: from <= value < to. false for any other key.
+    bool KeyPrefix(int key, std::string_view typed, std::string& from, std::string& to) const;
+    // The lowest and highest stored key values (as KeyOf gives them).
     virtual Result KeyRange(int key, std::string& low, std::string& high);
+    // The collation the open file's keys are made by (empty while closed, or for a file read
+    // by an older program's keys); whether this open made them again.
+    std::string CollationName() const;
+    bool RebuiltAtOpen() const { return m_rebuiltAtOpen; }
 
     // The watch: the image of the record last read or written, compared by Update and Delete.
     void Unwatch() { m_watched.reset(); }
@@ -213,6 +234,17 @@ private:
     std::string sqlFor(int index) const;
     std::string keyColumn(int key) const;
     std::string storedKey(int key, const void* record) const;
+    std::string keyOfText(std::string_view text) const;
+    void bindKey(sqlite3_stmt* s, int index, const std::string& key) const;
+    std::string indexSql(int key) const;
+    std::string collationTable() const { return m_layout.table + "_collation"; }
+    bool hasNoCaseKey() const;
+    Result prepareKeys();
+    Result readCollation(std::string& name, std::string& version, bool& recorded);
+    bool keysStale(const std::string& version, bool recorded);
+    Result renewKeys();
+    Result recomputeKeys(int key);
+    Result recordCollation();
     std::int64_t primary(const void* record) const;
     void decode(sqlite3_stmt* s, void* record) const;
     void bindRecord(sqlite3_stmt* s, const void* record, const std::string* as = nullptr) const;
@@ -240,7 +272,8 @@ private:
                       std::vector<Row>& rows);
     Result seekBeside(int key, bool before, const std::string& value, std::int64_t id, int count,
                       std::vector<Row>& rows);
-    Result bindKeyValue(sqlite3_stmt* s, int index, int key, std::string_view value);
+    // `stored`: the value is a stored key (of a position, or AtKey), else a text to key.
+    Result bindKeyValue(sqlite3_stmt* s, int index, int key, std::string_view value, bool stored);
     Result parsePosition(std::string_view position, int& key, std::int64_t& id,
                          std::string& value) const;
 
@@ -254,11 +287,16 @@ private:
     bool m_inTransaction = false;
     bool m_hasReservations = false;  // the file has the reservations table
     std::optional<std::string> m_watched;  // normalised image of the watched record
+    std::string m_newCollation = "root";     // for a file this connection creates
+    std::unique_ptr<Collation> m_collation;  // null: the upper-case keys of an older program
+    bool m_rebuiltAtOpen = false;
     std::string m_errorText;
     int m_errorCode = 0;
 };
 
 // Unicode upper case (simple mapping) of UTF-8 text; bytes that are not UTF-8 are kept as is.
+// The key an older program stored for a no-case key, by which a file it made is read until its
+// keys are made again.
 std::string UpperCase(std::string_view text);
 
 }  // namespace store

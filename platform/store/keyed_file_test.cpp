@@ -13,6 +13,8 @@
 #include <iterator>
 #include <thread>
 
+#include "platform/store/collation.h"
+
 namespace store {
 namespace {
 
@@ -106,7 +108,13 @@ TEST_F(KeyedFileTest, CreatesWithDefaultExtensionAndStoresPlainColumns) {
     EXPECT_EQ(sqlite3_column_int(s, 0), 1);
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)), "Ann");
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 2)), "O'Neil; --");
-    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 3)), "O'NEIL; --");
+    // The key is the root collation's sort key, as bytes.
+    std::string error;
+    const std::string key = Collation::Open("root", error)->Key("O'Neil; --");
+    ASSERT_EQ(sqlite3_column_type(s, 3), SQLITE_BLOB);
+    EXPECT_EQ(std::string(static_cast<const char*>(sqlite3_column_blob(s, 3)),
+                          static_cast<std::size_t>(sqlite3_column_bytes(s, 3))),
+              key);
     sqlite3_finalize(s);
     sqlite3_close(db);
 }
@@ -204,29 +212,32 @@ protected:
 
 TEST_F(KeyedFilePages, WalksEveryKeyInOrderByPages) {
     EXPECT_EQ(Walk(0, 2), (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
-    // Upper case order: ADAMS, ARGER, BAKER, ZED, ÄRGER, ÇELIK (code point order of upper case);
-    // equal keys by id.
-    EXPECT_EQ(Walk(1, 4), (std::vector<std::string>{"adams", "Adams", "ARGER", "Baker", "baker",
-                                                    "Zed", "ärger", "Ärger", "Çelik"}));
+    // Alphabetical, case ignored: ä among the a's (after the same letters without the accent),
+    // Ç among the c's; equal keys by id.
+    EXPECT_EQ(Walk(1, 4), (std::vector<std::string>{"adams", "Adams", "ARGER", "ärger", "Ärger",
+                                                    "Baker", "baker", "Çelik", "Zed"}));
 }
 
 TEST_F(KeyedFilePages, LastBeforeAndAtValue) {
     std::vector<Row> rows;
     ASSERT_EQ(m_file->ReadPage(1, PageFrom::Last, "", 3, rows), Result::Ok);
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(Last(FromRow(rows[0])), "ärger");
-    EXPECT_EQ(Last(FromRow(rows[2])), "Çelik");
+    EXPECT_EQ(Last(FromRow(rows[0])), "baker");
+    EXPECT_EQ(Last(FromRow(rows[2])), "Zed");
     const std::string pos = rows[0].position;
     ASSERT_EQ(m_file->ReadPage(1, PageFrom::Before, pos, 2, rows), Result::Ok);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(Last(FromRow(rows[0])), "baker");
-    EXPECT_EQ(Last(FromRow(rows[1])), "Zed");
+    EXPECT_EQ(Last(FromRow(rows[0])), "Ärger");
+    EXPECT_EQ(Last(FromRow(rows[1])), "Baker");
 
     ASSERT_EQ(m_file->ReadPage(1, PageFrom::AtValue, "b", 1, rows), Result::Ok);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(FromRow(rows[0]).id, 2);
+    // ä is an a: the a's begin at once.
     ASSERT_EQ(m_file->ReadPage(1, PageFrom::AtValue, "ä", 5, rows), Result::Ok);
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(FromRow(rows[0]).id, 3);
+    ASSERT_EQ(m_file->ReadPage(1, PageFrom::AtValue, "ärger", 5, rows), Result::Ok);
     EXPECT_EQ(FromRow(rows[0]).id, 1);
     ASSERT_EQ(m_file->ReadPage(0, PageFrom::AtValue, "5", 1, rows), Result::Ok);
     EXPECT_EQ(FromRow(rows[0]).id, 5);
@@ -238,8 +249,14 @@ TEST_F(KeyedFilePages, LastBeforeAndAtValue) {
 
     std::string low, high;
     ASSERT_EQ(m_file->KeyRange(1, low, high), Result::Ok);
-    EXPECT_EQ(low, "ADAMS");
-    EXPECT_EQ(high, "ÇELIK");
+    Rec first = Make(0, "", "ADAMS");
+    Rec last = Make(0, "", "zed");
+    EXPECT_EQ(low, m_file->KeyOf(1, &first));
+    EXPECT_EQ(high, m_file->KeyOf(1, &last));
+    // A stored key value seeks as it is.
+    ASSERT_EQ(m_file->ReadPage(1, PageFrom::AtKey, high, 5, rows), Result::Ok);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(FromRow(rows[0]).id, 6);
     ASSERT_EQ(m_file->KeyRange(0, low, high), Result::Ok);
     EXPECT_EQ(low, "1");
     EXPECT_EQ(high, "9");
@@ -253,7 +270,7 @@ TEST_F(KeyedFilePages, PagesBesideAPositionCrossRunsOfEqualKeys) {
         Rec r = Make(id++, "F", n);
         ASSERT_EQ(m_file->Add(&r), Result::Ok);
     }
-    const std::vector<std::int32_t> order{3, 7, 9, 2, 5, 10, 11, 12, 13, 6, 1, 4, 8};
+    const std::vector<std::int32_t> order{3, 7, 9, 1, 4, 2, 5, 8, 10, 11, 12, 13, 6};
     std::vector<Row> all;
     ASSERT_EQ(m_file->ReadPage(1, PageFrom::First, "", 50, all), Result::Ok);
     ASSERT_EQ(all.size(), order.size());
@@ -437,6 +454,102 @@ TEST_F(KeyedFileTest, DamagedKeyIsReportedAndRebuilt) {
     EXPECT_EQ(f.ErrorCode(), SQLITE_CORRUPT_INDEX);
     ASSERT_EQ(f.RebuildKeys(), Result::Ok) << f.ErrorText();
     EXPECT_EQ(f.Delete(&r), Result::Ok);
+}
+
+std::vector<std::string> LastNames(KeyedFile& f) {
+    std::vector<std::string> out;
+    std::vector<Row> rows;
+    EXPECT_EQ(f.ReadPage(1, PageFrom::First, "", 100, rows), Result::Ok) << f.ErrorText();
+    for (const Row& row : rows) {
+        out.push_back(Last(FromRow(row)));
+    }
+    return out;
+}
+
+// The collation named when the file is made is the file's: a copy set otherwise keeps it.
+TEST_F(KeyedFileTest, CollationChosenAtCreationIsRecordedAndKept) {
+    {
+        KeyedFile f(TestLayout());
+        f.SetName(m_path);
+        EXPECT_EQ(f.SetOption("Collation=xx-nosuch"), Result::BadArgument);
+        ASSERT_EQ(f.SetOption("Collation=sv"), Result::Ok);
+        ASSERT_EQ(f.Create(), Result::Ok) << f.ErrorText();
+        std::int32_t id = 1;
+        for (const char* n : {"Öberg", "Zander", "oberg"}) {
+            Rec r = Make(id++, "F", n);
+            ASSERT_EQ(f.Add(&r), Result::Ok);
+        }
+    }
+    KeyedFile f(TestLayout());
+    f.SetName(m_path);
+    ASSERT_EQ(f.Open(Access::ReadWrite), Result::Ok) << f.ErrorText();
+    EXPECT_EQ(f.CollationName(), "sv");
+    EXPECT_FALSE(f.RebuiltAtOpen());
+    EXPECT_EQ(LastNames(f), (std::vector<std::string>{"oberg", "Zander", "Öberg"}));
+    std::string from, to;
+    ASSERT_TRUE(f.KeyPrefix(1, "ö", from, to));
+    Rec r = Make(0, "", "ÖSTER");
+    EXPECT_TRUE(from <= f.KeyOf(1, &r) && f.KeyOf(1, &r) < to);
+    r = Make(0, "", "Oster");
+    EXPECT_FALSE(from <= f.KeyOf(1, &r) && f.KeyOf(1, &r) < to);
+    EXPECT_FALSE(f.KeyPrefix(0, "1", from, to)) << "the identifier is no text";
+}
+
+// A file of the older shape: the same table, its key the upper case of the last name as text.
+TEST_F(KeyedFileTest, FileWithUpperCaseKeysIsRebuiltOnceAtOpen) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((m_path + ".db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA journal_mode=WAL;"
+                           "CREATE TABLE persons (id INTEGER PRIMARY KEY, first TEXT, last TEXT,"
+                           " code TEXT, last_key TEXT);"
+                           "CREATE INDEX persons_by_last_key ON persons (last_key, id);"
+                           "INSERT INTO persons VALUES (1, 'F', 'Öberg', 'x', 'ÖBERG'),"
+                           " (2, 'F', 'Zander', 'x', 'ZANDER'), (3, 'F', 'Álvarez', 'x', 'ÁLVAREZ'),"
+                           " (4, 'F', 'Baker', 'x', 'BAKER'), (5, 'F', 'oberg', 'x', 'OBERG');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const std::vector<std::string> alphabetical{"Álvarez", "Baker", "oberg", "Öberg", "Zander"};
+    {
+        // Read-only nothing can be made again: it reads by the keys it holds.
+        KeyedFile f(TestLayout());
+        f.SetName(m_path);
+        ASSERT_EQ(f.Open(Access::ReadOnly), Result::Ok) << f.ErrorText();
+        EXPECT_FALSE(f.RebuiltAtOpen());
+        EXPECT_EQ(f.CollationName(), "");
+        EXPECT_EQ(LastNames(f),
+                  (std::vector<std::string>{"Baker", "oberg", "Zander", "Álvarez", "Öberg"}));
+        std::vector<Row> rows;
+        ASSERT_EQ(f.ReadPage(1, PageFrom::AtValue, "z", 1, rows), Result::Ok);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(FromRow(rows[0]).id, 2);
+    }
+    {
+        KeyedFile f(TestLayout());
+        f.SetName(m_path);
+        ASSERT_EQ(f.Open(Access::ReadWrite), Result::Ok) << f.ErrorText();
+        EXPECT_TRUE(f.RebuiltAtOpen());
+        EXPECT_EQ(f.CollationName(), "root");
+        EXPECT_EQ(LastNames(f), alphabetical);
+    }
+    {
+        KeyedFile f(TestLayout());
+        f.SetName(m_path);
+        ASSERT_EQ(f.Open(Access::ReadWrite), Result::Ok);
+        EXPECT_FALSE(f.RebuiltAtOpen()) << "once";
+        EXPECT_EQ(LastNames(f), alphabetical);
+    }
+    // A row written since by an older program: its key is made at the next open.
+    ASSERT_EQ(sqlite3_exec(db, "INSERT INTO persons VALUES (6, 'F', 'Ågren', 'x', 'ÅGREN');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    KeyedFile f(TestLayout());
+    f.SetName(m_path);
+    ASSERT_EQ(f.Open(Access::ReadWrite), Result::Ok);
+    EXPECT_TRUE(f.RebuiltAtOpen());
+    EXPECT_EQ(LastNames(f),
+              (std::vector<std::string>{"Ågren", "Álvarez", "Baker", "oberg", "Öberg", "Zander"}));
 }
 
 TEST_F(KeyedFileTest, ConnectionsOnSeveralThreadsShareTheFile) {

@@ -1,0 +1,121 @@
+#include "platform/store/collation.h"
+
+#include <unicode/ucol.h>
+#include <unicode/ustring.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace store {
+namespace {
+
+// Names in keys are short: most never leave the stack buffers.
+constexpr std::int32_t kShort = 128;
+
+std::u16string toUtf16(std::string_view text) {
+    std::u16string out(text.size(), u'\0');
+    UErrorCode status = U_ZERO_ERROR;
+    std::int32_t length = 0;
+    u_strFromUTF8WithSub(reinterpret_cast<UChar*>(out.data()), static_cast<std::int32_t>(out.size()),
+                         &length, text.data(), static_cast<std::int32_t>(text.size()), 0xFFFD,
+                         nullptr, &status);
+    out.resize(U_SUCCESS(status) ? static_cast<std::size_t>(length) : 0);
+    return out;
+}
+
+// The key with ICU's terminating zero, which the bounds below expect.
+std::vector<std::uint8_t> sortKey(const UCollator* collator, std::string_view text) {
+    const std::u16string s = toUtf16(text);
+    const auto* chars = reinterpret_cast<const UChar*>(s.data());
+    const auto length = static_cast<std::int32_t>(s.size());
+    std::vector<std::uint8_t> key(kShort);
+    std::int32_t n = ucol_getSortKey(collator, chars, length, key.data(), kShort);
+    if (n > kShort) {
+        key.resize(static_cast<std::size_t>(n));
+        n = ucol_getSortKey(collator, chars, length, key.data(), n);
+    }
+    key.resize(static_cast<std::size_t>(n));
+    return key;
+}
+
+std::string withoutTerminator(const std::uint8_t* bytes, std::int32_t n) {
+    std::string out(reinterpret_cast<const char*>(bytes), n > 0 ? static_cast<std::size_t>(n) : 0);
+    if (!out.empty() && out.back() == '\0') {
+        out.pop_back();
+    }
+    return out;
+}
+
+std::string bound(const std::vector<std::uint8_t>& key, UColBoundMode mode) {
+    std::vector<std::uint8_t> out(key.size() + 8);
+    UErrorCode status = U_ZERO_ERROR;
+    // One level: the letters alone.
+    std::int32_t n = ucol_getBound(key.data(), static_cast<std::int32_t>(key.size()), mode, 1,
+                                   out.data(), static_cast<std::int32_t>(out.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        out.resize(static_cast<std::size_t>(n));
+        status = U_ZERO_ERROR;
+        n = ucol_getBound(key.data(), static_cast<std::int32_t>(key.size()), mode, 1, out.data(), n,
+                          &status);
+    }
+    return U_SUCCESS(status) ? withoutTerminator(out.data(), n) : std::string();
+}
+
+}  // namespace
+
+std::unique_ptr<Collation> Collation::Open(std::string_view name, std::string& error) {
+    const std::string locale(name);
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* collator = ucol_open(locale == kRoot ? "" : locale.c_str(), &status);
+    // A language the data does not know opens the root collation with a warning: a file made
+    // for that language would not sort as asked, so the name is refused.
+    if (U_FAILURE(status) || (status == U_USING_DEFAULT_WARNING && locale != kRoot) ||
+        locale.empty() || locale.size() > 64) {
+        if (collator != nullptr) {
+            ucol_close(collator);
+        }
+        error = "no collation for \"" + locale + "\"";
+        return nullptr;
+    }
+    ucol_setStrength(collator, UCOL_SECONDARY);
+    ucol_setAttribute(collator, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+    if (U_FAILURE(status)) {
+        ucol_close(collator);
+        error = "collation \"" + locale + "\": " + u_errorName(status);
+        return nullptr;
+    }
+    return std::unique_ptr<Collation>(new Collation(collator, locale));
+}
+
+Collation::Collation(UCollator* collator, std::string name)
+    : m_collator(collator), m_name(std::move(name)) {
+    UVersionInfo version;
+    ucol_getVersion(m_collator, version);
+    char text[U_MAX_VERSION_STRING_LENGTH] = {};
+    u_versionToString(version, text);
+    // The second part names how the keys are made here: strength and normalisation.
+    m_version = std::string(text) + " secondary normalised";
+}
+
+Collation::~Collation() {
+    ucol_close(m_collator);
+}
+
+std::string Collation::Key(std::string_view text) const {
+    const std::vector<std::uint8_t> key = sortKey(m_collator, text);
+    return withoutTerminator(key.data(), static_cast<std::int32_t>(key.size()));
+}
+
+void Collation::PrefixRange(std::string_view typed, std::string& from, std::string& to) const {
+    const std::vector<std::uint8_t> key = sortKey(m_collator, typed);
+    if (key.empty() || key.front() <= 1) {
+        // Nothing that sorts as a letter was typed: every name begins with it.
+        from.clear();
+        to = "\xFF\xFF";
+        return;
+    }
+    from = bound(key, UCOL_BOUND_LOWER);
+    to = bound(key, UCOL_BOUND_UPPER_LONG);
+}
+
+}  // namespace store
