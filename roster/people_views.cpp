@@ -3,15 +3,12 @@
 #include <charconv>
 #include <cstring>
 
-#include "platform/display/window.h"
 #include "platform/store/keyed_file.h"
 
 namespace roster {
 namespace {
 
 constexpr std::size_t kIdOffset = 0;
-constexpr std::size_t kLastNameOffset = 34;
-constexpr std::size_t kLastNameBytes = 30;
 
 std::int32_t idOf(const std::string& record) {
     std::int32_t id = 0;
@@ -23,16 +20,25 @@ std::int32_t idOf(const std::string& record) {
 
 }  // namespace
 
+// The file's own key: the order, the locator and the thumb all compare the same bytes.
 classes::KeyValue PeopleView::KeyOf(const std::string& record) {
     classes::KeyValue v;
     if (m_key == KeyId) {
         v.numeric = true;
         v.number = idOf(record);
-    } else if (record.size() >= kLastNameOffset + kLastNameBytes) {
-        v.text = store::UpperCase(disp::ReadFixedText(
-            std::span<const char>(record.data() + kLastNameOffset, kLastNameBytes)));
+    } else if (m_file.File() != nullptr && record.size() >= sizeof(PeopleRecord)) {
+        v.text = m_file.File()->KeyOf(m_key, record.data());
     }
     return v;
+}
+
+void PeopleView::TypedRange(const std::string& typed, classes::KeyValue& from,
+                            classes::KeyValue& to) {
+    from = {};
+    to = {};
+    if (m_file.File() != nullptr) {
+        m_file.File()->KeyPrefix(m_key, typed, from.text, to.text);
+    }
 }
 
 std::string PeopleView::PositionOf(const std::string& record) {
@@ -88,8 +94,10 @@ bool PeopleView::Read(Seek seek, const std::string& position, int n,
 
 bool PeopleView::ReadAtKey(const classes::KeyValue& key, int n,
                            std::vector<classes::ViewRow>& rows) {
-    const std::string arg = key.numeric ? std::to_string(key.number) : key.text;
-    return page(store::PageFrom::AtValue, arg, n, rows);
+    if (key.numeric) {
+        return page(store::PageFrom::AtValue, std::to_string(key.number), n, rows);
+    }
+    return page(store::PageFrom::AtKey, key.text, n, rows);
 }
 
 bool PeopleView::Bounds(classes::KeyValue& low, classes::KeyValue& high) {

@@ -23,6 +23,8 @@ public:
               std::vector<classes::ViewRow>& rows) override;
     bool ReadAtKey(const classes::KeyValue& key, int n,
                    std::vector<classes::ViewRow>& rows) override;
+    void TypedRange(const std::string& typed, classes::KeyValue& from,
+                    classes::KeyValue& to) override;
     bool Bounds(classes::KeyValue& low, classes::KeyValue& high) override;
     bool Reget(const std::string& position) override;
     bool Prime() override;

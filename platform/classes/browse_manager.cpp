@@ -1,7 +1,7 @@
 #include "platform/classes/browse_manager.h"
 
 #include <algorithm>
-#include <cctype>
+#include <string>
 
 #include "platform/display/keys.h"
 
@@ -10,34 +10,27 @@ namespace {
 
 constexpr int kThumbMax = 100;
 
-char upper(char c) {
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-}
+// The scale reads this many bytes of a key after the prefix that the first and the last key
+// share, as the digits of a number in base 256: byte order is the key order, so the number
+// never falls as the key grows.
+constexpr int kScaleDigits = 6;
 
-// Letters-only scale: A..Z are the digits 1..26 of a base-27 number, anything else 0.
-constexpr int kScaleDigits = 4;
-
-std::int64_t scaleValue(const std::string& text, std::size_t from) {
+std::int64_t scaleValue(const std::string& key, std::size_t from) {
     std::int64_t v = 0;
     for (int i = 0; i < kScaleDigits; ++i) {
-        std::size_t at = from + static_cast<std::size_t>(i);
-        int digit = 0;
-        if (at < text.size() && text[at] >= 'A' && text[at] <= 'Z') {
-            digit = text[at] - 'A' + 1;
-        }
-        v = v * 27 + digit;
+        const std::size_t at = from + static_cast<std::size_t>(i);
+        v = v * 256 + (at < key.size() ? static_cast<unsigned char>(key[at]) : 0);
     }
     return v;
 }
 
 std::string scaleText(std::int64_t v) {
-    std::string out(kScaleDigits, ' ');
+    std::string out(kScaleDigits, '\0');
     for (int i = kScaleDigits - 1; i >= 0; --i) {
-        int digit = static_cast<int>(v % 27);
-        v /= 27;
-        out[static_cast<std::size_t>(i)] = digit == 0 ? ' ' : static_cast<char>('A' + digit - 1);
+        out[static_cast<std::size_t>(i)] = static_cast<char>(v % 256);
+        v /= 256;
     }
-    while (!out.empty() && out.back() == ' ') {
+    while (!out.empty() && out.back() == '\0') {
         out.pop_back();
     }
     return out;
@@ -76,10 +69,15 @@ void StringStep::Init(const KeyValue& low, const KeyValue& high) {
     const std::int64_t a = scaleValue(low.text, common);
     const std::int64_t b = std::max(a, scaleValue(high.text, common));
     m_samples.clear();
+    // Rounded up: a key at or after sample t is placed at t or later, one before it earlier,
+    // so dragging to t goes to the first name that the thumb shows at t.
     for (int i = 0; i <= kThumbMax; ++i) {
-        m_samples.push_back(prefix + scaleText(a + (b - a) * i / kThumbMax));
+        m_samples.push_back(prefix + scaleText(a + ((b - a) * i + kThumbMax - 1) / kThumbMax));
     }
     m_samples.front() = low.text;
+    if (b == a) {
+        m_samples.assign(kThumbMax + 1, low.text);
+    }
 }
 
 KeyValue StringStep::ValueAt(int thumb) const {
@@ -94,11 +92,7 @@ int StringStep::ThumbOf(const KeyValue& value) const {
     if (m_samples.empty()) {
         return 0;
     }
-    std::string key;
-    for (char c : value.text) {
-        key += upper(c);
-    }
-    auto it = std::upper_bound(m_samples.begin(), m_samples.end(), key);
+    auto it = std::upper_bound(m_samples.begin(), m_samples.end(), value.text);
     int index = static_cast<int>(it - m_samples.begin()) - 1;
     return std::clamp(index, 0, kThumbMax);
 }
@@ -328,15 +322,32 @@ void BrowseManager::scrollUp(int n) {
     show();
 }
 
-void BrowseManager::locate(char typed) {
-    if (m_order == 0) {
-        return;
-    }
-    const char c = upper(typed);
-    if (m_rows.empty()) {
+// `typed` is all that one key press gave: a whole character, or several (an input method
+// hands a word over at once), compared under the order's own key.
+void BrowseManager::locate(const std::string& typed) {
+    if (m_order == 0 || m_rows.empty() || typed.empty()) {
         return;
     }
     const bool numeric = m_view->KeyOf(m_rows.front().record).numeric;
+    KeyValue from, to;
+    if (numeric) {
+        from.numeric = to.numeric = true;
+        // The typed digits as a number; anything else seeks to 0.
+        std::size_t digits = 0;
+        while (digits < typed.size() && digits < 18 && typed[digits] >= '0' &&
+               typed[digits] <= '9') {
+            ++digits;
+        }
+        from.number = digits == 0 ? 0 : std::stoll(typed.substr(0, digits));
+    } else {
+        m_view->TypedRange(typed, from, to);
+    }
+    auto beginsWithTyped = [&](const KeyValue& key) {
+        if (numeric) {
+            return std::to_string(key.number).starts_with(typed);
+        }
+        return from.text <= key.text && key.text < to.text;
+    };
     // One row down first, so pressing the same letter steps through the keys that begin with it.
     if (m_selected + 1 < static_cast<int>(m_rows.size())) {
         ++m_selected;
@@ -344,20 +355,11 @@ void BrowseManager::locate(char typed) {
     } else {
         scrollDown(1);
     }
-    const KeyValue key = m_view->KeyOf(m_rows[static_cast<std::size_t>(m_selected)].record);
-    const std::string text = key.numeric ? std::to_string(key.number) : key.text;
-    if (!text.empty() && upper(text.front()) == c) {
+    if (beginsWithTyped(m_view->KeyOf(m_rows[static_cast<std::size_t>(m_selected)].record))) {
         return;
     }
-    KeyValue target;
-    target.numeric = numeric;
-    if (numeric) {
-        target.number = (c >= '0' && c <= '9') ? c - '0' : 0;
-    } else {
-        target.text = std::string(1, c);
-    }
     std::vector<ViewRow> rows;
-    m_view->ReadAtKey(target, pageRows(), rows);
+    m_view->ReadAtKey(from, pageRows(), rows);
     if (rows.empty()) {
         std::vector<ViewRow> last;
         m_view->Read(BrowseView::Seek::Last, {}, pageRows(), last);
@@ -590,9 +592,7 @@ Flow BrowseManager::TakeEvent(WindowManager&, const disp::Event& event) {
             drag(event.value);
             return Flow::Cycle;
         case EventKind::Locate:
-            if (!event.text.empty()) {
-                locate(event.text.front());
-            }
+            locate(event.text);
             return Flow::Cycle;
         case EventKind::DoubleClick:
             if (event.value >= 0 && event.value < static_cast<int>(m_rows.size())) {

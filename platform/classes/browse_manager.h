@@ -23,7 +23,7 @@ namespace classes {
 struct KeyValue {
     bool numeric = false;
     std::int64_t number = 0;
-    std::string text;  // upper-cased for text keys
+    std::string text;  // for text keys the key's bytes, whose byte order is the order's
 };
 
 // One row of the browse queue: the record as read, and its position in the view.
@@ -51,6 +51,9 @@ public:
     virtual bool Read(Seek seek, const std::string& position, int n,
                       std::vector<ViewRow>& rows) = 0;
     virtual bool ReadAtKey(const KeyValue& key, int n, std::vector<ViewRow>& rows) = 0;
+    // The key values of the current text order whose text begins with `typed`, compared as
+    // the order compares letters: from.text <= value < to.text.
+    virtual void TypedRange(const std::string& typed, KeyValue& from, KeyValue& to) = 0;
     // The lowest and highest key values of the current order; false when the file is empty.
     virtual bool Bounds(KeyValue& low, KeyValue& high) = 0;
 
@@ -83,8 +86,10 @@ private:
     std::int64_t m_low = 0, m_high = 0;
 };
 
-// Letters only, upper case: 100 sample values spread evenly between the first and the last text
-// of the file after their common leading letters, computed when the browse resets.
+// Letters only, case ignored: 100 sample values spread evenly between the first and the last key
+// of the file after their common leading bytes, computed when the browse resets. The keys are
+// the order's own bytes (a collation's sort key ranks every alphabet's letters), so every name
+// falls between the two ends and the thumb never goes back as the list goes on.
 class StringStep : public Step {
 public:
     void Init(const KeyValue& low, const KeyValue& high) override;
@@ -149,7 +154,7 @@ private:
     void fitPage();
     void scrollDown(int n);
     void scrollUp(int n);
-    void locate(char c);
+    void locate(const std::string& typed);
     void drag(int thumb);
     void updateButtons();
     bool actionEnabled(Action a) const;
