@@ -267,7 +267,7 @@ TEST_F(RosterWindows, TabsKeepTheHighlightedPersonAndLocatorsFollowTheOrder) {
     m_driver.SelectRow(kBrowse, 3);
     m_driver.SetTab(kBrowse, "?CURRENTTAB", 1);
     EXPECT_EQ(column(2), (std::vector<std::string>{"Adams", "Brown", "smith", "Stone", "Young"}))
-        << "last names in upper-case order";
+        << "last names in alphabetical order, case ignored";
     EXPECT_EQ(highlighted(2), "Stone");
 
     // Under the last-name order: s goes to the first name at or after S, then steps on.
@@ -283,6 +283,100 @@ TEST_F(RosterWindows, TabsKeepTheHighlightedPersonAndLocatorsFollowTheOrder) {
     m_driver.SelectRow(kBrowse, 0);
     m_driver.TypeInList(kBrowse, "4");
     EXPECT_EQ(highlighted(0), "4");
+}
+
+// Names of six alphabets' letters, and two beyond the Latin one, each with a leading letter of
+// its own under the file's (root) collation, put in by identifier in no order.
+TEST_F(RosterWindows, EveryAlphabetSortsLocatesAndScrollsInTheReadersOrder) {
+    struct Name {
+        const char* last;
+        const char* typed;  // its first letter as a user types it
+    };
+    const Name alphabetical[] = {
+        {"Álvarez", "á"},  {"Bäcker", "b"},    {"Çelik", "ç"},     {"Dąbrowski", "d"},
+        {"Éluard", "é"},   {"Fernández", "F"}, {"Gökçe", "g"},     {"Hägg", "h"},
+        {"İnce", "i"},     {"Jönsson", "j"},   {"Kılıç", "k"},     {"Łukasiewicz", "ł"},
+        {"Müller", "m"},   {"Núñez", "ñ"},     {"Öberg", "ö"},     {"Pérez", "p"},
+        {"Quéré", "q"},    {"Régnier", "r"},   {"Straße", "s"},    {"Thiébaut", "t"},
+        {"Ünal", "ü"},     {"Vázquez", "v"},   {"Wójcik", "w"},    {"Yıldız", "y"},
+        {"Żak", "ż"},      {"Παπαδάκης", "π"}, {"Иванов", "и"},
+    };
+    const int n = static_cast<int>(std::size(alphabetical));
+    std::vector<Person> people;
+    for (int i = 0; i < n; ++i) {
+        const int id = (i * 7) % n + 1;  // identifiers in another order than the names
+        people.push_back({id, "P", alphabetical[i].last, "X"});
+    }
+    seed(people);
+    startMain();
+    m_driver.SetListPageRows(kBrowse, n + 5);
+    m_driver.SetTab(kBrowse, "?CURRENTTAB", 1);
+
+    std::vector<std::string> expected;
+    for (const Name& name : alphabetical) {
+        expected.push_back(name.last);
+    }
+    ASSERT_EQ(column(2), expected) << "each name among its letters";
+
+    // The locator: each typed first letter lands on its name, from the top of the list.
+    for (const Name& name : alphabetical) {
+        m_driver.Scroll(kBrowse, disp::EventKind::ScrollTop);
+        m_driver.TypeInList(kBrowse, name.typed);
+        EXPECT_EQ(highlighted(2), name.last) << "typed " << name.typed;
+    }
+    struct Typed {
+        const char* typed;
+        const char* lands;
+    };
+    const Typed more[] = {
+        {"o", "Öberg"},       {"l", "Łukasiewicz"}, {"I", "İnce"},  {"ı", "Jönsson"},
+        {"stra", "Straße"},   {"strass", "Straße"}, {"mü", "Müller"}, {"α", "Παπαδάκης"},
+        {"ω", "Иванов"},      {"Ж", "Иванов"},      {"z", "Żak"},
+    };
+    for (const Typed& t : more) {
+        m_driver.Scroll(kBrowse, disp::EventKind::ScrollTop);
+        m_driver.TypeInList(kBrowse, t.typed);
+        EXPECT_EQ(highlighted(2), t.lands) << "typed " << t.typed;
+    }
+
+    // The thumb grows with the order, from the top to the bottom; dragging it to a row's
+    // position goes to that row.
+    std::vector<int> thumbs;
+    for (int row = 0; row < n; ++row) {
+        m_driver.SelectRow(kBrowse, row);
+        thumbs.push_back(m_driver.ScrollThumb(kBrowse));
+    }
+    EXPECT_EQ(thumbs.front(), 0);
+    EXPECT_EQ(thumbs.back(), 100);
+    for (int row = 1; row < n; ++row) {
+        EXPECT_GT(thumbs[static_cast<std::size_t>(row)], thumbs[static_cast<std::size_t>(row - 1)])
+            << expected[static_cast<std::size_t>(row)];
+    }
+    for (int row = 0; row < n; ++row) {
+        m_driver.Scroll(kBrowse, disp::EventKind::ScrollDrag, thumbs[static_cast<std::size_t>(row)]);
+        EXPECT_EQ(highlighted(2), expected[static_cast<std::size_t>(row)])
+            << "dragged to " << thumbs[static_cast<std::size_t>(row)];
+    }
+}
+
+// Typing the same letter steps through every name that begins with it, whatever its accents.
+TEST_F(RosterWindows, LocatorStepsThroughALetterWhateverItsAccents) {
+    seed({{1, "A", "Ørsted", "X"},
+          {2, "B", "Nilsson", "X"},
+          {3, "C", "oberg", "X"},
+          {4, "D", "Öberg", "X"},
+          {5, "E", "Olsen", "X"},
+          {6, "F", "Pérez", "X"}});
+    startMain();
+    m_driver.SetTab(kBrowse, "?CURRENTTAB", 1);
+    ASSERT_EQ(column(2), (std::vector<std::string>{"Nilsson", "oberg", "Öberg", "Olsen", "Ørsted",
+                                                  "Pérez"}));
+    std::vector<std::string> seen;
+    for (int i = 0; i < 5; ++i) {
+        m_driver.TypeInList(kBrowse, "ö");
+        seen.push_back(highlighted(2));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"oberg", "Öberg", "Olsen", "Ørsted", "oberg"}));
 }
 
 // The list holds one page; every move reads the next one from the file.
