@@ -37,6 +37,10 @@ constexpr int kCut = -11, kCopy = -12, kPaste = -13, kWindowMenu = -14;
 constexpr int kHelpIndex = -19, kHelpSearch = -20, kHelpOnHelp = -21;
 // Status bar sections, numbered from the left.
 constexpr int kCredit1 = 1, kCredit2 = 2, kDate = 3, kTime = 4;
+// The texts of sections 1 and 2, set once at start: they say what the program is, nothing it
+// computes.
+constexpr const char* kCreditText1 = "Date-time calculator";
+constexpr const char* kCreditText2 = "Every instant as one number.";
 }  // namespace frame
 
 }  // namespace calc

@@ -14,10 +14,6 @@
 namespace calc {
 namespace {
 
-// Fixed texts of 20 and 28 characters; they say what the program is, nothing it computes.
-constexpr const char* kCredit1 = "Date-time calculator";
-constexpr const char* kCredit2 = "Every instant as one number.";
-
 constexpr int kDayNameWidth = 9;
 constexpr int kClockPeriod = 100;  // hundredths of a second: one tick a second
 
@@ -40,8 +36,8 @@ public:
 
 protected:
     void AfterOpen() override {
-        window().SetStatusText(frame::kCredit1, kCredit1);
-        window().SetStatusText(frame::kCredit2, kCredit2);
+        window().SetStatusText(frame::kCredit1, frame::kCreditText1);
+        window().SetStatusText(frame::kCredit2, frame::kCreditText2);
     }
 
     classes::Flow OnWindowEvent(const disp::Event& event) override {

@@ -322,6 +322,35 @@ std::string Picture::Hint() const {
     }
 }
 
+std::vector<std::string> Picture::WidestTexts() const {
+    std::vector<std::string> texts;
+    if (m_kind == PictureKind::Text) {
+        texts.push_back(std::string(static_cast<std::size_t>(std::min(m_width, kMaxTypedDigits)), '9'));
+        return texts;
+    }
+    if (m_kind != PictureKind::Number) {
+        return texts;
+    }
+    for (int sign : {1, -1}) {
+        if (sign < 0 && !m_signed) {
+            break;
+        }
+        // The nines of the most digits that still fit.
+        std::string widest;
+        Int128 nines = 0;
+        for (int digits = 1; digits <= kMaxTypedDigits; ++digits) {
+            nines = nines * 10 + 9;
+            const std::string shown = Format(Decimal::FromScaled(sign * nines, m_places));
+            if (shown.front() == '#') {
+                break;
+            }
+            widest = shown;
+        }
+        texts.push_back(widest);
+    }
+    return texts;
+}
+
 ReadResult Picture::Read(std::string_view typed) const {
     ReadResult result;
     auto acceptNumber = [&result](std::optional<std::int32_t> v) {

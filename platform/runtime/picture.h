@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/runtime/decimal.h"
 
@@ -56,6 +57,10 @@ public:
     // What a field of this picture expects, for the user whose text it refused; empty for
     // pictures that refuse nothing a person types (texts) or are never typed into.
     std::string Hint() const;
+    // The texts of the most characters a Number picture shows (its largest value and, signed,
+    // its most negative), and for a Text picture the digits of the longest number it shows:
+    // what a field must hold to show every value of its picture whole.
+    std::vector<std::string> WidestTexts() const;
 
     // Number pictures' parts (for the implementation and tests).
     int Places() const { return m_places; }

@@ -237,7 +237,9 @@ TEST_F(QtDisplayTest, ControlsStandAtDialogUnitsOfTheResolvedFont) {
 
         const QFontInfo info(w->font());
         const bool installed = QFontDatabase::hasFamily(QString::fromLatin1(c.face));
-        EXPECT_EQ(info.family(), installed ? QString::fromLatin1(c.face) : sans);
+        // A designed face that is missing is drawn in its stand-in of like widths.
+        const QString standIn = c.points == 9 ? sans : QStringLiteral("Liberation Sans");
+        EXPECT_EQ(info.family(), installed ? QString::fromLatin1(c.face) : standIn);
         EXPECT_EQ(info.pointSize(), c.points);
 
         const QFontMetrics fm(w->font());
@@ -251,9 +253,20 @@ TEST_F(QtDisplayTest, ControlsStandAtDialogUnitsOfTheResolvedFont) {
             return QRect(Round(x, baseX, 4), Round(y, baseY, 8), Round(width, baseX, 4),
                          Round(height, baseY, 8));
         };
-        EXPECT_EQ(w->Widget(6)->geometry(), rect(16, 30, 193, 60));  // the group
-        EXPECT_EQ(w->Widget(7)->geometry(), rect(126, 74, 60, 10));  // an output field in it
-        EXPECT_EQ(w->size(), rect(0, 0, 229, 120).size());
+        // An output field too narrow for its picture's widest text widens at its right edge,
+        // with the fields of its column, its group and the window.
+        const QRect wide = w->Widget(7)->geometry();
+        EXPECT_EQ(w->Widget(9)->geometry().left(), wide.left());
+        EXPECT_EQ(w->Widget(9)->geometry().right(), wide.right());
+        EXPECT_EQ(wide.topLeft(), rect(126, 74, 60, 10).topLeft());
+        EXPECT_EQ(wide.height(), rect(126, 74, 60, 10).height());
+        EXPECT_GT(wide.width(), rect(126, 74, 60, 10).width());
+        const QRect group = w->Widget(6)->geometry();
+        EXPECT_EQ(group.topLeft(), rect(16, 30, 193, 60).topLeft());
+        EXPECT_NEAR(group.right() - wide.right(),
+                    rect(16, 30, 193, 60).right() - rect(126, 74, 60, 10).right(), 1);
+        EXPECT_EQ(w->height(), rect(0, 0, 229, 120).height());
+        EXPECT_GT(w->width(), rect(0, 0, 229, 120).width());
         // Auto sizes follow the content: a prompt its text, a field its picture.
         auto* prompt = qobject_cast<QLabel*>(w->Widget(3));
         EXPECT_EQ(prompt->pos(), rect(119, 11, 0, 0).topLeft());

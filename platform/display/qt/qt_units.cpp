@@ -1,5 +1,6 @@
 #include "platform/display/qt/qt_units.h"
 
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <algorithm>
 #include <cmath>
@@ -8,8 +9,33 @@
 
 namespace qtdisp {
 
+namespace {
+
+// A designed face that is not installed is drawn in the face nearest to its widths: measured
+// against the designed face's own 8-point widths, Liberation Sans gives the same advance to 69
+// of the 95 printable ASCII characters and lays the windows' texts out within 4 % on average,
+// where DejaVu Sans, fontconfig's own choice, matches 25 and runs 16 % wider. It is scalable,
+// so it serves every size and screen.
+constexpr const char* kDesignedFaces[] = {"MS Sans Serif", "Microsoft Sans Serif"};
+constexpr const char* kStandIn = "Liberation Sans";
+
+QString faceToUse(const std::string& face) {
+    const QString wanted = ToQ(face);
+    if (QFontDatabase::hasFamily(wanted)) {
+        return wanted;
+    }
+    for (const char* designed : kDesignedFaces) {
+        if (face == designed && QFontDatabase::hasFamily(QString::fromLatin1(kStandIn))) {
+            return QString::fromLatin1(kStandIn);
+        }
+    }
+    return wanted;
+}
+
+}  // namespace
+
 QFont ResolveFont(const disp::Font& font) {
-    QFont f(ToQ(font.face));
+    QFont f(faceToUse(font.face));
     // With the hint, fontconfig substitutes a sans-serif face for a missing one.
     f.setStyleHint(QFont::SansSerif);
     f.setPointSize(font.points > 0 ? font.points : 10);

@@ -25,6 +25,7 @@
 
 #include "platform/display/qt/qt_accessible.h"
 #include "platform/display/qt/qt_controls.h"
+#include "platform/display/qt/qt_layout.h"
 
 namespace qtdisp {
 using disp::EventKind;
@@ -46,7 +47,22 @@ QtWindow::QtWindow(disp::WindowId id, const disp::WindowDescription& description
     m_period = description.timerPeriod;
     m_resizable = description.resizable;
     m_alertKeys.insert(description.alertKeys.begin(), description.alertKeys.end());
+    // The designed units hold the designed face's texts, not every value of every picture in
+    // whatever face stands in: the layout opens up where a field would cut its value.
+    FitMeasures measures;
+    measures.fieldNeed = [this](const disp::Control& c) {
+        return (fieldNeed(c) * 4 + m_units.BaseX() - 1) / m_units.BaseX();
+    };
+    measures.promptWidth = [this](const disp::Control& c) {
+        const int px = QFontMetrics(m_font).horizontalAdvance(WithoutAccessKeys(ToQ(c.text)));
+        return (px * 4 + m_units.BaseX() - 1) / m_units.BaseX();
+    };
+    m_description = FitLayout(description, measures);
+    if (m_description.width > description.width) {
+        m_fitWidth = m_units.X(m_description.width);
+    }
     build();
+    applyMinimum();
 }
 
 QtWindow::~QtWindow() = default;
@@ -153,7 +169,9 @@ void QtWindow::SetText(int control, const std::string& text) {
     }
     QWidget* w = Widget(control);
     if (auto* entry = dynamic_cast<EntryField*>(w)) {
-        entry->ShowText(t);
+        // Blanks that pad a number to its picture's width are not a width in a proportional
+        // face: the field aligns the number instead.
+        entry->ShowText(m_numberFields.count(control) ? t.trimmed() : t);
     } else if (auto* spin = dynamic_cast<SpinField*>(w)) {
         spin->ShowText(t);
     } else if (auto* label = qobject_cast<QLabel*>(w)) {
@@ -210,6 +228,9 @@ void QtWindow::SetStatusText(int section, const std::string& text) {
         showFirstSection();
     } else if (section >= 2 && section <= static_cast<int>(m_sections.size())) {
         m_sections[static_cast<std::size_t>(section - 1)]->setText(ToQ(text));
+        if (m_description.statusWidths[static_cast<std::size_t>(section - 1)] < 0) {
+            fitStatusSection();
+        }
     }
 }
 
@@ -380,7 +401,8 @@ int QtWindow::Get(disp::Property property) const {
 
 void QtWindow::applyMinimum() {
     if (m_resizable) {
-        setMinimumSize(m_units.X(m_minWidth), m_units.Y(m_minHeight) + chrome());
+        setMinimumSize(std::max(m_units.X(m_minWidth), m_fitWidth),
+                       m_units.Y(m_minHeight) + chrome());
     }
 }
 

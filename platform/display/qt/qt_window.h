@@ -100,6 +100,8 @@ private:
     QWidget* create(const disp::NumberedControl& n);
     QRect geometryOf(const disp::Control& c, QWidget* widget) const;
     int entryWidth(const disp::Control& c) const;
+    int fieldNeed(const disp::Control& c) const;  // pixels; 0 for none
+    void fitStatusSection();
     void linkPrompts();
     void updateTabs(int sheet);
     void applyVisible(int control);
@@ -134,6 +136,8 @@ private:
     int m_period = 0;
     bool m_resizable = true;
     int m_minWidth = 0, m_minHeight = 0;
+    int m_fitWidth = 0;            // pixels the layout needs, when more than designed
+    std::set<int> m_numberFields;  // right-aligned, shown without padding blanks
     bool m_opened = false;
     bool m_retired = false;
     bool m_settingTab = false;

@@ -4,6 +4,8 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -11,6 +13,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QStyleOptionFrame>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -207,6 +210,66 @@ int QtWindow::entryWidth(const Control& c) const {
     return metrics.horizontalAdvance(sample + QLatin1Char('0')) + 12;
 }
 
+// What a field needs to show its content whole: a field of automatic width its picture's
+// sample, an output field the widest text of its picture with the frame and margins the style
+// gives it.
+int QtWindow::fieldNeed(const Control& c) const {
+    const bool autoWidth = c.width == disp::kAuto;
+    if (autoWidth && (c.kind == ControlKind::Entry || c.kind == ControlKind::SpinBox)) {
+        return entryWidth(c) + (c.kind == ControlKind::SpinBox
+                                    ? style()->pixelMetric(QStyle::PM_ScrollBarExtent)
+                                    : 0);
+    }
+    const bool output = (c.kind == ControlKind::Entry && c.output) || c.kind == ControlKind::String;
+    const auto picture = rt::Picture::Parse(c.text);
+    if (!output || !picture) {
+        return 0;
+    }
+    const QFontMetrics metrics(m_font);
+    int text = 0;
+    for (const std::string& widest : picture->WidestTexts()) {
+        text = std::max(text, metrics.horizontalAdvance(ToQ(widest).trimmed()));
+    }
+    if (c.kind == ControlKind::String) {
+        return text + m_units.X(c.indent) + 1;
+    }
+    // A line edit keeps two pixels each side of its text and one for the cursor after it.
+    QLineEdit probe;
+    probe.setFont(m_font);
+    probe.resize(200, m_units.Y(10));
+    QStyleOptionFrame option;
+    option.initFrom(&probe);
+    option.rect = probe.rect();
+    option.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &probe);
+    option.state |= QStyle::State_Sunken | QStyle::State_ReadOnly;
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, &probe);
+    return text + (probe.width() - contents.width()) + 2 * 2 + 1;
+}
+
+void QtWindow::fitStatusSection() {
+    QLabel* section = nullptr;
+    for (std::size_t i = 0; i < m_sections.size(); ++i) {
+        if (m_description.statusWidths[i] < 0) {
+            section = m_sections[i];
+        }
+    }
+    if (section == nullptr || isMaximized()) {
+        return;
+    }
+    if (QLayout* l = layout()) {
+        l->activate();
+    }
+    const int need = section->fontMetrics().horizontalAdvance(section->text()) +
+                     2 * section->margin() + 2;
+    const int room = section->contentsRect().width();
+    if (need > room) {
+        // The stretching section gives way to the fixed ones; the window opens wider instead.
+        m_fitWidth = std::max(m_fitWidth, width() + need - room);
+        resize(m_fitWidth, height());
+        applyMinimum();
+    }
+}
+
 QRect QtWindow::geometryOf(const Control& c, QWidget* widget) const {
     QSize hint = widget->sizeHint();
     int width = c.width == disp::kAuto ? hint.width() : m_units.X(c.width);
@@ -255,6 +318,11 @@ QWidget* QtWindow::create(const disp::NumberedControl& n) {
         case ControlKind::Entry: {
             auto* entry = new EntryField(m_client, post);
             entry->State().refusedChanged = [this] { showFirstSection(); };
+            const auto picture = rt::Picture::Parse(c.text);
+            if (picture && picture->Kind() == rt::PictureKind::Number) {
+                entry->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                m_numberFields.insert(number);
+            }
             if (c.output) {
                 entry->setReadOnly(true);
                 markOutput(entry);

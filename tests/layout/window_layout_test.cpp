@@ -1,0 +1,250 @@
+// Every window description of the three programs, built by the real Qt display with the font it
+// resolves: no prompt's text meets another control, every output field shows the widest text of
+// its picture whole and right-aligned (the minus sign of the most negative value included), and
+// the frame's first status section holds its text.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTabWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "calculator/windows/calculator_windows.h"
+#include "platform/display/qt/qt_display.h"
+#include "platform/display/qt/qt_window.h"
+#include "platform/runtime/picture.h"
+#include "roster/roster_windows.h"
+
+namespace {
+
+using disp::ControlKind;
+using qtdisp::QtWindow;
+
+int g_argc = 1;
+char g_name[] = "window_layout_test";
+char* g_argv[] = {g_name, nullptr};
+
+struct Case {
+    const char* name;
+    const disp::WindowDescription& (*window)();
+};
+
+const disp::WindowDescription& CompareDates2() {
+    return calc::CompareDatesWindow(calc::Program::Chronaut2);
+}
+const disp::WindowDescription& CompareDates3() {
+    return calc::CompareDatesWindow(calc::Program::Chronaut3);
+}
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const Case kWindows[] = {
+    {"MakeParseRBN", calc::MakeParseWindow},
+    {"MakeParseRBN_Longs", calc::MakeParseLongsWindow},
+    {"CompareDates_Chronaut2", CompareDates2},
+    {"CompareDates_Chronaut3", CompareDates3},
+    {"MainFrame", calc::AppFrameWindow},
+    {"Main", roster::BrowseWindow},
+    {"Updatepeople", roster::FormWindow},
+};
+
+QString Plain(QString text) {
+    text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    return text;
+}
+
+// The texts of the most characters a picture shows: its largest value and, where it has a sign,
+// its most negative one; found by growing the value until the picture gives up on it. A text
+// picture shows a number as its digits.
+std::vector<std::string> WidestTexts(const rt::Picture& picture) {
+    std::vector<std::string> texts;
+    for (int sign : {1, -1}) {
+        std::string best;
+        rt::Int128 value = 0;
+        for (int digits = 1; digits <= 36; ++digits) {
+            value = value * 10 + 9;
+            std::string shown;
+            if (picture.Kind() == rt::PictureKind::Text) {
+                if (sign < 0) {
+                    break;
+                }
+                shown = picture.Format(rt::Decimal::FromScaled(value, 0));
+            } else {
+                shown = picture.Format(rt::Decimal::FromScaled(sign * value, picture.Places()));
+            }
+            if (shown.empty() || shown.front() == '#' ||
+                shown.size() > static_cast<std::size_t>(picture.Width())) {
+                break;
+            }
+            best = shown;
+        }
+        if (!best.empty()) {
+            texts.push_back(best);
+        }
+    }
+    texts.push_back(picture.Kind() == rt::PictureKind::Text
+                        ? picture.Format(rt::Decimal::FromInt(0))
+                        : picture.Format(rt::Decimal::FromScaled(0, picture.Places())));
+    return texts;
+}
+
+// The rectangle a line edit lays its text out in: the style's contents, less the edit's own
+// text margins and the two pixels it keeps on either side.
+QRect TextRect(const QLineEdit& edit) {
+    QStyleOptionFrame option;
+    option.initFrom(&edit);
+    option.rect = edit.rect();
+    option.lineWidth = edit.hasFrame()
+                           ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit)
+                           : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    if (edit.isReadOnly()) {
+        option.state |= QStyle::State_ReadOnly;
+    }
+    QRect r = edit.style()->subElementRect(QStyle::SE_LineEditContents, &option, &edit);
+    r = r.marginsRemoved(edit.textMargins());
+    return r.adjusted(2, 0, -2, 0);
+}
+
+class WindowLayoutTest : public ::testing::TestWithParam<Case> {
+protected:
+    // The application lives through the suite, not into the exit handlers, where Qt's own
+    // statics are already gone.
+    static void SetUpTestSuite() { s_app = std::make_unique<QApplication>(g_argc, g_argv); }
+    static void TearDownTestSuite() { s_app.reset(); }
+    void SetUp() override {
+        display = std::make_unique<qtdisp::QtDisplay>();
+        disp::SetDisplay(display.get());
+    }
+    void TearDown() override {
+        disp::SetDisplay(nullptr);
+        display.reset();
+        QCoreApplication::processEvents();
+    }
+
+    static std::unique_ptr<QApplication> s_app;
+    std::unique_ptr<qtdisp::QtDisplay> display;
+};
+std::unique_ptr<QApplication> WindowLayoutTest::s_app;
+
+TEST_P(WindowLayoutTest, PromptsClearOfControlsAndValuesShownWhole) {
+    const disp::WindowDescription& description = GetParam().window();
+    disp::EventQueue queue;
+    const disp::WindowId id = display->Create(description, queue);
+    QtWindow* w = display->Window(id);
+    ASSERT_NE(w, nullptr);
+    if (description.frame) {
+        w->SetStatusText(calc::frame::kCredit1, calc::frame::kCreditText1);
+        w->SetStatusText(calc::frame::kCredit2, calc::frame::kCreditText2);
+    }
+    display->Open(id);
+    QCoreApplication::processEvents();
+
+    // The designed face, or the stand-in picked for it, really is the one drawn with.
+    const QFontInfo font(w->font());
+    EXPECT_EQ(font.family().toStdString(), "Liberation Sans") << description.font.face;
+    const QFontMetrics fm(w->font());
+
+    const auto controls = disp::NumberControls(w->Description());
+    const QRect client = w->centralWidget()->rect();
+    for (const disp::NumberedControl& n : controls) {
+        if (n.number <= 0 || w->Widget(n.number) == nullptr) {
+            continue;
+        }
+        const std::string where = description.label + " control " + std::to_string(n.number) +
+                                  " " + n.control->label;
+        QWidget* widget = w->Widget(n.number);
+        EXPECT_TRUE(client.contains(widget->geometry())) << where << " lies outside the window";
+
+        if (n.control->kind == ControlKind::Prompt) {
+            auto* label = qobject_cast<QLabel*>(widget);
+            ASSERT_NE(label, nullptr) << where;
+            const QRect text(label->geometry().topLeft(),
+                             QSize(fm.horizontalAdvance(Plain(label->text())), label->height()));
+            for (const disp::NumberedControl& other : controls) {
+                QWidget* o = other.number > 0 ? w->Widget(other.number) : nullptr;
+                if (o == nullptr || o == widget) {
+                    continue;
+                }
+                const QRect g = o->geometry();
+                if (other.control->kind == ControlKind::Group && g.contains(text)) {
+                    // Inside a frame: clear of its caption and its edges.
+                    const QRect inner = g.adjusted(2, fm.height(), -2, -2);
+                    EXPECT_TRUE(inner.contains(text))
+                        << where << " meets the frame of " << other.control->label;
+                } else if (other.control->kind == ControlKind::Sheet && g.contains(text)) {
+                    auto* sheet = qobject_cast<QTabWidget*>(o);
+                    const QRect page = g.adjusted(0, sheet->tabBar()->height(), 0, 0);
+                    EXPECT_TRUE(page.contains(text)) << where << " meets the tabs";
+                } else {
+                    EXPECT_FALSE(g.intersects(text))
+                        << where << " \"" << label->text().toStdString() << "\" meets "
+                        << other.control->label;
+                }
+            }
+        }
+
+        const bool output = (n.control->kind == ControlKind::Entry && n.control->output) ||
+                            n.control->kind == ControlKind::String;
+        if (!output) {
+            continue;
+        }
+        const auto picture = rt::Picture::Parse(n.control->text);
+        ASSERT_TRUE(picture.has_value()) << where;
+        const bool number = picture->Kind() == rt::PictureKind::Number;
+        for (const std::string& value : WidestTexts(*picture)) {
+            SCOPED_TRACE(where + " showing \"" + value + "\"");
+            w->SetText(n.number, value);
+            const QString shown = QString::fromStdString(w->Text(n.number));
+            EXPECT_EQ(shown.toStdString(), QString::fromStdString(value).trimmed().toStdString())
+                << "no padding blanks";
+            const int advance = fm.horizontalAdvance(shown);
+            if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+                if (number) {
+                    EXPECT_TRUE(edit->alignment() & Qt::AlignRight);
+                }
+                // The edit scrolls, cutting the first characters, once the text and the cursor
+                // after it no longer fit.
+                const QRect room = TextRect(*edit);
+                EXPECT_LE(advance + 1, room.width()) << "cut: needs " << advance + 1
+                                                     << " px of " << room.width();
+                if (!shown.isEmpty() && shown.front() == QLatin1Char('-')) {
+                    EXPECT_GE(room.right() + 1 - advance, room.left()) << "minus sign cut";
+                }
+            } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+                EXPECT_LE(advance + label->indent(), label->contentsRect().width());
+            } else {
+                ADD_FAILURE() << where << " is neither an edit nor a text";
+            }
+        }
+    }
+
+    if (description.frame) {
+        auto* section = w->statusBar()->findChildren<QLabel*>().value(0);
+        ASSERT_NE(section, nullptr);
+        EXPECT_LE(fm.horizontalAdvance(section->text()),
+                  section->contentsRect().width() - 2 * section->margin())
+            << "the first status section cuts \"" << section->text().toStdString() << "\"";
+    }
+    display->Destroy(id);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWindow, WindowLayoutTest, ::testing::ValuesIn(kWindows),
+                         [](const ::testing::TestParamInfo<Case>& param) {
+                             return std::string(param.param.name);
+                         });
+
+}  // namespace
