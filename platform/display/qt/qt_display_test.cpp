@@ -566,8 +566,9 @@ TEST_F(QtDisplayTest, TheListShowsItsPageAndReportsKeysAndScrolling) {
               w->centralWidget()->children().indexOf(w->Widget(1)));
 
     const int page = display->ListPageRows(w->Id(), 1);
-    const int rowHeight = rows->sizeHintForRow(0) > 0 ? rows->sizeHintForRow(0) : 1;
     display->SetListRows(w->Id(), 1, {{"1", "Ann"}, {"2", "Bo"}, {"3", "Cy"}}, 0);
+    // Measured on a row that is there: an empty list has no row to measure.
+    const int rowHeight = rows->sizeHintForRow(0) > 0 ? rows->sizeHintForRow(0) : 1;
     EXPECT_EQ(rows->topLevelItemCount(), 3);
     EXPECT_GE(page * rows->sizeHintForRow(0), rows->viewport()->height() - rowHeight);
     EXPECT_LE(page * rows->sizeHintForRow(0), rows->viewport()->height());
