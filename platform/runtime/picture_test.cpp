@@ -109,6 +109,26 @@ TEST(Picture, FormatsNumbers) {
     }
 }
 
+TEST(Picture, WidestTextsAreTheLongestValuesEachSignShows) {
+    struct Case {
+        const char* picture;
+        std::vector<std::string> widest;
+    };
+    const Case cases[] = {
+        {"n-27.0", {"999,999,999,999,999,999,999", "-99,999,999,999,999,999,999"}},
+        {"n-20.0", {" 999,999,999,999,999", "-999,999,999,999,999"}},
+        {"n-14", {"99,999,999,999", "-9,999,999,999"}},
+        {"n-_19.7", {"99999999999.9999999", "-9999999999.9999999"}},
+        {"n14", {"99,999,999,999"}},
+        {"S10", {"9999999999"}},
+        {"d17", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        EXPECT_EQ(rt::Picture::Parse(c.picture)->WidestTexts(), c.widest);
+    }
+}
+
 TEST(Picture, ReadsNumbersBackAndRefusesJunk) {
     const Picture n14 = picture("n-14");
     struct Good {

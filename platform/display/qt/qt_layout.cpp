@@ -91,6 +91,9 @@ disp::WindowDescription FitLayout(const disp::WindowDescription& window,
         if (c.kind == ControlKind::Prompt) {
             return measures.promptWidth(c);
         }
+        if (c.kind == ControlKind::Button) {
+            return measures.promptWidth(c) + 8;  // its text and the button's own margins
+        }
         return isField(c.kind) ? measures.fieldNeed(c) : 0;
     };
 

@@ -260,7 +260,7 @@ void QtWindow::fitStatusSection() {
         l->activate();
     }
     const int need = section->fontMetrics().horizontalAdvance(section->text()) +
-                     2 * section->margin() + 2;
+                     2 * section->margin() + 6;  // and a little air before its frame
     const int room = section->contentsRect().width();
     if (need > room) {
         // The stretching section gives way to the fixed ones; the window opens wider instead.
