@@ -226,6 +226,9 @@ void QtWindow::SetStatusText(int section, const std::string& text) {
     if (section == 1) {
         m_firstSection = ToQ(text);
         showFirstSection();
+        if (!m_sections.empty() && m_description.statusWidths.front() < 0) {
+            fitStatusSection();
+        }
     } else if (section >= 2 && section <= static_cast<int>(m_sections.size())) {
         m_sections[static_cast<std::size_t>(section - 1)]->setText(ToQ(text));
         if (m_description.statusWidths[static_cast<std::size_t>(section - 1)] < 0) {
