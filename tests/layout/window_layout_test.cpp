@@ -51,12 +51,9 @@ void PrintTo(const Case& c, std::ostream* out) {
 }
 
 const Case kWindows[] = {
-    {"MakeParseRBN", calc::MakeParseWindow},
-    {"MakeParseRBN_Longs", calc::MakeParseLongsWindow},
-    {"CompareDates_Chronaut2", CompareDates2},
-    {"CompareDates_Chronaut3", CompareDates3},
-    {"MainFrame", calc::AppFrameWindow},
-    {"Main", roster::BrowseWindow},
+    {"MakeParseRBN", calc::MakeParseWindow},   {"MakeParseRBN_Longs", calc::MakeParseLongsWindow},
+    {"CompareDates_Chronaut2", CompareDates2}, {"CompareDates_Chronaut3", CompareDates3},
+    {"MainFrame", calc::AppFrameWindow},       {"Main", roster::BrowseWindow},
     {"Updatepeople", roster::FormWindow},
 };
 
@@ -164,8 +161,8 @@ TEST_P(WindowLayoutTest, PromptsClearOfControlsAndValuesShownWhole) {
         if (n.number <= 0 || w->Widget(n.number) == nullptr) {
             continue;
         }
-        const std::string where = description.label + " control " + std::to_string(n.number) +
-                                  " " + n.control->label;
+        const std::string where =
+            description.label + " control " + std::to_string(n.number) + " " + n.control->label;
         QWidget* widget = w->Widget(n.number);
         EXPECT_TRUE(client.contains(widget->geometry())) << where << " lies outside the window";
 
@@ -219,8 +216,8 @@ TEST_P(WindowLayoutTest, PromptsClearOfControlsAndValuesShownWhole) {
                 // The edit scrolls, cutting the first characters, once the text and the cursor
                 // after it no longer fit.
                 const QRect room = TextRect(*edit);
-                EXPECT_LE(advance + 1, room.width()) << "cut: needs " << advance + 1
-                                                     << " px of " << room.width();
+                EXPECT_LE(advance + 1, room.width())
+                    << "cut: needs " << advance + 1 << " px of " << room.width();
                 if (!shown.isEmpty() && shown.front() == QLatin1Char('-')) {
                     EXPECT_GE(room.right() + 1 - advance, room.left()) << "minus sign cut";
                 }

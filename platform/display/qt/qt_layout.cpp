@@ -140,8 +140,8 @@ disp::WindowDescription FitLayout(const disp::WindowDescription& window,
         item.oldRight = c.x + widthOf(c);
         if (isField(c.kind)) {
             item.newX = c.x + cuts.Before(c.x);
-            item.newRight = item.newX + widthOf(c) +
-                            (c.width != disp::kAuto ? cuts.At(c.x + c.width) : 0);
+            item.newRight =
+                item.newX + widthOf(c) + (c.width != disp::kAuto ? cuts.At(c.x + c.width) : 0);
         } else if (c.kind == ControlKind::Line || isFrame(c.kind)) {
             item.newX = c.x + cuts.Before(c.x);
             item.newRight = item.oldRight + cuts.Left(item.oldRight);
@@ -187,10 +187,9 @@ disp::WindowDescription FitLayout(const disp::WindowDescription& window,
             continue;
         }
         frame.newX = frame.oldX + leftShift;
-        frame.newRight = frame.oldRight + rightShift +
-                         (membersRight < frame.oldRight
-                              ? cuts.Between(membersRight, frame.oldRight)
-                              : 0);
+        frame.newRight =
+            frame.oldRight + rightShift +
+            (membersRight < frame.oldRight ? cuts.Between(membersRight, frame.oldRight) : 0);
     }
 
     int grow = 0;
