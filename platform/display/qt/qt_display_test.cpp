@@ -1026,6 +1026,20 @@ TEST_F(QtDisplayTest, PlacementPropertiesAreInDialogUnits) {
     EXPECT_EQ(display->GetProperty(w->Id(), disp::Property::Maximized), 0);
 }
 
+// A placement stored by a narrower layout (the designed width, an older copy) never cuts the
+// fields the window widened for.
+TEST_F(QtDisplayTest, AStoredWidthCannotCutAWidenedLayout) {
+    disp::EventQueue queue;
+    QtWindow* w = Show(Calculator(), queue);
+    const int fitted = w->width();
+    display->SetProperty(w->Id(), disp::Property::Width, 229);
+    EXPECT_EQ(w->width(), fitted);
+    EXPECT_TRUE(w->centralWidget()->rect().contains(w->Widget(7)->geometry()));
+    const int wider = w->DialogUnits().ToDuX(fitted) + 20;
+    display->SetProperty(w->Id(), disp::Property::Width, wider);
+    EXPECT_EQ(display->GetProperty(w->Id(), disp::Property::Width), wider);
+}
+
 // A box is a dialog transient for its window, with no minimise or maximise button; it is wide
 // enough for its title; a path in its text breaks lines only after the path's separators.
 TEST_F(QtDisplayTest, BoxesBelongToTheirWindowShowTheirTitleAndKeepPathPartsWhole) {
