@@ -2,8 +2,9 @@
 // commonest last name held by about 12% of the people), at two sizes: every operation, the open
 // to the first page and the tab switch from the first and the last identifier of the commonest
 // name included, each beside bare SQLite reading the same page in the same run; whether each
-// stays under 2 ms and flat from the smaller file to the larger; and peak memory against a
-// small file.
+// stays under 2 ms and flat from the smaller file to the larger; peak memory against a small
+// file; and, apart, the open of a file of the shape an earlier program wrote, whose first open
+// makes its keys again.
 //
 // Usage: browse_bench [folder [people...]]   (default 1000000 10000000; the folder keeps its
 // files between runs, one sub-folder a size; without a folder a temporary one is removed)
@@ -159,6 +160,17 @@ Shape shapeOf(Bare& bare, const bench::PeopleNames& names) {
     return shape;
 }
 
+void startMain(disp::TestDriver& driver) {
+    driver.Start(
+        [] {
+            roster::FileSetUp();
+            roster::Main();
+            roster::FileTearDown();
+            roster::ReleaseBrowseView();
+        },
+        64 * 1024);
+}
+
 struct Figure {
     std::string what;
     double browse;
@@ -214,16 +226,7 @@ Run run(const fs::path& folder, const bench::PeopleNames& names) {
             act();
             return millis(Clock::now() - t0);
         };
-        auto start = [&] {
-            driver.Start(
-                [] {
-                    roster::FileSetUp();
-                    roster::Main();
-                    roster::FileTearDown();
-                    roster::ReleaseBrowseView();
-                },
-                64 * 1024);
-        };
+        auto start = [&] { startMain(driver); };
         // The open, several times: each starts the procedure and opens the file anew.
         std::vector<double> opens;
         for (int i = 0; i < 7; ++i) {
@@ -328,6 +331,90 @@ Run run(const fs::path& folder, const bench::PeopleNames& names) {
     return out;
 }
 
+// A file as an earlier program wrote it: the last-name key its upper case in a text column, and
+// no record of a collation. Made by bare SQL, once.
+void makeEarlierFile(const fs::path& folder, long long people, const bench::PeopleNames& names) {
+    const auto path = folder / "people.db";
+    if (fs::exists(path)) {
+        return;
+    }
+    fs::create_directories(folder);
+    std::printf("making %s people of the earlier shape in %s (once)...\n", grouped(people).c_str(),
+                folder.c_str());
+    std::fflush(stdout);
+    sqlite3* db = nullptr;
+    check(sqlite3_open(path.c_str(), &db), db, "create");
+    check(sqlite3_exec(db,
+                       "PRAGMA journal_mode=WAL; BEGIN;"
+                       " CREATE TABLE people (id INTEGER PRIMARY KEY, first_name TEXT,"
+                       " last_name TEXT, gender TEXT, last_name_key TEXT);"
+                       " CREATE INDEX people_by_last_name_key ON people (last_name_key, id);",
+                       nullptr, nullptr, nullptr),
+          db, "schema");
+    sqlite3_stmt* add = nullptr;
+    check(sqlite3_prepare_v2(db,
+                             "INSERT INTO people (id, first_name, last_name, gender,"
+                             " last_name_key) VALUES (?1, ?2, ?3, ?4, ?5)",
+                             -1, &add, nullptr),
+          db, "prepare");
+    for (long long id = 1; id <= people; ++id) {
+        const std::string& last = names.LastName(id);
+        const std::string key = store::UpperCase(last);
+        sqlite3_bind_int64(add, 1, id);
+        sqlite3_bind_text(add, 2, names.FirstName(id), -1, SQLITE_STATIC);
+        sqlite3_bind_text(add, 3, last.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(add, 4, names.Gender(id), -1, SQLITE_STATIC);
+        sqlite3_bind_text(add, 5, key.c_str(), -1, SQLITE_TRANSIENT);
+        check(sqlite3_step(add), db, "insert");
+        sqlite3_reset(add);
+    }
+    sqlite3_finalize(add);
+    check(sqlite3_exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr),
+          db, "commit");
+    sqlite3_close(db);
+}
+
+// The open of a fresh copy of the earlier file through the test display: the first, which makes
+// the keys again, and the next.
+struct Earlier {
+    long long people = 0;
+    double first = 0;
+    double next = 0;
+    bool remade = false;
+};
+
+Earlier openEarlier(const fs::path& source) {
+    Earlier out;
+    const fs::path scratch = source.parent_path().string() + "_open";
+    fs::remove_all(scratch);
+    fs::create_directories(scratch);
+    fs::copy_file(source, scratch / "people.db");
+    const auto old = fs::current_path();
+    fs::current_path(scratch);
+    classes::GlobalSettings().Init(".\\Rostera.INI", classes::SettingsKind::SettingsFile);
+    {
+        disp::TestDisplay display;
+        disp::TestDriver driver(display);
+        driver.SetSettleTimeout(std::chrono::minutes(30));
+        for (double* figure : {&out.first, &out.next}) {
+            const auto t0 = Clock::now();
+            startMain(driver);
+            *figure = millis(Clock::now() - t0);
+            driver.Close(kBrowse);
+            driver.WaitIdle();
+        }
+    }
+    {
+        Bare bare(scratch / "people.db");
+        out.people = bare.One("SELECT count(*) FROM people");
+        out.remade =
+            bare.One("SELECT count(*) FROM sqlite_schema WHERE name = 'people_collation'") > 0;
+    }
+    fs::current_path(old);
+    fs::remove_all(scratch);
+    return out;
+}
+
 void makeFile(const fs::path& folder, long long people) {
     const auto path = folder / "people.db";
     if (fs::exists(path)) {
@@ -367,6 +454,12 @@ int main(int argc, char** argv) {
         makeFile(folder, size);
         runs.push_back(run(folder, names));
     }
+    std::vector<Earlier> earlier;
+    for (long long size : sizes) {
+        const fs::path folder = root / ("earlier_" + std::to_string(size));
+        makeEarlierFile(folder, size, names);
+        earlier.push_back(openEarlier(folder / "people.db"));
+    }
 
     for (const Run& r : runs) {
         std::printf("%s people; commonest last name \"%s\": %s people (%.1f%%), ids %s to %s\n",
@@ -401,6 +494,11 @@ int main(int argc, char** argv) {
     for (const Run& r : runs) {
         std::printf(", %ld KiB with %s (%+ld KiB)", r.peak, grouped(r.shape.people).c_str(),
                     r.peak - smallPeak);
+    }
+    std::printf("\nopen of a file of the earlier shape (upper-case keys), apart:\n");
+    for (const Earlier& e : earlier) {
+        std::printf("%14s people: first open %10.1f ms (keys made again: %s), next open %.3f ms\n",
+                    grouped(e.people).c_str(), e.first, e.remade ? "yes" : "no", e.next);
     }
     std::printf("\nevery operation under %.0f ms: %s\n", kTargetMs, under ? "yes" : "NO");
     std::printf("flat from %s to %s people (at most %.1fx + %.2f ms): %s\n",
