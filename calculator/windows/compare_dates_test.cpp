@@ -223,8 +223,7 @@ TEST_P(CompareDatesTest, ARefusedDateSaysWhyAndTheArrowsStopAtTheLastDate) {
     EXPECT_FALSE(driver().Refused(window(), "?BEGINDATE"));
     EXPECT_EQ(Shown(window(), "?BEGINDATE"), "4/24/11");
 
-    for (const auto& [typed, direction] :
-         {std::pair{"12/31/9999", 1}, std::pair{"1/1/0001", -1}}) {
+    for (const auto& [typed, direction] : {std::pair{"12/31/9999", 1}, std::pair{"1/1/0001", -1}}) {
         typeInto("?ENDDATE", typed);
         driver().Leave(window());
         const std::string last = Shown(window(), "?ENDDATE");

@@ -1,8 +1,10 @@
 #include "calculator/windows/make_parse_rbn.h"
 
+#include <functional>
 #include <set>
 
 #include "calculator/windows/calculator_test_fixture.h"
+#include "platform/display/keys.h"
 
 namespace calc {
 namespace {
@@ -125,6 +127,36 @@ TEST_F(MakeParse, OnlyAnAcceptedNonBlankTimeComputes) {
     driver().Leave("P1$WINDOW");
     EXPECT_EQ(Shown("P1$WINDOW", "?REALBIGNUMBER"), "663,720,480,001");
     EXPECT_EQ(Shown("P1$WINDOW", "?DAYCOMPONENT"), "76,819");
+}
+
+// The time accepted again counts the changed date: retyped as it stands or Enter in it; Tab
+// through it untouched does not.
+TEST_F(MakeParse, RetypingOrEnterInTheTimeCountsTheChangedDate) {
+    const struct {
+        const char* what;
+        std::function<void(disp::TestDriver&)> act;
+        const char* rbn;
+    } cases[] = {
+        {"time retyped unchanged",
+         [](disp::TestDriver& d) {
+             d.Type("P1$WINDOW", "?TESTTIME", d.Text("P1$WINDOW", "?TESTTIME"));
+             d.Leave("P1$WINDOW");
+         },
+         "663,720,480,001"},
+        {"Enter in the untouched time",
+         [](disp::TestDriver& d) { d.Key("P1$WINDOW", disp::kKeyEnter); }, "663,720,480,001"},
+        {"Tab through the untouched time", [](disp::TestDriver& d) { d.Leave("P1$WINDOW"); },
+         "663,711,840,001"},
+    };
+    for (const auto& c : cases) {
+        driver().Start(MakeParseRBN);
+        enter("P1$WINDOW", "4/24/11", "12:00:00.00");
+        driver().Type("P1$WINDOW", "?TESTDATE", "4/25/11");
+        driver().Leave("P1$WINDOW");  // into the time
+        c.act(driver());
+        EXPECT_EQ(Shown("P1$WINDOW", "?REALBIGNUMBER"), c.rbn) << c.what;
+        driver().Close("P1$WINDOW");
+    }
 }
 
 // Two windows of one kind, each on its own thread, share nothing; the placement section is
