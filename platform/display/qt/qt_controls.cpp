@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -587,6 +588,15 @@ bool ListControl::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_rows && event->type() == QEvent::KeyPress) {
         return rowsKey(static_cast<QKeyEvent*>(event));
     }
+    // A dead key or a compose sequence commits its character through the input method, and an
+    // input method may commit several: the locator takes them as typed.
+    if (watched == m_rows && event->type() == QEvent::InputMethod) {
+        const QString text = static_cast<QInputMethodEvent*>(event)->commitString();
+        if (!text.isEmpty()) {
+            m_post(EventKind::Locate, 0, FromQ(text));
+        }
+        return true;
+    }
     if (watched == m_rows->viewport() && event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton) {
@@ -641,7 +651,8 @@ bool ListControl::rowsKey(QKeyEvent* event) {
             break;
     }
     const QString text = event->text();
-    if (!text.isEmpty() && text.at(0).isPrint() &&
+    // The first character whole: one beyond the basic plane is two UTF-16 units.
+    if (!text.isEmpty() && QChar::isPrint(text.toUcs4().front()) &&
         !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
         m_post(EventKind::Locate, 0, FromQ(text));
         return true;

@@ -609,6 +609,23 @@ TEST_F(QtDisplayTest, TheListShowsItsPageAndReportsKeysAndScrolling) {
         EXPECT_EQ(events[0].text, c.text);
     }
 
+    // Typed text reaches the locator whole: a character of two UTF-16 units, and what an input
+    // method commits (a dead key's character, or several at once).
+    for (const char* typed : {"\xC3\xA9", "\xF0\x9D\x92\x9C", "\xC3\xB1" "e"}) {
+        SCOPED_TRACE(typed);
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8(typed));
+        QCoreApplication::sendEvent(rows, &key);
+        QInputMethodEvent commit;
+        commit.setCommitString(QString::fromUtf8(typed));
+        QCoreApplication::sendEvent(rows, &commit);
+        const auto events = Drain(queue, w->Id());
+        ASSERT_EQ(events.size(), 2u);
+        for (const auto& e : events) {
+            EXPECT_EQ(e.kind, EventKind::Locate);
+            EXPECT_EQ(e.text, typed);
+        }
+    }
+
     // The scroll bar reports; its thumb stays where the program put it.
     display->SetScrollThumb(w->Id(), 1, 40);
     list->Bar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
