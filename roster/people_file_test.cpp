@@ -131,6 +131,84 @@ TEST_F(PeopleFileTest, LastNameOrderIgnoresCase) {
     RelatePeople()->Close();
 }
 
+// A people file as the roster wrote it before its last-name key was a sort key: the same
+// table, the key the upper case of the last name as text.
+TEST_F(PeopleFileTest, FileOfUpperCaseKeysIsRebuiltOnceAndListsTheSamePeople) {
+    struct Old {
+        int id;
+        const char* first;
+        const char* last;
+        const char* gender;
+        const char* key;
+    };
+    const Old people[] = {
+        {1, "Ana", "Álvarez", "F", "ÁLVAREZ"}, {2, "Lars", "Öberg", "M", "ÖBERG"},
+        {3, "Hans", "Ørsted", "M", "ØRSTED"},   {4, "Jan", "Łukasz", "M", "ŁUKASZ"},
+        {5, "Eva", "Straße", "F", "STRAßE"},    {6, "Tom", "Zimmer", "M", "ZIMMER"},
+        {7, "Ola", "olsen", "F", "OLSEN"},      {8, "Ali", "Yıldız", "M", "YıLDıZ"},
+    };
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open("people.db", &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "PRAGMA journal_mode=WAL;"
+                               "CREATE TABLE people (id INTEGER PRIMARY KEY, first_name TEXT,"
+                               " last_name TEXT, gender TEXT, last_name_key TEXT);"
+                               "CREATE INDEX people_by_last_name_key ON people (last_name_key, id);",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_stmt* s = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO people VALUES (?1, ?2, ?3, ?4, ?5)", -1, &s,
+                                     nullptr),
+                  SQLITE_OK);
+        for (const Old& p : people) {
+            sqlite3_bind_int(s, 1, p.id);
+            sqlite3_bind_text(s, 2, p.first, -1, SQLITE_STATIC);
+            sqlite3_bind_text(s, 3, p.last, -1, SQLITE_STATIC);
+            sqlite3_bind_text(s, 4, p.gender, -1, SQLITE_STATIC);
+            sqlite3_bind_text(s, 5, p.key, -1, SQLITE_STATIC);
+            ASSERT_EQ(sqlite3_step(s), SQLITE_DONE);
+            sqlite3_reset(s);
+        }
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+    }
+    auto read = [](int key) {
+        std::vector<store::Row> rows;
+        EXPECT_EQ(AccessPeople()->ReadPage(key, store::PageFrom::First, "", 30, rows),
+                  FileResult::Done);
+        std::vector<std::string> out;
+        for (const auto& row : rows) {
+            PeopleRecord r;
+            std::memcpy(&r, row.record.data(), sizeof r);
+            out.push_back(std::to_string(r.ID) + " " + FirstName(r) + " " + LastName(r) + " " +
+                          Gender(r));
+        }
+        return out;
+    };
+    std::vector<std::string> byId;
+    for (const Old& p : people) {
+        byId.push_back(std::to_string(p.id) + " " + p.first + " " + p.last + " " + p.gender);
+    }
+    const std::vector<std::string> byLastName{
+        "1 Ana Álvarez F", "4 Jan Łukasz M", "2 Lars Öberg M", "7 Ola olsen F",
+        "3 Hans Ørsted M", "5 Eva Straße F", "8 Ali Yıldız M", "6 Tom Zimmer M"};
+
+    ASSERT_EQ(RelatePeople()->Open(), FileResult::Done);
+    EXPECT_TRUE(AccessPeople()->File()->RebuiltAtOpen());
+    EXPECT_EQ(read(KeyId), byId);
+    EXPECT_EQ(read(KeyLastName), byLastName);
+    EXPECT_TRUE(m_boxes.Shown().empty()) << "a file of the older keys is not damaged";
+    RelatePeople()->Close();
+
+    ASSERT_EQ(RelatePeople()->Open(), FileResult::Done);
+    EXPECT_FALSE(AccessPeople()->File()->RebuiltAtOpen()) << "once";
+    EXPECT_EQ(AccessPeople()->File()->CollationName(), "root");
+    EXPECT_EQ(read(KeyId), byId);
+    EXPECT_EQ(read(KeyLastName), byLastName);
+    RelatePeople()->Close();
+}
+
 TEST_F(PeopleFileTest, OrderedReadsOfThePeopleFileWalkTheirIndex) {
     RelatePeople()->Open();
     sqlite3* db = nullptr;

@@ -2,6 +2,10 @@
 
 #include "platform/classes/browse_manager.h"
 
+#include <algorithm>
+
+#include "platform/store/collation.h"
+
 namespace {
 
 classes::KeyValue text(const std::string& t) {
@@ -56,6 +60,38 @@ TEST(StringStep, WholeAlphabet) {
     EXPECT_LT(step.ThumbOf(text("BAKER")), step.ThumbOf(text("MILLER")));
     EXPECT_LT(step.ThumbOf(text("MILLER")), step.ThumbOf(text("YOUNG")));
     EXPECT_EQ(step.ThumbOf(text("AARDVARK")), 0) << "before the first name clamps to the top";
+}
+
+// Keys of names beyond ASCII (sort keys, any bytes): the scale holds them all between the two
+// ends, never going back along the order, and a thumb position leads to the first key placed
+// there.
+TEST(StringStep, SortKeysOfEveryAlphabetStayOnTheScaleInOrder) {
+    std::string error;
+    const auto root = store::Collation::Open("root", error);
+    ASSERT_NE(root, nullptr) << error;
+    std::vector<std::string> keys;
+    for (const char* name : {"Ørsted", "Łukasz", "Álvarez", "Öberg", "Straße", "Zimmer", "Adams",
+                             "Ωμέγα", "Иванов", "日本", "Ølsen", "Łódź", "Éluard", "Müller"}) {
+        keys.push_back(root->Key(name));
+    }
+    std::sort(keys.begin(), keys.end());
+    classes::StringStep step;
+    step.Init(text(keys.front()), text(keys.back()));
+    EXPECT_EQ(step.ThumbOf(text(keys.front())), 0);
+    EXPECT_EQ(step.ThumbOf(text(keys.back())), 100);
+    int before = 0;
+    for (const std::string& key : keys) {
+        const int thumb = step.ThumbOf(text(key));
+        EXPECT_GE(thumb, before);
+        EXPECT_LE(step.ValueAt(thumb).text, key) << "dragging to " << thumb << " reaches it";
+        if (thumb < 100) {
+            EXPECT_GT(step.ValueAt(thumb + 1).text, key);
+        }
+        before = thumb;
+    }
+    // The Latin names use the top of the scale, the Greek, Cyrillic and Japanese ones the rest.
+    EXPECT_LT(step.ThumbOf(text(root->Key("Zimmer"))), 60);
+    EXPECT_GT(step.ThumbOf(text(root->Key("Ωμέγα"))), step.ThumbOf(text(root->Key("Zimmer"))));
 }
 
 }  // namespace
