@@ -498,7 +498,6 @@ QRect QtWindow::clearOfTwins(const QRect& client) const {
     if (m_description.label.empty()) {
         return client;
     }
-    const int step = titleBarHeight();
     QRect placed = client;
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (qsizetype round = 0; round <= windows.size(); ++round) {
@@ -509,6 +508,8 @@ QRect QtWindow::clearOfTwins(const QRect& client) const {
                 twin->m_description.label != m_description.label) {
                 continue;
             }
+            // The twin is decorated already: its title bar is the real one.
+            const int step = twin->titleBarHeight();
             const QPoint d = twin->geometry().topLeft() - placed.topLeft();
             if (std::abs(d.x()) <= step / 2 && std::abs(d.y()) <= step / 2) {
                 placed.translate(step, step);
