@@ -11,6 +11,7 @@
 #include <QStyledItemDelegate>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "platform/display/keys.h"
 #include "platform/display/qt/qt_units.h"
@@ -130,7 +131,18 @@ protected:
         const int indent = logical >= 0 && logical < static_cast<int>(m_indents.size())
                                ? m_indents[static_cast<std::size_t>(logical)]
                                : 0;
-        const QRect r = textRect(rect, o.textAlignment, indent);
+        QRect r = textRect(rect, o.textAlignment, indent);
+        // A title that the cells' margin would cut starts nearer the edge instead: shown whole
+        // is worth more than lined up.
+        const int wide = fontMetrics().horizontalAdvance(text);
+        if (wide > r.width()) {
+            const int room = std::min(wide, rect.width() - 2);
+            if (o.textAlignment & Qt::AlignRight) {
+                r = QRect(rect.left() + 1, rect.top(), room, rect.height());
+            } else {
+                r = QRect(rect.right() - room, rect.top(), room, rect.height());
+            }
+        }
         painter->setFont(font());
         painter->setPen(o.palette.color(QPalette::ButtonText));
         painter->drawText(r, static_cast<int>(o.textAlignment | Qt::AlignVCenter),
@@ -290,10 +302,9 @@ QValidator::State ByteLimit::validate(QString& input, int& pos) const {
         at = static_cast<int>(input.size());
     }
     while (at > 0 && bytes(input) > m_bytes) {
-        const int width = at >= 2 && input.at(at - 1).isLowSurrogate() &&
-                                  input.at(at - 2).isHighSurrogate()
-                              ? 2
-                              : 1;
+        const int width =
+            at >= 2 && input.at(at - 1).isLowSurrogate() && input.at(at - 2).isHighSurrogate() ? 2
+                                                                                               : 1;
         input.remove(at - width, width);
         at -= width;
     }

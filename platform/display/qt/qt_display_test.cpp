@@ -731,6 +731,31 @@ TEST_F(QtDisplayTest, TheHeaderTextStandsWhereTheCellTextDoes) {
     }
 }
 
+// A title too wide for the cells' margin in a narrow column moves towards the edge and is shown
+// whole, where it fits at all (the roster's Gender column).
+TEST_F(QtDisplayTest, ANarrowColumnsTitleIsShownWholeWhereItFits) {
+    disp::WindowDescription d = Browse();
+    d.controls[0].listFormat = "28L(2)|M~Gender~L(2)@S1@28R(2)|M~Gender~R(2)@S1@";
+    disp::EventQueue queue;
+    QtWindow* w = Show(d, queue);
+    auto* list = dynamic_cast<qtdisp::ListControl*>(w->Widget(1));
+    ASSERT_NE(list, nullptr);
+    QHeaderView* header = list->Rows()->header();
+    const int wide = header->fontMetrics().horizontalAdvance(QStringLiteral("Gender"));
+    const QImage image = header->grab().toImage();
+    for (int c = 0; c < 2; ++c) {
+        SCOPED_TRACE(c);
+        const int x0 = header->sectionViewportPosition(c);
+        const int size = header->sectionSize(c);
+        if (wide > size - 2) {
+            GTEST_SKIP() << "the title cannot fit this font's column at all";
+        }
+        const auto ink = InkSpan(image, x0 + 1, x0 + size - 1, 2, image.height() - 2);
+        ASSERT_GE(ink.first, 0);
+        EXPECT_GE(ink.second - ink.first + 1, wide - 3) << "the title is cut";
+    }
+}
+
 TEST_F(QtDisplayTest, FrameMenusReportTheirNumbersAndShowTheirMessages) {
     disp::WindowDescription d;
     d.caption = "Chronaut 2";
