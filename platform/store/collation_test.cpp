@@ -56,6 +56,13 @@ TEST(Collation, RootSortsEveryAlphabetAmongItsLetters) {
     EXPECT_FALSE(root->Key("").empty());
     EXPECT_LT(root->Key(""), root->Key("A"));
     EXPECT_FALSE(root->Key("\xff\xfe").empty());
+    // A 30-byte field of the longest expansion there is still keys well within a position's
+    // 1,024 characters.
+    std::string longest;
+    for (int i = 0; i < 10; ++i) {
+        longest += "\xEF\xB7\xBA";
+    }
+    EXPECT_LT(root->Key(longest).size(), 1000u);
 }
 
 // The collation of the language named when the file is made: Swedish puts Ö after Z.
