@@ -182,6 +182,20 @@ TEST_F(PlacementTest, APlacementOnTheScreenIsTakenAsStored) {
     display->Destroy(w->Id());
 }
 
+TEST_F(PlacementTest, ASizeWithoutAPositionLeavesTheWindowWhereItOpened) {
+    Write("[CompareDates]\nMaximize=No\nWidth=250\nHeight=100\n");
+    const disp::WindowId id = display->Create(Calculator(), m_queue);
+    display->Open(id);
+    QtWindow* w = display->Window(id);
+    ASSERT_TRUE(PumpUntil([w] { return w->isVisible(); }));
+    const QPoint opened = w->geometry().topLeft();
+    Placement placement(*display, id);
+    settings.FetchPlacement("CompareDates", placement);
+    EXPECT_EQ(w->geometry().topLeft(), opened);
+    EXPECT_EQ(w->Get(disp::Property::Width), 250);
+    display->Destroy(id);
+}
+
 TEST_F(PlacementTest, AWindowClosedMinimisedOpensMinimised) {
     Write("[CompareDates]\nMaximize=No\nMinimize=Yes\n");
     QtWindow* w = Open();

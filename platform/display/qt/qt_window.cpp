@@ -411,11 +411,12 @@ void QtWindow::applyMinimum() {
 
 // A placement sets X, Y, the width and the height as four requests; the window system may not
 // have reported one when the next comes, so each builds on the last request while it is fresh.
+bool QtWindow::placing() const {
+    return m_placed && std::chrono::steady_clock::now() - m_placedAt < std::chrono::seconds(1);
+}
+
 QRect QtWindow::placedGeometry() const {
-    if (m_placed && std::chrono::steady_clock::now() - m_placedAt < std::chrono::seconds(1)) {
-        return *m_placed;
-    }
-    return geometry();
+    return placing() ? *m_placed : geometry();
 }
 
 void QtWindow::place(const QRect& geometry) {
@@ -535,7 +536,11 @@ void QtWindow::Set(disp::Property property, int value) {
         if (!m_resizable) {
             setFixedSize(g.size());
         }
-        place(onScreen(g, m_broughtBack));
+        if (placing()) {
+            place(onScreen(g, m_broughtBack));
+        } else {
+            resize(g.size());  // no position asked for: it stays where the window system put it
+        }
     };
     switch (property) {
         case Property::X:

@@ -82,6 +82,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    bool placing() const;  // a position was asked for just now
     QRect placedGeometry() const;
     void place(const QRect& geometry);
     QRect onScreen(const QRect& client, bool whole) const;
