@@ -192,6 +192,52 @@ class Rostera(unittest.TestCase):
             self.assertEqual(people(folder), [(1, "Ada", "Lovelace", "M")])
             self.assertEqual(roster.close(), 0)
 
+    def test_an_earlier_file_lists_alphabetically_and_accented_letters_find_names(self):
+        with Session("rostera_alphabet") as session:
+            folder = os.path.join(session.root, "club")
+            os.makedirs(folder)
+            # A file as an earlier Rostera wrote it: its last-name key the upper case as text.
+            db = sqlite3.connect(os.path.join(folder, "people.db"))
+            db.executescript(
+                "PRAGMA journal_mode=WAL;"
+                "CREATE TABLE people (id INTEGER PRIMARY KEY, first_name TEXT, last_name TEXT,"
+                " gender TEXT, last_name_key TEXT);"
+                "CREATE INDEX people_by_last_name_key ON people (last_name_key, id);")
+            for row in ((1, "Zimmer"), (2, "Öberg"), (3, "Oberg"), (4, "Álvarez"),
+                        (5, "Łukasz")):
+                db.execute("INSERT INTO people VALUES (?, 'P', ?, 'X', ?)",
+                           (row[0], row[1], row[1].upper()))
+            db.commit()
+            db.close()
+            roster = Roster(session, folder)
+            app = roster.app
+            app.key(roster.browse, "alt+2")  # by last name
+            # ö is an o: the first press goes to the first O, the next one steps on.
+            app.key(roster.browse, "odiaeresis", "odiaeresis")
+            form = roster.form(["Return"], "Record Will Be Changed")
+            self.assertEqual(app.field("Record Will Be Changed", "Last Name").strip(), "Öberg")
+            app.key(form, "alt+c")
+            app.window_gone(form)
+            roster.greeting()
+            app.key(roster.browse, "lstroke")
+            form = roster.form(["Return"], "Record Will Be Changed")
+            self.assertEqual(app.field("Record Will Be Changed", "Last Name").strip(), "Łukasz")
+            app.key(form, "alt+c")
+            app.window_gone(form)
+            roster.greeting()
+            self.assertEqual(roster.close(), 0)
+            # The keys were made again, once, under the collation the file now records.
+            db = sqlite3.connect(f"file:{os.path.join(folder, 'people.db')}?mode=ro", uri=True)
+            try:
+                self.assertEqual(db.execute("SELECT collation FROM people_collation").fetchall(),
+                                 [("root",)])
+                self.assertEqual(db.execute("SELECT last_name FROM people"
+                                            " ORDER BY last_name_key, id").fetchall(),
+                                 [("Álvarez",), ("Łukasz",), ("Oberg",), ("Öberg",),
+                                  ("Zimmer",)])
+            finally:
+                db.close()
+
     def test_two_copies_in_one_folder_both_insert(self):
         with Session("rostera_two") as session:
             folder = os.path.join(session.root, "club")
