@@ -239,6 +239,7 @@ bool TestServer::Exec(std::string_view sql, std::string_view dbname) {
     if (!ok) {
         m_error = PQerrorMessage(conn);
     } else {
+        PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
         PGresult* r = PQexec(conn, std::string(sql).c_str());
         ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
         if (!ok) {

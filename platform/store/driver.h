@@ -1,0 +1,54 @@
+#pragma once
+// What a store of keyed records offers, whatever engine keeps it: the operations and result
+// meanings of KeyedFile (keyed_file.h), which is the reference for each of them.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/store/keyed_file.h"
+
+namespace store {
+
+class Driver {
+public:
+    virtual ~Driver() = default;
+
+    virtual void SetName(std::string_view name) = 0;
+    virtual std::string FullName() const = 0;
+    virtual Result SetOption(std::string_view option) = 0;
+    virtual void SetWait(std::chrono::milliseconds wait) = 0;
+
+    virtual Result Open(Access access) = 0;
+    virtual Result Create() = 0;
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+    virtual bool IsReadOnly() const = 0;
+
+    virtual Result Add(const void* record) = 0;
+    virtual Result Reserve(const void* record) = 0;
+    virtual Result Update(const void* record) = 0;
+    virtual Result Delete(const void* record) = 0;
+    virtual Result Get(std::int64_t id, void* record) = 0;
+
+    virtual Result ReadPage(int key, PageFrom from, std::string_view arg, int count,
+                            std::vector<Row>& rows) = 0;
+    virtual Result Fetch(std::string_view position, void* record) = 0;
+    virtual std::string Position(int key, const void* record) const = 0;
+    virtual Result KeyRange(int key, std::string& low, std::string& high) = 0;
+    virtual void Unwatch() = 0;
+
+    virtual Result Begin(std::chrono::milliseconds wait) = 0;
+    virtual Result Commit() = 0;
+    virtual Result Rollback() = 0;
+    virtual bool InTransaction() const = 0;
+    virtual Result RebuildKeys() = 0;
+
+    virtual const std::string& ErrorText() const = 0;
+    virtual int ErrorCode() const = 0;
+    virtual const Layout& GetLayout() const = 0;
+};
+
+}  // namespace store

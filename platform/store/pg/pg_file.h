@@ -1,0 +1,157 @@
+#pragma once
+// The keyed-file driver on a database server: the same records, keys, pages, watch and
+// transactions as KeyedFile, kept in one table of a server's database, reached through the
+// server's C client library by a connection string or URI.
+//
+// On the server: a table named after the layout, one plain column per field (text without its
+// trailing spaces, integer for Int32), the primary key's column the table's primary key. A key
+// that ignores letter case stores the key the program computes of its field, exactly as the
+// file on disk does, in a bytea column "<column>_key" with an index on (that column, primary
+// key): byte order is the program's order, and pages seek that index from the last key seen,
+// never by OFFSET. A plain text key orders by COLLATE "C", byte order too. The table and its
+// indexes are made when missing, under an advisory lock, so copies starting together make them
+// once.
+//
+// Every write is a transaction of its own (or a savepoint of the caller's transaction), with
+// the lock wait as the transaction's lock_timeout: a lock not granted in time gives Busy. The
+// watched record is read again FOR UPDATE inside the write, so a change or delete by another
+// station since it was read gives ChangedByOther.
+//
+// A connection that breaks fails the action that meets it (with the client library's text) and
+// is made again at the next action; a write whose commit was not confirmed is never reported
+// done. Threads: one PgFile is one connection, used by one thread at a time.
+//
+// Statements are prepared once per connection with bound parameters; identifiers in the SQL
+// come only from the layout, checked when the PgFile is made.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/store/driver.h"
+
+struct pg_conn;
+struct pg_result;
+
+namespace store {
+
+class PgFile : public Driver {
+public:
+    explicit PgFile(Layout layout, std::string connection = {});
+    ~PgFile() override;
+    PgFile(const PgFile&) = delete;
+    PgFile& operator=(const PgFile&) = delete;
+
+    // A libpq connection string or URI; takes effect at the next Open or Create.
+    void SetConnection(std::string connection);
+    // Whether a connection string gives a password (which belongs in the password file or a
+    // service file, never in settings); false with `error` set when it does not parse.
+    static bool HoldsPassword(std::string_view connection, std::string* error = nullptr);
+
+    // The name messages show; the table is the layout's.
+    void SetName(std::string_view name) override { m_name = name; }
+    // The name, the database and the server: "people (database roster on host:5432)".
+    std::string FullName() const override;
+    // "Recover=N" as for a file: the wait in seconds for the locks of opening and creating.
+    Result SetOption(std::string_view option) override;
+    void SetWait(std::chrono::milliseconds wait) override { m_wait = wait; }
+
+    // NoFile when the database has no such table (Create makes it); NotDatabase for a table of
+    // another shape; ReadOnly for a ReadWrite open by a role that may not write it or on a
+    // server that takes no writes; Error when the server cannot be reached or refuses the login.
+    Result Open(Access access) override;
+    Result Create() override;
+    void Close() override;
+    bool IsOpen() const override { return m_conn != nullptr; }
+    bool IsReadOnly() const override { return m_readOnly; }
+
+    Result Add(const void* record) override;
+    Result Reserve(const void* record) override { return Add(record); }
+    Result Update(const void* record) override;
+    Result Delete(const void* record) override;
+    Result Get(std::int64_t id, void* record) override;
+
+    Result ReadPage(int key, PageFrom from, std::string_view arg, int count,
+                    std::vector<Row>& rows) override;
+    Result Fetch(std::string_view position, void* record) override;
+    std::string Position(int key, const void* record) const override;
+    Result KeyRange(int key, std::string& low, std::string& high) override;
+    void Unwatch() override { m_watched.reset(); }
+
+    // Begin takes no lock of its own: `wait` bounds every lock wait of the transaction.
+    Result Begin(std::chrono::milliseconds wait) override;
+    Result Commit() override;
+    Result Rollback() override;
+    bool InTransaction() const override { return m_inTransaction; }
+    // Computes the stored keys again and makes every index again, in one transaction.
+    Result RebuildKeys() override;
+
+    const std::string& ErrorText() const override { return m_errorText; }
+    // The SQLSTATE of the last failure packed as the server packs it (0 for none), and as text.
+    int ErrorCode() const override { return m_errorCode; }
+    const std::string& ErrorState() const { return m_errorState; }
+    const Layout& GetLayout() const override { return m_layout; }
+
+    // The SQL of every ordered read ($1... as parameters), for checking its query plan.
+    std::vector<std::string> OrderedReadSql() const;
+
+private:
+    enum Stmt { kInsert, kUpdate, kDelete, kSelectId, kLockId, kPerKey };
+    enum KeyStmt { kFirst, kLast, kAfter, kBefore, kAtValue, kLow, kHigh, kAfterKey, kBeforeKey,
+                   kKeyStmts };
+    struct Params;
+    class Reply;
+
+    std::string sqlFor(int index) const;
+    std::vector<unsigned> typesFor(int index) const;
+    std::vector<std::string> columns() const;
+    std::string keyColumn(int key) const;
+    std::string pkColumn() const;
+    std::string storedKey(int key, const void* record) const;
+    std::int64_t primary(const void* record) const;
+    std::string normalised(const void* record) const;
+    void decode(pg_result* r, int row, void* record) const;
+    // An update binds no primary key: the row is named by it last.
+    void bindRecord(Params& p, const void* record, const std::string* as, bool update) const;
+    Result bindKeyValue(Params& p, int key, std::string_view value, bool stored);
+    Result parsePosition(std::string_view position, int& key, std::int64_t& id,
+                         std::string& value) const;
+
+    Result connect();
+    Result alive();
+    Result checkTable(Access access);
+    Result makeTable();
+    Result failText(Result result, std::string text);
+    Result failReply(pg_result* r);
+    Result simple(const std::string& sql);
+    pg_result* run(int index, const Params& p);
+    Result writeBegin();
+    Result writeEnd(Result result);
+    Result checkWatch(std::int64_t id);
+    Result writeWatched(const void* record, int index);
+    Result readPage(int key, PageFrom from, std::string_view arg, int count,
+                    std::vector<Row>& rows);
+    Result takeRows(pg_result* r, int key, std::vector<Row>& rows);
+    Result seekBeside(int key, bool before, std::string_view position, int count,
+                      std::vector<Row>& rows);
+    Result recomputeKeys(int key);
+
+    Layout m_layout;
+    std::string m_connection;
+    std::string m_name;
+    pg_conn* m_conn = nullptr;
+    std::vector<bool> m_prepared;
+    std::chrono::milliseconds m_wait = kDefaultWait;
+    std::chrono::milliseconds m_openWait{250};
+    bool m_readOnly = false;
+    bool m_inTransaction = false;
+    std::optional<std::string> m_watched;
+    std::string m_errorText;
+    std::string m_errorState;
+    int m_errorCode = 0;
+};
+
+}  // namespace store

@@ -1,0 +1,506 @@
+// The store's cases, run against both engines: the file on disk and the table on the server.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "platform/store/pg/testing/store_cases.h"
+#include "platform/store/pg/testing/test_server.h"
+
+extern char** environ;
+
+namespace store::pgtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+class StoreCases : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        if (Pg()) {
+            m_server = TestServer::Shared();
+            ASSERT_NE(m_server, nullptr) << "the test server did not start";
+            static const bool made = m_server->CreateDatabase("cases");
+            ASSERT_TRUE(made) << m_server->Error();
+            ASSERT_TRUE(m_server->Exec("DROP TABLE IF EXISTS persons", "cases"))
+                << m_server->Error();
+            m_target = m_server->ConnInfo("postgres", "cases");
+        } else {
+            std::string templ = (fs::temp_directory_path() / "store_cases_XXXXXX").string();
+            ASSERT_NE(mkdtemp(templ.data()), nullptr);
+            m_dir = templ;
+            m_target = m_dir + "/persons";
+        }
+    }
+    void TearDown() override {
+        if (!m_dir.empty()) {
+            std::error_code ec;
+            fs::remove_all(m_dir, ec);
+        }
+    }
+    bool Pg() const { return GetParam() == "pg"; }
+    std::unique_ptr<store::Driver> Station() const { return MakeDriver(GetParam(), m_target); }
+    std::unique_ptr<store::Driver> Created() {
+        auto f = Station();
+        EXPECT_EQ(f->Create(), Result::Ok) << f->ErrorText();
+        return f;
+    }
+    // SQL of another tool, straight to the store.
+    void Tool(const std::string& sql) {
+        if (Pg()) {
+            ASSERT_TRUE(m_server->Exec(sql, "cases")) << m_server->Error();
+            return;
+        }
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((m_target + ".db").c_str(), &db), SQLITE_OK);
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << error;
+        sqlite3_free(error);
+        sqlite3_close(db);
+    }
+
+    TestServer* m_server = nullptr;
+    std::string m_dir;
+    std::string m_target;
+};
+
+std::vector<std::int32_t> Ids(const std::vector<Row>& rows) {
+    std::vector<std::int32_t> out;
+    for (const Row& row : rows) {
+        out.push_back(FromRow(row).id);
+    }
+    return out;
+}
+
+TEST_P(StoreCases, MissingIsCreatedOnceAndRefusesTakenNumbers) {
+    auto f = Station();
+    EXPECT_EQ(f->Open(Access::ReadWrite), Result::NoFile);
+    ASSERT_EQ(f->Create(), Result::Ok) << f->ErrorText();
+    Rec r = MakeRec(1, "Ann", "O'Neil; --");
+    ASSERT_EQ(f->Add(&r), Result::Ok);
+    EXPECT_EQ(f->Add(&r), Result::DuplicateKey);
+    // A second copy's Create finds it made and opens it.
+    auto other = Station();
+    ASSERT_EQ(other->Create(), Result::Ok) << other->ErrorText();
+    Rec back;
+    ASSERT_EQ(other->Get(1, &back), Result::Ok);
+    EXPECT_EQ(Last(back), "O'Neil; --");
+    EXPECT_EQ(other->Get(2, &back), Result::NotFound);
+}
+
+class StorePages : public StoreCases {
+protected:
+    void SetUp() override {
+        StoreCases::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        m_file = Created();
+        const char* names[] = {"ärger", "Baker", "adams", "Ärger", "baker",
+                               "Zed",   "Adams", "Çelik", "ARGER"};
+        std::int32_t id = 1;
+        for (const char* n : names) {
+            Rec r = MakeRec(id++, "F", n);
+            ASSERT_EQ(m_file->Add(&r), Result::Ok) << m_file->ErrorText();
+        }
+    }
+    std::vector<std::string> Walk(int key, int pageSize) {
+        std::vector<std::string> seen;
+        std::vector<Row> rows;
+        EXPECT_EQ(m_file->ReadPage(key, PageFrom::First, "", pageSize, rows), Result::Ok);
+        while (!rows.empty()) {
+            for (const Row& row : rows) {
+                seen.push_back(key == 0 ? std::to_string(FromRow(row).id) : Last(FromRow(row)));
+            }
+            const std::string pos = rows.back().position;
+            EXPECT_EQ(m_file->ReadPage(key, PageFrom::After, pos, pageSize, rows), Result::Ok);
+        }
+        return seen;
+    }
+    std::unique_ptr<store::Driver> m_file;
+};
+
+TEST_P(StorePages, WalksEveryKeyInTheProgramsOrder) {
+    EXPECT_EQ(Walk(0, 2), (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
+    // The program's key order, whatever the server's own collation: equal keys by identifier.
+    EXPECT_EQ(Walk(1, 4), (std::vector<std::string>{"adams", "Adams", "ARGER", "Baker", "baker",
+                                                    "Zed", "ärger", "Ärger", "Çelik"}));
+}
+
+TEST_P(StorePages, LastBeforeAtValueAndRange) {
+    std::vector<Row> rows;
+    ASSERT_EQ(m_file->ReadPage(1, PageFrom::Last, "", 3, rows), Result::Ok);
+    ASSERT_EQ(Ids(rows), (std::vector<std::int32_t>{1, 4, 8}));
+    ASSERT_EQ(m_file->ReadPage(1, PageFrom::Before, rows[0].position, 2, rows), Result::Ok);
+    EXPECT_EQ(Ids(rows), (std::vector<std::int32_t>{5, 6}));
+    ASSERT_EQ(m_file->ReadPage(1, PageFrom::AtValue, "b", 1, rows), Result::Ok);
+    EXPECT_EQ(Ids(rows), (std::vector<std::int32_t>{2}));
+    ASSERT_EQ(m_file->ReadPage(0, PageFrom::AtValue, "5", 1, rows), Result::Ok);
+    EXPECT_EQ(Ids(rows), (std::vector<std::int32_t>{5}));
+    ASSERT_EQ(m_file->ReadPage(0, PageFrom::AtValue, "99999999999", 1, rows), Result::Ok);
+    EXPECT_TRUE(rows.empty());
+    ASSERT_EQ(m_file->ReadPage(0, PageFrom::Before, "0:-99999999999", 1, rows), Result::Ok);
+    EXPECT_TRUE(rows.empty());
+    Rec none;
+    EXPECT_EQ(m_file->Get(4294967297, &none), Result::NotFound) << "no identifier beyond 32 bits";
+    for (const auto& [key, position] : std::vector<std::pair<int, std::string>>{
+             {1, "0:1"}, {0, "junk"}, {1, "1:x:A"}, {0, std::string(2000, '1')}}) {
+        EXPECT_EQ(m_file->ReadPage(key, PageFrom::After, position, 1, rows), Result::BadArgument)
+            << position;
+    }
+    EXPECT_EQ(m_file->ReadPage(0, PageFrom::AtValue, "five", 1, rows), Result::BadArgument);
+    std::string low, high;
+    ASSERT_EQ(m_file->KeyRange(0, low, high), Result::Ok);
+    EXPECT_EQ(low + "-" + high, "1-9");
+    ASSERT_EQ(m_file->KeyRange(1, low, high), Result::Ok);
+    Rec first = MakeRec(0, "", "adams");
+    Rec last = MakeRec(0, "", "Çelik");
+    EXPECT_EQ("1:0:" + low, m_file->Position(1, &first));
+    EXPECT_EQ("1:0:" + high, m_file->Position(1, &last));
+}
+
+// Beside a position inside a run of equal keys: the rest of the run, then the keys beyond, in
+// both directions and whatever the page size.
+TEST_P(StorePages, PagesBesideAPositionCrossRunsOfEqualKeys) {
+    std::int32_t id = 10;
+    for (const char* n : {"Smith", "SMITH", "smith", "Smith"}) {
+        Rec r = MakeRec(id++, "F", n);
+        ASSERT_EQ(m_file->Add(&r), Result::Ok);
+    }
+    const std::vector<std::int32_t> order{3, 7, 9, 2, 5, 10, 11, 12, 13, 6, 1, 4, 8};
+    std::vector<Row> all;
+    ASSERT_EQ(m_file->ReadPage(1, PageFrom::First, "", 50, all), Result::Ok);
+    ASSERT_EQ(Ids(all), order);
+    const auto n = static_cast<std::ptrdiff_t>(order.size());
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+        for (int count : {1, 3, 20}) {
+            SCOPED_TRACE("from row " + std::to_string(i) + ", " + std::to_string(count) + " rows");
+            std::vector<Row> rows;
+            const std::string& pos = all[static_cast<std::size_t>(i)].position;
+            ASSERT_EQ(m_file->ReadPage(1, PageFrom::After, pos, count, rows), Result::Ok);
+            EXPECT_EQ(Ids(rows), std::vector<std::int32_t>(
+                                     order.begin() + i + 1,
+                                     order.begin() + std::min(n, i + 1 + count)));
+            ASSERT_EQ(m_file->ReadPage(1, PageFrom::Before, pos, count, rows), Result::Ok);
+            EXPECT_EQ(Ids(rows), std::vector<std::int32_t>(
+                                     order.begin() + std::max<std::ptrdiff_t>(0, i - count),
+                                     order.begin() + i));
+        }
+    }
+}
+
+TEST_P(StorePages, PositionTellsDeletedFromMoved) {
+    Rec r;
+    ASSERT_EQ(m_file->Get(3, &r), Result::Ok);
+    const std::string byName = m_file->Position(1, &r);
+    const std::string byId = m_file->Position(0, &r);
+    Rec again;
+    ASSERT_EQ(m_file->Fetch(byName, &again), Result::Ok);
+    EXPECT_EQ(std::memcmp(&again, &r, sizeof r), 0);
+    Rec moved = r;
+    std::memcpy(moved.last, "Moved     ", 10);
+    ASSERT_EQ(m_file->Update(&moved), Result::Ok);
+    EXPECT_EQ(m_file->Fetch(byName, &again), Result::ChangedByOther);
+    ASSERT_EQ(m_file->Fetch(byId, &again), Result::Ok);
+    ASSERT_EQ(m_file->Delete(&again), Result::Ok);
+    EXPECT_EQ(m_file->Fetch(byId, &again), Result::NotFound);
+}
+
+TEST_P(StoreCases, WatchDetectsChangeAndDeleteByAnotherStation) {
+    auto mine = Created();
+    for (std::int32_t id : {1, 2}) {
+        Rec r = MakeRec(id, "A", "B");
+        ASSERT_EQ(mine->Add(&r), Result::Ok);
+    }
+    auto other = Station();
+    ASSERT_EQ(other->Open(Access::ReadWrite), Result::Ok) << other->ErrorText();
+
+    Rec read, theirs;
+    ASSERT_EQ(mine->Get(1, &read), Result::Ok);
+    ASSERT_EQ(other->Get(1, &theirs), Result::Ok);
+    theirs.code[0] = 'T';
+    ASSERT_EQ(other->Update(&theirs), Result::Ok);
+    read.code[0] = 'M';
+    EXPECT_EQ(mine->Update(&read), Result::ChangedByOther);
+    EXPECT_EQ(mine->Delete(&read), Result::ChangedByOther);
+    ASSERT_EQ(mine->Get(1, &read), Result::Ok);
+    EXPECT_EQ(read.code[0], 'T');
+    read.code[0] = 'M';
+    EXPECT_EQ(mine->Update(&read), Result::Ok);
+
+    ASSERT_EQ(mine->Get(2, &read), Result::Ok);
+    ASSERT_EQ(other->Get(2, &theirs), Result::Ok);
+    ASSERT_EQ(other->Delete(&theirs), Result::Ok);
+    EXPECT_EQ(mine->Update(&read), Result::ChangedByOther);
+    Rec gone = MakeRec(2, "A", "B");
+    mine->Unwatch();
+    EXPECT_EQ(mine->Delete(&gone), Result::NotFound);
+}
+
+// A change writes only the fields that differ: what another tool stored beyond a field's width
+// survives a change of another field, and so does another station's change of another field.
+TEST_P(StoreCases, ChangeWritesOnlyWhatDiffers) {
+    auto f = Created();
+    Rec r = MakeRec(1, "A", "B");
+    ASSERT_EQ(f->Add(&r), Result::Ok);
+    Tool("UPDATE persons SET first = 'Maximiliane-Sophie' WHERE id = 1");
+    ASSERT_EQ(f->Get(1, &r), Result::Ok);
+    EXPECT_EQ(First(r), "Maximilian");
+    std::memcpy(r.last, "Brown     ", 10);
+    ASSERT_EQ(f->Update(&r), Result::Ok) << f->ErrorText();
+    std::vector<Row> rows;
+    ASSERT_EQ(f->ReadPage(1, PageFrom::AtValue, "BROWN", 5, rows), Result::Ok);
+    ASSERT_EQ(Ids(rows), (std::vector<std::int32_t>{1}));
+    f->Close();
+    ASSERT_EQ(f->Open(Access::ReadWrite), Result::Ok);
+    // Read back whole by another tool: the long name is still there.
+    Tool("UPDATE persons SET code = 'y' WHERE id = 1 AND first = 'Maximiliane-Sophie'");
+    ASSERT_EQ(f->Get(1, &r), Result::Ok);
+    EXPECT_EQ(r.code[0], 'y');
+}
+
+// A write that meets another station's transaction waits its lock wait, then gives Busy; and
+// once that transaction ends it goes through. Reads go on meanwhile.
+TEST_P(StoreCases, WriteGivesUpAfterItsWait) {
+    auto holder = Created();
+    Rec r = MakeRec(1, "A", "B");
+    ASSERT_EQ(holder->Add(&r), Result::Ok);
+    ASSERT_EQ(holder->Begin(std::chrono::milliseconds(100)), Result::Ok);
+    r.code[0] = 'H';
+    ASSERT_EQ(holder->Update(&r), Result::Ok);
+
+    auto f = Station();
+    ASSERT_EQ(f->Open(Access::ReadWrite), Result::Ok);
+    f->SetWait(std::chrono::milliseconds(300));
+    Rec mine;
+    ASSERT_EQ(f->Get(1, &mine), Result::Ok);
+    EXPECT_EQ(mine.code[0], 'x') << "an uncommitted change is not seen";
+    mine.code[0] = 'M';
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(f->Update(&mine), Result::Busy) << f->ErrorText();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+    std::vector<Row> rows;
+    EXPECT_EQ(f->ReadPage(0, PageFrom::First, "", 5, rows), Result::Ok);
+    ASSERT_EQ(holder->Rollback(), Result::Ok);
+    EXPECT_EQ(f->Update(&mine), Result::Ok) << f->ErrorText();
+}
+
+// Framed writes undo together; a refused write inside the frame leaves the frame usable.
+TEST_P(StoreCases, TransactionsFrameWrites) {
+    auto f = Created();
+    Rec r = MakeRec(1, "A", "B");
+    ASSERT_EQ(f->Add(&r), Result::Ok);
+    ASSERT_EQ(f->Begin(std::chrono::milliseconds(100)), Result::Ok);
+    ASSERT_TRUE(f->InTransaction());
+    ASSERT_EQ(f->Delete(&r), Result::Ok);
+    ASSERT_EQ(f->Rollback(), Result::Ok);
+    ASSERT_EQ(f->Get(1, &r), Result::Ok);
+
+    ASSERT_EQ(f->Begin(std::chrono::milliseconds(100)), Result::Ok);
+    Rec two = MakeRec(2, "C", "D");
+    ASSERT_EQ(f->Add(&two), Result::Ok);
+    EXPECT_EQ(f->Add(&r), Result::DuplicateKey);
+    Rec three = MakeRec(3, "E", "F");
+    ASSERT_EQ(f->Add(&three), Result::Ok) << f->ErrorText();
+    ASSERT_EQ(f->Commit(), Result::Ok) << f->ErrorText();
+    std::vector<Row> rows;
+    ASSERT_EQ(f->ReadPage(0, PageFrom::First, "", 10, rows), Result::Ok);
+    EXPECT_EQ(Ids(rows), (std::vector<std::int32_t>{1, 2, 3}));
+    EXPECT_EQ(f->Commit(), Result::Error);
+}
+
+TEST_P(StoreCases, ReadOnlyOpenRefusesWrites) {
+    {
+        auto f = Created();
+        Rec r = MakeRec(7, "Kim", "Lee");
+        ASSERT_EQ(f->Add(&r), Result::Ok);
+    }
+    auto f = Station();
+    ASSERT_EQ(f->Open(Access::ReadOnly), Result::Ok) << f->ErrorText();
+    EXPECT_TRUE(f->IsReadOnly());
+    Rec r;
+    ASSERT_EQ(f->Get(7, &r), Result::Ok);
+    EXPECT_EQ(f->Add(&r), Result::ReadOnly);
+    EXPECT_EQ(f->Update(&r), Result::ReadOnly);
+    EXPECT_EQ(f->Begin(std::chrono::milliseconds(0)), Result::ReadOnly);
+}
+
+// Threads of one process, each its own connection, numbering as stations do.
+TEST_P(StoreCases, ThreadsNumberingTogetherTakeDistinctNumbers) {
+    Created();
+    constexpr int kThreads = 4;
+    constexpr int kEach = 40;
+    std::vector<std::vector<std::int32_t>> taken(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            auto f = Station();
+            ASSERT_EQ(f->Open(Access::ReadWrite), Result::Ok);
+            for (int i = 0; i < kEach; ++i) {
+                std::int32_t id = 0;
+                ASSERT_EQ(AutoNumber(*f, id), Result::Ok) << f->ErrorText();
+                taken[static_cast<std::size_t>(t)].push_back(id);
+            }
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    std::set<std::int32_t> all;
+    for (const auto& ids : taken) {
+        all.insert(ids.begin(), ids.end());
+    }
+    EXPECT_EQ(all.size(), static_cast<std::size_t>(kThreads * kEach));
+    auto f = Station();
+    ASSERT_EQ(f->Open(Access::ReadOnly), Result::Ok);
+    std::vector<Row> rows;
+    ASSERT_EQ(f->ReadPage(0, PageFrom::First, "", 1000, rows), Result::Ok);
+    EXPECT_EQ(rows.size(), all.size());
+    EXPECT_EQ(FromRow(rows.back()).id, kThreads * kEach);
+}
+
+// One worker process, its stdout on a pipe.
+class Worker {
+public:
+    explicit Worker(std::vector<std::string> args) {
+        int out[2];
+        if (pipe(out) != 0) {
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        args.insert(args.begin(), STORE_WORKER);
+        std::vector<char*> argv;
+        for (std::string& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        if (posix_spawn(&m_pid, STORE_WORKER, &actions, nullptr, argv.data(), environ) != 0) {
+            m_pid = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        m_out = fdopen(out[0], "r");
+    }
+    ~Worker() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            Wait();
+        }
+        if (m_out != nullptr) {
+            fclose(m_out);
+        }
+    }
+    std::string Line() {
+        char buf[512];
+        if (m_out == nullptr || fgets(buf, sizeof buf, m_out) == nullptr) {
+            return {};
+        }
+        std::string s(buf);
+        if (!s.empty() && s.back() == '\n') {
+            s.pop_back();
+        }
+        return s;
+    }
+    void Kill() { kill(m_pid, SIGKILL); }
+    int Wait() {
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        return status;
+    }
+
+private:
+    pid_t m_pid = -1;
+    FILE* m_out = nullptr;
+};
+
+// Eight processes of four threads each: every number taken once, none lost.
+TEST_P(StoreCases, ProcessesNumberingTogetherLoseNothing) {
+    Created();
+    constexpr int kProcesses = 8;
+    constexpr int kThreads = 4;
+    constexpr int kEach = 10;
+    std::vector<std::unique_ptr<Worker>> workers;
+    for (int p = 0; p < kProcesses; ++p) {
+        workers.push_back(std::make_unique<Worker>(std::vector<std::string>{
+            GetParam(), m_target, "insert", std::to_string(kThreads), std::to_string(kEach)}));
+    }
+    std::multiset<std::int32_t> said;
+    for (auto& w : workers) {
+        for (std::string line = w->Line(); line != "done"; line = w->Line()) {
+            ASSERT_EQ(line.rfind("id ", 0), 0u) << line;
+            said.insert(std::stoi(line.substr(3)));
+        }
+        EXPECT_EQ(w->Wait(), 0);
+    }
+    const std::size_t total = kProcesses * kThreads * kEach;
+    EXPECT_EQ(said.size(), total);
+    EXPECT_EQ(std::set<std::int32_t>(said.begin(), said.end()).size(), total);
+    auto f = Station();
+    ASSERT_EQ(f->Open(Access::ReadOnly), Result::Ok);
+    std::vector<Row> rows;
+    ASSERT_EQ(f->ReadPage(0, PageFrom::First, "", 10000, rows), Result::Ok);
+    EXPECT_EQ(rows.size(), total);
+}
+
+// Stations adding to one counter, each again after another's change: no update is lost.
+TEST_P(StoreCases, ConcurrentChangesLoseNoUpdate) {
+    auto f = Created();
+    Rec r = MakeRec(1, "0", "Counter");
+    ASSERT_EQ(f->Add(&r), Result::Ok);
+    constexpr int kProcesses = 4;
+    constexpr int kRounds = 25;
+    std::vector<std::unique_ptr<Worker>> workers;
+    for (int p = 0; p < kProcesses; ++p) {
+        workers.push_back(std::make_unique<Worker>(
+            std::vector<std::string>{GetParam(), m_target, "change", "1", std::to_string(kRounds)}));
+    }
+    for (auto& w : workers) {
+        EXPECT_EQ(w->Line(), "done");
+        EXPECT_EQ(w->Wait(), 0);
+    }
+    ASSERT_EQ(f->Get(1, &r), Result::Ok);
+    EXPECT_EQ(First(r), std::to_string(kProcesses * kRounds));
+}
+
+// A station killed in the middle of its transactions: every commit it reported stands, and
+// nothing of the transaction it was in.
+TEST_P(StoreCases, ClientKilledMidTransactionKeepsEveryCommit) {
+    Created();
+    Worker w({GetParam(), m_target, "crash"});
+    int committed = 0;
+    for (int i = 0; i < 30; ++i) {
+        const std::string line = w.Line();
+        ASSERT_EQ(line.rfind("committed ", 0), 0u) << line;
+        committed = std::stoi(line.substr(10));
+    }
+    w.Kill();
+    w.Wait();
+    auto f = Station();
+    ASSERT_EQ(f->Open(Access::ReadWrite), Result::Ok) << f->ErrorText();
+    std::vector<Row> rows;
+    ASSERT_EQ(f->ReadPage(0, PageFrom::First, "", 100000, rows), Result::Ok);
+    ASSERT_GE(static_cast<int>(rows.size()), committed);
+    EXPECT_EQ(rows.size() % 2, 0u) << "a pair is whole or absent";
+    EXPECT_EQ(Ids(rows).front(), 1);
+    EXPECT_EQ(Ids(rows).back(), static_cast<std::int32_t>(rows.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StoreCases, ::testing::Values("sqlite", "pg"));
+INSTANTIATE_TEST_SUITE_P(Engines, StorePages, ::testing::Values("sqlite", "pg"));
+
+}  // namespace
+}  // namespace store::pgtest
