@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace store {
 namespace {
@@ -225,10 +226,34 @@ Result PgFile::failReply(PGresult* r) {
     if (s == "XX002") {
         return Result::BadKey;
     }
-    if (s == "XX001" || s == "42P01" || s == "42703" || s == "42804") {
+    if (s == "XX001") {
+        // A damaged page of an index reads as damaged data; while every row of the table still
+        // reads, the keys alone are damaged and a rebuild mends them.
+        return tableReads() ? Result::BadKey : Result::NotDatabase;
+    }
+    if (s == "42P01" || s == "42703" || s == "42804") {
         return Result::NotDatabase;  // damaged rows, or the table gone or of another shape
     }
     return Result::Error;
+}
+
+// On a connection of its own: this one may be inside a transaction that the fault ended.
+bool PgFile::tableReads() const {
+    const char* keywords[] = {"connect_timeout", "dbname", "client_encoding", nullptr};
+    const char* values[] = {"10", m_connection.c_str(), "UTF8", nullptr};
+    PGconn* conn = PQconnectdbParams(keywords, values, 1);
+    bool reads = false;
+    if (PQstatus(conn) == CONNECTION_OK) {
+        PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+        const std::string sql =
+            "SET enable_indexscan = off; SET enable_bitmapscan = off;"
+            " SET enable_indexonlyscan = off; SELECT count(*) FROM " + m_layout.table;
+        PGresult* r = PQexec(conn, sql.c_str());
+        reads = PQresultStatus(r) == PGRES_TUPLES_OK;
+        PQclear(r);
+    }
+    PQfinish(conn);
+    return reads;
 }
 
 Result PgFile::simple(const std::string& sql) {
@@ -259,7 +284,7 @@ Result PgFile::alive() {
         return failText(Result::NotOpen, "file not open");
     }
     if (PQstatus(m_conn) == CONNECTION_OK) {
-        return Result::Ok;
+        return m_damagedKey.empty() ? Result::Ok : failText(Result::BadKey, m_damagedKey);
     }
     m_inTransaction = false;
     PQreset(m_conn);
@@ -459,10 +484,12 @@ Result PgFile::checkTable(Access access) {
                 continue;
             }
             found = true;
-            if (std::strcmp(PQgetvalue(idx.get(), i, 2), "t") != 0 ||
-                want != PQgetvalue(idx.get(), i, 3) ||
-                std::strcmp(PQgetvalue(idx.get(), i, 5), "t") != 0) {
-                return failText(Result::BadKey, "the index " + name + " is not the key's");
+            if (access == Access::ReadWrite &&
+                (std::strcmp(PQgetvalue(idx.get(), i, 2), "t") != 0 ||
+                 want != PQgetvalue(idx.get(), i, 3) ||
+                 std::strcmp(PQgetvalue(idx.get(), i, 5), "t") != 0)) {
+                // Found at open, met by the next action: the file manager's repair follows it.
+                m_damagedKey = "the index " + name + " is not the key's";
             }
         }
         missing = missing || !found;
@@ -497,6 +524,7 @@ void PgFile::Close() {
     m_conn = nullptr;
     m_inTransaction = false;
     m_readOnly = false;
+    m_damagedKey.clear();
     m_watched.reset();
 }
 
@@ -1256,6 +1284,7 @@ Result PgFile::recomputeKeys(int key) {
 }
 
 Result PgFile::RebuildKeys() {
+    const std::string damaged = std::exchange(m_damagedKey, {});
     Result r = writeBegin();
     if (r != Result::Ok) {
         return r;
@@ -1278,7 +1307,11 @@ Result PgFile::RebuildKeys() {
         r = simple("CREATE INDEX " + t + "_by_" + kc + " ON " + t + " (" + kc + ", " + pkColumn() +
                    ")");
     }
-    return writeEnd(r);
+    r = writeEnd(r);
+    if (r != Result::Ok && m_damagedKey.empty()) {
+        m_damagedKey = damaged;
+    }
+    return r;
 }
 
 }  // namespace store

@@ -126,6 +126,7 @@ private:
     Result makeTable();
     Result failText(Result result, std::string text);
     Result failReply(pg_result* r);
+    bool tableReads() const;
     Result simple(const std::string& sql);
     pg_result* run(int index, const Params& p);
     Result writeBegin();
@@ -149,6 +150,7 @@ private:
     bool m_readOnly = false;
     bool m_inTransaction = false;
     std::optional<std::string> m_watched;
+    std::string m_damagedKey;  // an index found unlike its key at open: BadKey until rebuilt
     std::string m_errorText;
     std::string m_errorState;
     int m_errorCode = 0;

@@ -1,10 +1,7 @@
 // The store's cases, run against both engines: the file on disk and the table on the server.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,8 +13,7 @@
 
 #include "platform/store/pg/testing/store_cases.h"
 #include "platform/store/pg/testing/test_server.h"
-
-extern char** environ;
+#include "platform/store/pg/testing/worker.h"
 
 namespace store::pgtest {
 namespace {
@@ -368,64 +364,6 @@ TEST_P(StoreCases, ThreadsNumberingTogetherTakeDistinctNumbers) {
     EXPECT_EQ(rows.size(), all.size());
     EXPECT_EQ(FromRow(rows.back()).id, kThreads * kEach);
 }
-
-// One worker process, its stdout on a pipe.
-class Worker {
-public:
-    explicit Worker(std::vector<std::string> args) {
-        int out[2];
-        if (pipe(out) != 0) {
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        args.insert(args.begin(), STORE_WORKER);
-        std::vector<char*> argv;
-        for (std::string& a : args) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        if (posix_spawn(&m_pid, STORE_WORKER, &actions, nullptr, argv.data(), environ) != 0) {
-            m_pid = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        m_out = fdopen(out[0], "r");
-    }
-    ~Worker() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            Wait();
-        }
-        if (m_out != nullptr) {
-            fclose(m_out);
-        }
-    }
-    std::string Line() {
-        char buf[512];
-        if (m_out == nullptr || fgets(buf, sizeof buf, m_out) == nullptr) {
-            return {};
-        }
-        std::string s(buf);
-        if (!s.empty() && s.back() == '\n') {
-            s.pop_back();
-        }
-        return s;
-    }
-    void Kill() { kill(m_pid, SIGKILL); }
-    int Wait() {
-        int status = 0;
-        waitpid(m_pid, &status, 0);
-        m_pid = -1;
-        return status;
-    }
-
-private:
-    pid_t m_pid = -1;
-    FILE* m_out = nullptr;
-};
 
 // Eight processes of four threads each: every number taken once, none lost.
 TEST_P(StoreCases, ProcessesNumberingTogetherLoseNothing) {

@@ -1,0 +1,350 @@
+// What only the server's driver does: query plans, the server's faults, lost connections.
+
+#include "platform/store/pg/pg_file.h"
+
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <thread>
+
+#include "platform/store/pg/testing/store_cases.h"
+#include "platform/store/pg/testing/test_server.h"
+#include "platform/store/pg/testing/worker.h"
+
+namespace store::pgtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PgFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_server = TestServer::Shared();
+        ASSERT_NE(m_server, nullptr) << "the test server did not start";
+        static std::atomic<int> next{0};
+        m_db = "pgfile" + std::to_string(next++);
+        ASSERT_TRUE(m_server->CreateDatabase(m_db)) << m_server->Error();
+    }
+    std::string Conn(std::string_view user = "postgres") const {
+        return m_server->ConnInfo(user, m_db);
+    }
+    std::unique_ptr<PgFile> Created() {
+        auto f = std::make_unique<PgFile>(TestLayout(), Conn());
+        EXPECT_EQ(f->Create(), Result::Ok) << f->ErrorText();
+        return f;
+    }
+    void Sql(const std::string& sql) { ASSERT_TRUE(m_server->Exec(sql, m_db)) << m_server->Error(); }
+
+    TestServer* m_server = nullptr;
+    std::string m_db;
+};
+
+TEST_F(PgFileTest, PasswordsInConnectionStringsAreFound) {
+    struct Case {
+        const char* connection;
+        bool holds;
+    };
+    for (const Case& c : {Case{"host=db port=5432 dbname=roster password=x", true},
+                          Case{"postgresql://clerk:x@db/roster", true},
+                          Case{"postgresql://clerk@db/roster?password=x&sslmode=verify-full", true},
+                          Case{"host=db dbname=roster password=''", false},
+                          Case{"postgresql://clerk@db/roster?sslmode=verify-full", false},
+                          Case{"service=roster", false}}) {
+        EXPECT_EQ(PgFile::HoldsPassword(c.connection), c.holds) << c.connection;
+    }
+    std::string error;
+    EXPECT_FALSE(PgFile::HoldsPassword("host='unterminated", &error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST_F(PgFileTest, TableIsMadeOnceWhenCopiesStartTogether) {
+    constexpr int kCopies = 8;
+    std::vector<Result> results(kCopies, Result::Error);
+    std::vector<std::string> texts(kCopies);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kCopies; ++i) {
+        threads.emplace_back([&, i] {
+            PgFile f(TestLayout(), Conn());
+            Result r = f.Open(Access::ReadWrite);
+            if (r == Result::NoFile) {
+                r = f.Create();
+            }
+            results[static_cast<std::size_t>(i)] = r;
+            texts[static_cast<std::size_t>(i)] = f.ErrorText();
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    for (int i = 0; i < kCopies; ++i) {
+        EXPECT_EQ(results[static_cast<std::size_t>(i)], Result::Ok) << texts[static_cast<std::size_t>(i)];
+    }
+    auto f = Created();
+    EXPECT_EQ(f->FullName(), "persons (database " + m_db + " on " + m_server->Folder() + ":" +
+                                 std::to_string(m_server->Port()) + ")");
+}
+
+// Every ordered read seeks the key's index and needs no sort, by the plan made for its values
+// and by the generic plan a prepared statement may switch to.
+TEST_F(PgFileTest, OrderedReadsSeekTheirIndexWithoutSorting) {
+    auto f = Created();
+    Sql("INSERT INTO persons SELECT i, 'F', 'N' || (i % 500), 'x', convert_to('N' || (i % 500), "
+        "'UTF8') FROM generate_series(1, 20000) i; ANALYZE persons");
+    PGconn* conn = PQconnectdb(Conn().c_str());
+    ASSERT_EQ(PQstatus(conn), CONNECTION_OK);
+    const auto sql = f->OrderedReadSql();
+    ASSERT_EQ(sql.size(), 16u);
+    int besides = 0;
+    for (const char* mode : {"force_custom_plan", "force_generic_plan"}) {
+        PQclear(PQexec(conn, (std::string("SET plan_cache_mode = ") + mode).c_str()));
+        for (std::size_t i = 0; i < sql.size(); ++i) {
+            const std::string& s = sql[i];
+            PQclear(PQexec(conn, "DEALLOCATE ALL"));
+            PGresult* prep = PQprepare(conn, "q", s.c_str(), 0, nullptr);
+            ASSERT_EQ(PQresultStatus(prep), PGRES_COMMAND_OK) << PQresultErrorMessage(prep);
+            PQclear(prep);
+            // Sample values: a key where the statement compares the key column, else numbers.
+            std::string args;
+            const int params = static_cast<int>(std::count(s.begin(), s.end(), '$'));
+            for (int p = 1; p <= params; ++p) {
+                const bool keyValue =
+                    p == 1 && std::regex_search(s, std::regex("last_key (=|>|<|>=) \\$1"));
+                args += std::string(p > 1 ? ", " : "") + (keyValue ? "'\\x4e3137'" : "7");
+            }
+            const std::string explain =
+                "EXPLAIN EXECUTE q" + (args.empty() ? "" : "(" + args + ")");
+            PGresult* r = PQexec(conn, explain.c_str());
+            ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQresultErrorMessage(r);
+            std::string plan;
+            for (int row = 0; row < PQntuples(r); ++row) {
+                plan += std::string(PQgetvalue(r, row, 0)) + "\n";
+            }
+            PQclear(r);
+            SCOPED_TRACE(std::string(mode) + ": " + s + "\n" + plan);
+            EXPECT_EQ(plan.find("Sort"), std::string::npos);
+            EXPECT_EQ(plan.find("Seq Scan"), std::string::npos);
+            EXPECT_NE(plan.find(i >= 7 ? "persons_by_last_key" : "persons_pkey"), std::string::npos);
+            if (s.find("last_key = $1 AND id") != std::string::npos) {
+                // Beside a position: one seek on the key and the identifier together.
+                EXPECT_TRUE(std::regex_search(
+                    plan, std::regex(R"(Index Cond: \(\(last_key = [^)]+\) AND \(id [<>])")));
+                ++besides;
+            }
+        }
+    }
+    EXPECT_EQ(besides, 4);
+    PQfinish(conn);
+}
+
+// The server's faults give the results the file manager knows, with the server's own words.
+TEST_F(PgFileTest, ServerFaultsMapToTheStoresResults) {
+    const std::string nowhere = (fs::temp_directory_path() / "no_server_here").string();
+    struct Case {
+        std::string name;
+        std::string connection;
+        Result result;
+        std::string text;
+    };
+    for (const Case& c : {
+             Case{"no server", "host=" + nowhere + " port=5999 dbname=x", Result::Error,
+                  "No such file"},
+             Case{"refused login", Conn("refused"), Result::Error, "rejects connection"},
+             Case{"password asked", Conn("secret"), Result::Error, "password"},
+             Case{"no such database", m_server->ConnInfo("postgres", "nodb"), Result::Error,
+                  "does not exist"},
+         }) {
+        PgFile f(TestLayout(), c.connection);
+        EXPECT_EQ(f.Open(Access::ReadWrite), c.result) << c.name << ": " << f.ErrorText();
+        EXPECT_NE(f.ErrorText().find(c.text), std::string::npos) << c.name << ": " << f.ErrorText();
+        EXPECT_FALSE(f.IsOpen());
+    }
+}
+
+TEST_F(PgFileTest, TablesOfAnotherShapeAreNotTakenOver) {
+    struct Case {
+        const char* table;
+        Result result;
+        const char* text;
+    };
+    for (const Case& c : {
+             Case{"id integer PRIMARY KEY, first text, code text", Result::NotDatabase,
+                  "no column last"},
+             Case{"id bigint PRIMARY KEY, first text, last text, code text, last_key bytea",
+                  Result::NotDatabase, "column id"},
+             Case{"id integer PRIMARY KEY, first text, last text, code text, last_key text",
+                  Result::NotDatabase, "last_key"},
+             // Rows a record can hold, but numbers that nothing keeps unique: read, not written.
+             Case{"id integer, first varchar(40), last text, code char(1), last_key bytea",
+                  Result::ReadOnly, "no unique index"},
+         }) {
+        Sql(std::string("DROP TABLE IF EXISTS persons; CREATE TABLE persons (") + c.table + ")");
+        PgFile f(TestLayout(), Conn());
+        EXPECT_EQ(f.Open(Access::ReadWrite), c.result) << c.table << ": " << f.ErrorText();
+        EXPECT_NE(f.ErrorText().find(c.text), std::string::npos) << f.ErrorText();
+        if (c.result == Result::ReadOnly) {
+            EXPECT_EQ(f.Open(Access::ReadOnly), Result::Ok) << f.ErrorText();
+        }
+    }
+}
+
+// A role that may only read, and a server that takes no writes, take the read-only road; a
+// role that may not create the table cannot create it.
+TEST_F(PgFileTest, ReadOnlyRolesAndServersOpenReadOnly) {
+    Created();
+    Sql("CREATE ROLE reader_" + m_db + " LOGIN; GRANT SELECT ON persons TO reader_" + m_db +
+        "; INSERT INTO persons VALUES (1, 'A', 'B', 'x', 'B')");
+    PgFile f(TestLayout(), Conn("reader_" + m_db));
+    EXPECT_EQ(f.Open(Access::ReadWrite), Result::ReadOnly);
+    EXPECT_NE(f.ErrorText().find("may not write"), std::string::npos) << f.ErrorText();
+    ASSERT_EQ(f.Open(Access::ReadOnly), Result::Ok) << f.ErrorText();
+    Rec r;
+    ASSERT_EQ(f.Get(1, &r), Result::Ok);
+
+    Sql("DROP TABLE persons");
+    EXPECT_EQ(f.Get(1, &r), Result::NotDatabase) << "the table removed under an open";
+    EXPECT_EQ(f.Open(Access::ReadWrite), Result::NoFile);
+    EXPECT_EQ(f.Create(), Result::CannotCreate);
+    EXPECT_NE(f.ErrorText().find("permission denied"), std::string::npos) << f.ErrorText();
+
+    Created();
+    Sql("ALTER DATABASE " + m_db + " SET default_transaction_read_only = on");
+    PgFile g(TestLayout(), Conn());
+    EXPECT_EQ(g.Open(Access::ReadWrite), Result::ReadOnly);
+    EXPECT_EQ(g.Open(Access::ReadOnly), Result::Ok);
+}
+
+// An index unlike its key is found at open and met by the next action; pages that the server
+// finds damaged are met by the read. A rebuild mends both.
+TEST_F(PgFileTest, DamagedKeysAreReportedAndRebuilt) {
+    {
+        auto f = Created();
+        for (std::int32_t id = 1; id <= 300; ++id) {
+            Rec r = MakeRec(id, "F", "Name" + std::to_string(id));
+            ASSERT_EQ(f->Add(&r), Result::Ok);
+        }
+    }
+    Sql("DROP INDEX persons_by_last_key; CREATE INDEX persons_by_last_key ON persons (first, id);"
+        "UPDATE persons SET last_key = NULL WHERE id = 5");
+    PgFile f(TestLayout(), Conn());
+    ASSERT_EQ(f.Open(Access::ReadWrite), Result::Ok) << f.ErrorText();
+    Rec r;
+    EXPECT_EQ(f.Get(10, &r), Result::BadKey);
+    ASSERT_EQ(f.RebuildKeys(), Result::Ok) << f.ErrorText();
+    ASSERT_EQ(f.Get(10, &r), Result::Ok);
+    std::vector<Row> rows;
+    ASSERT_EQ(f.ReadPage(1, PageFrom::AtValue, "name5", 1, rows), Result::Ok);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(FromRow(rows[0]).id, 5) << "its key made again";
+    f.Close();
+
+    // Garbage over a page of the index, with the server stopped.
+    std::string path;
+    {
+        PGconn* conn = PQconnectdb(Conn().c_str());
+        PGresult* res = PQexec(conn, "SELECT pg_relation_filepath('persons_by_last_key')");
+        path = m_server->Folder() + "/data/" + PQgetvalue(res, 0, 0);
+        PQclear(res);
+        PQfinish(conn);
+    }
+    ASSERT_TRUE(m_server->Stop());
+    {
+        std::fstream index(path, std::ios::in | std::ios::out | std::ios::binary);
+        index.seekp(8192);
+        const std::string junk(4000, '\x7f');
+        index.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+    ASSERT_TRUE(m_server->Restart()) << m_server->Error();
+    ASSERT_EQ(f.Open(Access::ReadWrite), Result::Ok) << f.ErrorText();
+    EXPECT_EQ(f.ReadPage(1, PageFrom::AtValue, "name5", 1, rows), Result::BadKey)
+        << f.ErrorText();
+    EXPECT_EQ(f.ErrorState(), "XX001");
+    ASSERT_EQ(f.RebuildKeys(), Result::Ok) << f.ErrorText();
+    ASSERT_EQ(f.ReadPage(1, PageFrom::AtValue, "name5", 1, rows), Result::Ok) << f.ErrorText();
+    EXPECT_EQ(FromRow(rows.at(0)).id, 5);
+}
+
+// A restarted server: the action that meets the lost connection reports it, the next one
+// connects again; what was not committed is not reported done, and the watch holds across.
+TEST_F(PgFileTest, LostConnectionIsReportedOnceAndMadeAgain) {
+    auto f = Created();
+    Rec r = MakeRec(1, "A", "B");
+    ASSERT_EQ(f->Add(&r), Result::Ok);
+    ASSERT_TRUE(m_server->Restart()) << m_server->Error();
+    EXPECT_EQ(f->Get(1, &r), Result::Error);
+    EXPECT_FALSE(f->ErrorText().empty());
+    ASSERT_EQ(f->Get(1, &r), Result::Ok) << f->ErrorText();
+
+    // A frame cut off before its commit.
+    ASSERT_EQ(f->Begin(std::chrono::seconds(2)), Result::Ok);
+    r.code[0] = 'T';
+    ASSERT_EQ(f->Update(&r), Result::Ok);
+    ASSERT_TRUE(m_server->Restart()) << m_server->Error();
+    EXPECT_NE(f->Commit(), Result::Ok);
+    EXPECT_FALSE(f->InTransaction());
+    Rec back;
+    ASSERT_EQ(f->Get(1, &back), Result::Ok) << f->ErrorText();
+    EXPECT_EQ(back.code[0], 'x');
+
+    // A server that is away: each action says so, and the first one after its return works.
+    ASSERT_TRUE(m_server->Stop());
+    EXPECT_EQ(f->Update(&back), Result::Error);
+    EXPECT_EQ(f->Get(1, &back), Result::Error);
+    std::vector<Row> rows;
+    EXPECT_EQ(f->ReadPage(0, PageFrom::First, "", 5, rows), Result::Error);
+    ASSERT_TRUE(m_server->Restart()) << m_server->Error();
+    back.code[0] = 'U';
+    ASSERT_EQ(f->Update(&back), Result::Ok) << f->ErrorText();
+    ASSERT_EQ(f->Get(1, &r), Result::Ok);
+    EXPECT_EQ(r.code[0], 'U');
+}
+
+// Stations numbering while the server restarts under them: each waits the restart out, and
+// every number a station was told it took is in the table, once.
+TEST_F(PgFileTest, ServerRestartedMidRunLosesNoReportedInsert) {
+    Created();
+    constexpr int kProcesses = 3;
+    constexpr int kThreads = 2;
+    constexpr int kEach = 60;
+    std::vector<std::unique_ptr<Worker>> workers;
+    for (int p = 0; p < kProcesses; ++p) {
+        workers.push_back(std::make_unique<Worker>(std::vector<std::string>{
+            "pg", Conn(), "insert", std::to_string(kThreads), std::to_string(kEach)}));
+    }
+    std::multiset<std::int32_t> said;
+    auto take = [&](Worker& w) {
+        const std::string line = w.Line();
+        if (line.rfind("id ", 0) == 0) {
+            said.insert(std::stoi(line.substr(3)));
+            return true;
+        }
+        EXPECT_EQ(line, "done");
+        return false;
+    };
+    // A positive sign that the run is under way: some numbers taken by the first station.
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(take(*workers[0]));
+    }
+    ASSERT_TRUE(m_server->Restart()) << m_server->Error();
+    for (auto& w : workers) {
+        while (take(*w)) {
+        }
+        EXPECT_EQ(w->Wait(), 0);
+    }
+    const std::size_t total = kProcesses * kThreads * kEach;
+    ASSERT_EQ(said.size(), total);
+    EXPECT_EQ(std::set<std::int32_t>(said.begin(), said.end()).size(), total);
+    PgFile f(TestLayout(), Conn());
+    ASSERT_EQ(f.Open(Access::ReadOnly), Result::Ok);
+    for (const std::int32_t id : said) {
+        Rec r;
+        ASSERT_EQ(f.Get(id, &r), Result::Ok) << id;
+    }
+}
+
+}  // namespace
+}  // namespace store::pgtest
