@@ -38,6 +38,9 @@ public:
     virtual Result Fetch(std::string_view position, void* record) = 0;
     virtual std::string Position(int key, const void* record) const = 0;
     virtual Result KeyRange(int key, std::string& low, std::string& high) = 0;
+    virtual std::string KeyOf(int key, const void* record) const = 0;
+    virtual bool KeyPrefix(int key, std::string_view typed, std::string& from,
+                           std::string& to) const = 0;
     virtual void Unwatch() = 0;
 
     virtual Result Begin(std::chrono::milliseconds wait) = 0;

@@ -1,5 +1,7 @@
 #include "platform/store/pg/pg_file.h"
 
+#include "platform/store/collation.h"
+
 #include <libpq-fe.h>
 
 #include <algorithm>
@@ -62,11 +64,6 @@ std::int32_t int4From(const char* b) {
     const auto* u = reinterpret_cast<const unsigned char*>(b);
     return static_cast<std::int32_t>((std::uint32_t{u[0]} << 24) | (std::uint32_t{u[1]} << 16) |
                                      (std::uint32_t{u[2]} << 8) | std::uint32_t{u[3]});
-}
-
-// The key of a no-case text, as the file on disk stores it.
-std::string noCaseKey(std::string_view text) {
-    return UpperCase(text);
 }
 
 // The server's packing of an SQLSTATE into a number.
@@ -134,6 +131,138 @@ PgFile::~PgFile() {
     Close();
 }
 
+// As the file on disk makes them: the collation's sort key (an upper case only while no
+// collation is open).
+std::string PgFile::keyOfText(std::string_view text) const {
+    return m_collation ? m_collation->Key(text) : UpperCase(text);
+}
+
+std::string PgFile::KeyOf(int key, const void* record) const {
+    if (key < 0 || static_cast<std::size_t>(key) >= m_layout.keys.size()) {
+        return {};
+    }
+    return storedKey(key, record);
+}
+
+bool PgFile::KeyPrefix(int key, std::string_view typed, std::string& from, std::string& to) const {
+    if (key <= 0 || static_cast<std::size_t>(key) >= m_layout.keys.size() ||
+        !m_layout.keys[static_cast<std::size_t>(key)].noCase) {
+        return false;
+    }
+    if (m_collation) {
+        m_collation->PrefixRange(typed, from, to);
+    } else {
+        from = UpperCase(typed);
+        to = from + "\xFF";
+    }
+    return true;
+}
+
+std::string PgFile::CollationName() const {
+    return m_collation ? m_collation->Name() : std::string();
+}
+
+bool PgFile::hasNoCaseKey() const {
+    return std::any_of(m_layout.keys.begin(), m_layout.keys.end(),
+                       [](const KeySpec& k) { return k.noCase; });
+}
+
+// The collation the table's keys are made by: `recorded` is false for a table made by another
+// tool (or one whose record this role may not read).
+Result PgFile::readCollation(std::string& name, std::string& version, bool& recorded) {
+    recorded = false;
+    const std::string table = m_layout.table + "_collation";
+    const char* values[] = {table.c_str()};
+    Reply exists(PQexecParams(m_conn, "SELECT to_regclass($1) IS NOT NULL AND"
+                              " has_table_privilege(to_regclass($1), 'SELECT')", 1, nullptr, values,
+                              nullptr, nullptr, 0));
+    if (!exists.Is(PGRES_TUPLES_OK)) {
+        return failReply(exists.get());
+    }
+    if (std::strcmp(PQgetvalue(exists.get(), 0, 0), "t") != 0) {
+        return Result::Ok;
+    }
+    Reply r(PQexec(m_conn, ("SELECT \"collation\", version FROM " + table + " LIMIT 1").c_str()));
+    if (!r.Is(PGRES_TUPLES_OK)) {
+        return failReply(r.get());
+    }
+    if (PQntuples(r.get()) == 1) {
+        name = PQgetvalue(r.get(), 0, 0);
+        version = PQgetvalue(r.get(), 0, 1);
+        recorded = true;
+    }
+    return Result::Ok;
+}
+
+// Inside a write transaction: the collation and version the keys are now made by.
+Result PgFile::recordCollation() {
+    const std::string table = m_layout.table + "_collation";
+    if (Result r = simple("CREATE TABLE IF NOT EXISTS " + table +
+                          " (key_column text PRIMARY KEY, \"collation\" text NOT NULL,"
+                          " version text NOT NULL)");
+        r != Result::Ok) {
+        return r;
+    }
+    const std::string sql = "INSERT INTO " + table +
+                            " (key_column, \"collation\", version) VALUES ($1, $2, $3)"
+                            " ON CONFLICT (key_column) DO UPDATE SET \"collation\" ="
+                            " excluded.\"collation\","
+                            " version = excluded.version";
+    for (std::size_t k = 1; k < m_layout.keys.size(); ++k) {
+        if (!m_layout.keys[k].noCase) {
+            continue;
+        }
+        const std::string kc = keyColumn(static_cast<int>(k));
+        const char* values[] = {kc.c_str(), m_collation->Name().c_str(),
+                                m_collation->Version().c_str()};
+        Reply r(PQexecParams(m_conn, sql.c_str(), 3, nullptr, values, nullptr, nullptr, 0));
+        if (!r.Is(PGRES_COMMAND_OK)) {
+            return failReply(r.get());
+        }
+    }
+    return Result::Ok;
+}
+
+// At every open: the collation the table records, and keys made again, once, when they were
+// made by another (or by an unknown one, in a table that another tool made).
+Result PgFile::prepareKeys() {
+    m_rebuiltAtOpen = false;
+    if (!hasNoCaseKey()) {
+        return Result::Ok;
+    }
+    std::string name, version;
+    bool recorded = false;
+    if (Result r = readCollation(name, version, recorded); r != Result::Ok) {
+        return r;
+    }
+    std::string error;
+    m_collation = Collation::Open(recorded ? name : m_newCollation, error);
+    if (!m_collation) {
+        return failText(Result::Error, error);
+    }
+    if ((recorded && version == m_collation->Version()) || m_readOnly) {
+        return Result::Ok;  // read-only: read by the keys the table holds
+    }
+    Result r = writeBegin();
+    if (r == Result::Ok) {
+        r = simple("SELECT pg_advisory_xact_lock(hashtext('keyed table " + m_layout.table + "'))");
+    }
+    if (r == Result::Ok) {
+        r = readCollation(name, version, recorded);
+    }
+    if (r == Result::Ok && (!recorded || version != m_collation->Version())) {
+        // A copy that waited while another made them finds them made.
+        r = remakeKeys();
+        if (r == Result::Ok) {
+            r = recordCollation();
+        }
+        m_rebuiltAtOpen = r == Result::Ok;
+    }
+    r = writeEnd(r);
+    m_rebuiltAtOpen = m_rebuiltAtOpen && r == Result::Ok;
+    return r;
+}
+
 void PgFile::SetConnection(std::string connection) {
     m_connection = std::move(connection);
 }
@@ -185,6 +314,16 @@ std::string PgFile::FullName() const {
 }
 
 Result PgFile::SetOption(std::string_view option) {
+    constexpr std::string_view kCollation = "Collation=";
+    if (option.substr(0, kCollation.size()) == kCollation) {
+        std::string error;
+        const std::string name(option.substr(kCollation.size()));
+        if (!Collation::Open(name, error)) {
+            return failText(Result::BadArgument, error);
+        }
+        m_newCollation = name;
+        return Result::Ok;
+    }
     constexpr std::string_view kRecover = "Recover=";
     std::int64_t seconds = 0;
     if (option.substr(0, kRecover.size()) != kRecover ||
@@ -304,6 +443,9 @@ Result PgFile::Open(Access access) {
     if (r == Result::Ok) {
         r = checkTable(access);
     }
+    if (r == Result::Ok) {
+        r = prepareKeys();
+    }
     if (r != Result::Ok) {
         const std::string text = m_errorText;
         const std::string state = m_errorState;
@@ -326,6 +468,9 @@ Result PgFile::Create() {
     }
     if (r == Result::Ok) {
         r = checkTable(Access::ReadWrite);
+    }
+    if (r == Result::Ok) {
+        r = prepareKeys();
     }
     if (r != Result::Ok) {
         const std::string text = m_errorText;
@@ -526,6 +671,7 @@ void PgFile::Close() {
     m_readOnly = false;
     m_damagedKey.clear();
     m_watched.reset();
+    m_collation.reset();
 }
 
 std::string PgFile::pkColumn() const {
@@ -735,7 +881,7 @@ std::string PgFile::storedKey(int key, const void* record) const {
         return std::to_string(v);
     }
     const std::string_view text = trimmed(bytes, f.size);
-    return k.noCase ? noCaseKey(text) : std::string(text);
+    return k.noCase ? keyOfText(text) : std::string(text);
 }
 
 std::string PgFile::normalised(const void* record) const {
@@ -1033,7 +1179,7 @@ Result PgFile::bindKeyValue(Params& p, int key, std::string_view value, bool sto
     if (stored || !k.noCase) {
         p.Bytes(value);
     } else {
-        p.Bytes(noCaseKey(trimmed(value.data(), value.size())));
+        p.Bytes(keyOfText(trimmed(value.data(), value.size())));
     }
     return Result::Ok;
 }
@@ -1118,7 +1264,8 @@ Result PgFile::readPage(int key, PageFrom from, std::string_view arg, int count,
             break;
         }
         case PageFrom::AtValue:
-            if (Result r = bindKeyValue(p, key, arg, false); r != Result::Ok) {
+        case PageFrom::AtKey:
+            if (Result r = bindKeyValue(p, key, arg, from == PageFrom::AtKey); r != Result::Ok) {
                 return r;
             }
             index = base + kAtValue;
@@ -1265,7 +1412,7 @@ Result PgFile::recomputeKeys(int key) {
     }
     Result r = Result::Ok;
     for (int i = 0; r == Result::Ok && i < PQntuples(rows.get()); ++i) {
-        const std::string want = noCaseKey(trimmed(
+        const std::string want = keyOfText(trimmed(
             PQgetvalue(rows.get(), i, 1), static_cast<std::size_t>(PQgetlength(rows.get(), i, 1))));
         const std::string_view have(PQgetvalue(rows.get(), i, 2),
                                     static_cast<std::size_t>(PQgetlength(rows.get(), i, 2)));
@@ -1283,20 +1430,15 @@ Result PgFile::recomputeKeys(int key) {
     return r;
 }
 
-Result PgFile::RebuildKeys() {
-    const std::string damaged = std::exchange(m_damagedKey, {});
-    Result r = writeBegin();
-    if (r != Result::Ok) {
-        return r;
-    }
+// Inside a write transaction: every key index made anew (so one of another definition is
+// mended too), the primary key's from the rows first, as the key updates seek by it.
+Result PgFile::remakeKeys() {
     const std::string& t = m_layout.table;
-    // The key indexes are made anew, so one of another definition is mended too; the primary
-    // key's from the rows first, as the key updates seek by it.
     std::string drop;
     for (std::size_t k = 1; k < m_layout.keys.size(); ++k) {
         drop += "DROP INDEX IF EXISTS " + t + "_by_" + keyColumn(static_cast<int>(k)) + "; ";
     }
-    r = simple(drop + "REINDEX TABLE " + t);
+    Result r = simple(drop + "REINDEX TABLE " + t);
     for (std::size_t k = 1; r == Result::Ok && k < m_layout.keys.size(); ++k) {
         if (m_layout.keys[k].noCase) {
             r = recomputeKeys(static_cast<int>(k));
@@ -1306,6 +1448,20 @@ Result PgFile::RebuildKeys() {
         const std::string kc = keyColumn(static_cast<int>(k));
         r = simple("CREATE INDEX " + t + "_by_" + kc + " ON " + t + " (" + kc + ", " + pkColumn() +
                    ")");
+    }
+    return r;
+}
+
+Result PgFile::RebuildKeys() {
+    const std::string damaged = std::exchange(m_damagedKey, {});
+    Result r = writeBegin();
+    if (r != Result::Ok) {
+        m_damagedKey = damaged;
+        return r;
+    }
+    r = remakeKeys();
+    if (r == Result::Ok && m_collation) {
+        r = recordCollation();
     }
     r = writeEnd(r);
     if (r != Result::Ok && m_damagedKey.empty()) {

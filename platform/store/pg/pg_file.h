@@ -26,6 +26,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,8 @@ struct pg_conn;
 struct pg_result;
 
 namespace store {
+
+class Collation;
 
 class PgFile : public Driver {
 public:
@@ -55,7 +58,9 @@ public:
     void SetName(std::string_view name) override { m_name = name; }
     // The name, the database and the server: "people (database roster on host:5432)".
     std::string FullName() const override;
-    // "Recover=N" as for a file: the wait in seconds for the locks of opening and creating.
+    // As for a file: "Recover=N", the wait in seconds for the locks of opening and creating;
+    // "Collation=NAME", the collation of no-case keys in a table this connection makes (a table
+    // already made keeps the one it records, in "<table>_collation").
     Result SetOption(std::string_view option) override;
     void SetWait(std::chrono::milliseconds wait) override { m_wait = wait; }
 
@@ -79,7 +84,13 @@ public:
     Result Fetch(std::string_view position, void* record) override;
     std::string Position(int key, const void* record) const override;
     Result KeyRange(int key, std::string& low, std::string& high) override;
+    std::string KeyOf(int key, const void* record) const override;
+    bool KeyPrefix(int key, std::string_view typed, std::string& from,
+                   std::string& to) const override;
     void Unwatch() override { m_watched.reset(); }
+    // The collation the open table's keys are made by; whether this open made them again.
+    std::string CollationName() const;
+    bool RebuiltAtOpen() const { return m_rebuiltAtOpen; }
 
     // Begin takes no lock of its own: `wait` bounds every lock wait of the transaction.
     Result Begin(std::chrono::milliseconds wait) override;
@@ -139,6 +150,12 @@ private:
     Result seekBeside(int key, bool before, std::string_view position, int count,
                       std::vector<Row>& rows);
     Result recomputeKeys(int key);
+    Result remakeKeys();
+    std::string keyOfText(std::string_view text) const;
+    bool hasNoCaseKey() const;
+    Result readCollation(std::string& name, std::string& version, bool& recorded);
+    Result recordCollation();
+    Result prepareKeys();
 
     Layout m_layout;
     std::string m_connection;
@@ -150,7 +167,10 @@ private:
     bool m_readOnly = false;
     bool m_inTransaction = false;
     std::optional<std::string> m_watched;
-    std::string m_damagedKey;  // an index found unlike its key at open: BadKey until rebuilt
+    std::string m_damagedKey;
+    std::unique_ptr<Collation> m_collation;
+    std::string m_newCollation = "root";
+    bool m_rebuiltAtOpen = false;  // an index found unlike its key at open: BadKey until rebuilt
     std::string m_errorText;
     std::string m_errorState;
     int m_errorCode = 0;

@@ -196,7 +196,7 @@ TEST_F(PgFileTest, TablesOfAnotherShapeAreNotTakenOver) {
 // role that may not create the table cannot create it.
 TEST_F(PgFileTest, ReadOnlyRolesAndServersOpenReadOnly) {
     Created();
-    Sql("CREATE ROLE reader_" + m_db + " LOGIN; GRANT SELECT ON persons TO reader_" + m_db +
+    Sql("CREATE ROLE reader_" + m_db + " LOGIN; GRANT SELECT ON persons, persons_collation TO reader_" + m_db +
         "; INSERT INTO persons VALUES (1, 'A', 'B', 'x', 'B')");
     PgFile f(TestLayout(), Conn("reader_" + m_db));
     EXPECT_EQ(f.Open(Access::ReadWrite), Result::ReadOnly);
@@ -266,6 +266,41 @@ TEST_F(PgFileTest, DamagedKeysAreReportedAndRebuilt) {
     ASSERT_EQ(f.RebuildKeys(), Result::Ok) << f.ErrorText();
     ASSERT_EQ(f.ReadPage(1, PageFrom::AtValue, "name5", 1, rows), Result::Ok) << f.ErrorText();
     EXPECT_EQ(FromRow(rows.at(0)).id, 5);
+}
+
+// Keys made otherwise (by another version of the collation) are made again once, by the first
+// copy that opens for writing; a read-only open reads by the keys the table holds.
+TEST_F(PgFileTest, KeysMadeOtherwiseAreMadeAgainOnce) {
+    {
+        auto f = Created();
+        EXPECT_EQ(f->CollationName(), "root");
+        for (std::int32_t id = 1; id <= 3; ++id) {
+            Rec r = MakeRec(id, "F", id == 1 ? "Zed" : id == 2 ? "Ärger" : "adams");
+            ASSERT_EQ(f->Add(&r), Result::Ok);
+        }
+    }
+    Sql("UPDATE persons SET last_key = convert_to(upper(last), 'UTF8');"
+        "UPDATE persons_collation SET version = 'older'");
+    auto ids = [](PgFile& f) {
+        std::vector<Row> rows;
+        EXPECT_EQ(f.ReadPage(1, PageFrom::First, "", 10, rows), Result::Ok);
+        std::vector<std::int32_t> out;
+        for (const Row& row : rows) {
+            out.push_back(FromRow(row).id);
+        }
+        return out;
+    };
+    PgFile reader(TestLayout(), Conn());
+    ASSERT_EQ(reader.Open(Access::ReadOnly), Result::Ok) << reader.ErrorText();
+    EXPECT_FALSE(reader.RebuiltAtOpen());
+    EXPECT_EQ(ids(reader), (std::vector<std::int32_t>{3, 1, 2})) << "upper-case bytes: Z before Ä";
+    PgFile first(TestLayout(), Conn());
+    ASSERT_EQ(first.Open(Access::ReadWrite), Result::Ok) << first.ErrorText();
+    EXPECT_TRUE(first.RebuiltAtOpen());
+    EXPECT_EQ(ids(first), (std::vector<std::int32_t>{3, 2, 1}));
+    PgFile second(TestLayout(), Conn());
+    ASSERT_EQ(second.Open(Access::ReadWrite), Result::Ok);
+    EXPECT_FALSE(second.RebuiltAtOpen());
 }
 
 // A restarted server: the action that meets the lost connection reports it, the next one

@@ -28,7 +28,7 @@ protected:
             ASSERT_NE(m_server, nullptr) << "the test server did not start";
             static const bool made = m_server->CreateDatabase("cases");
             ASSERT_TRUE(made) << m_server->Error();
-            ASSERT_TRUE(m_server->Exec("DROP TABLE IF EXISTS persons", "cases"))
+            ASSERT_TRUE(m_server->Exec("DROP TABLE IF EXISTS persons, persons_collation", "cases"))
                 << m_server->Error();
             m_target = m_server->ConnInfo("postgres", "cases");
         } else {
@@ -128,17 +128,32 @@ protected:
 
 TEST_P(StorePages, WalksEveryKeyInTheProgramsOrder) {
     EXPECT_EQ(Walk(0, 2), (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
-    // The program's key order, whatever the server's own collation: equal keys by identifier.
-    EXPECT_EQ(Walk(1, 4), (std::vector<std::string>{"adams", "Adams", "ARGER", "Baker", "baker",
-                                                    "Zed", "ärger", "Ärger", "Çelik"}));
+    // The program's key order, whatever the server's own collation: letters first, case
+    // ignored, equal keys by identifier.
+    EXPECT_EQ(Walk(1, 4), (std::vector<std::string>{"adams", "Adams", "ARGER", "ärger", "Ärger",
+                                                    "Baker", "baker", "Çelik", "Zed"}));
 }
 
 TEST_P(StorePages, LastBeforeAtValueAndRange) {
     std::vector<Row> rows;
     ASSERT_EQ(m_file->ReadPage(1, PageFrom::Last, "", 3, rows), Result::Ok);
-    ASSERT_EQ(Ids(rows), (std::vector<std::int32_t>{1, 4, 8}));
+    ASSERT_EQ(Ids(rows), (std::vector<std::int32_t>{5, 8, 6}));
     ASSERT_EQ(m_file->ReadPage(1, PageFrom::Before, rows[0].position, 2, rows), Result::Ok);
-    EXPECT_EQ(Ids(rows), (std::vector<std::int32_t>{5, 6}));
+    EXPECT_EQ(Ids(rows), (std::vector<std::int32_t>{4, 2}));
+    // ä is an a: the a's begin at once; a stored key reads from itself.
+    ASSERT_EQ(m_file->ReadPage(1, PageFrom::AtValue, "ä", 2, rows), Result::Ok);
+    EXPECT_EQ(Ids(rows), (std::vector<std::int32_t>{3, 7}));
+    Rec baker = MakeRec(0, "", "BAKER");
+    ASSERT_EQ(m_file->ReadPage(1, PageFrom::AtKey, m_file->KeyOf(1, &baker), 3, rows), Result::Ok);
+    EXPECT_EQ(Ids(rows), (std::vector<std::int32_t>{2, 5, 8}));
+    std::string from, to;
+    ASSERT_TRUE(m_file->KeyPrefix(1, "ar", from, to));
+    ASSERT_EQ(m_file->ReadPage(1, PageFrom::AtKey, from, 5, rows), Result::Ok);
+    ASSERT_EQ(rows.size(), 5u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::string key = m_file->KeyOf(1, rows[i].record.data());
+        EXPECT_EQ(key >= from && key < to, i < 3) << i;  // ARGER, ärger, Ärger
+    }
     ASSERT_EQ(m_file->ReadPage(1, PageFrom::AtValue, "b", 1, rows), Result::Ok);
     EXPECT_EQ(Ids(rows), (std::vector<std::int32_t>{2}));
     ASSERT_EQ(m_file->ReadPage(0, PageFrom::AtValue, "5", 1, rows), Result::Ok);
@@ -160,7 +175,7 @@ TEST_P(StorePages, LastBeforeAtValueAndRange) {
     EXPECT_EQ(low + "-" + high, "1-9");
     ASSERT_EQ(m_file->KeyRange(1, low, high), Result::Ok);
     Rec first = MakeRec(0, "", "adams");
-    Rec last = MakeRec(0, "", "Çelik");
+    Rec last = MakeRec(0, "", "zed");
     EXPECT_EQ("1:0:" + low, m_file->Position(1, &first));
     EXPECT_EQ("1:0:" + high, m_file->Position(1, &last));
 }
@@ -173,7 +188,7 @@ TEST_P(StorePages, PagesBesideAPositionCrossRunsOfEqualKeys) {
         Rec r = MakeRec(id++, "F", n);
         ASSERT_EQ(m_file->Add(&r), Result::Ok);
     }
-    const std::vector<std::int32_t> order{3, 7, 9, 2, 5, 10, 11, 12, 13, 6, 1, 4, 8};
+    const std::vector<std::int32_t> order{3, 7, 9, 1, 4, 2, 5, 8, 10, 11, 12, 13, 6};
     std::vector<Row> all;
     ASSERT_EQ(m_file->ReadPage(1, PageFrom::First, "", 50, all), Result::Ok);
     ASSERT_EQ(Ids(all), order);

@@ -41,6 +41,13 @@ public:
     Result KeyRange(int key, std::string& low, std::string& high) override {
         return m_file.KeyRange(key, low, high);
     }
+    std::string KeyOf(int key, const void* record) const override {
+        return m_file.KeyOf(key, record);
+    }
+    bool KeyPrefix(int key, std::string_view typed, std::string& from,
+                   std::string& to) const override {
+        return m_file.KeyPrefix(key, typed, from, to);
+    }
     void Unwatch() override { m_file.Unwatch(); }
     Result Begin(std::chrono::milliseconds wait) override { return m_file.Begin(wait); }
     Result Commit() override { return m_file.Commit(); }
