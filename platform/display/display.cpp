@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/runtime/busy.h"
 #include "platform/runtime/program.h"
 
 namespace disp {
@@ -85,8 +86,10 @@ void SetDisplay(Display* display) {
     if (display) {
         rt::SetMessageBoxHandler(
             [display](const rt::MessageRequest& request) { return display->ShowMessage(request); });
+        rt::SetBusyHandler([display](bool on) { display->SetBusy(on); });
     } else {
         rt::SetMessageBoxHandler({});
+        rt::SetBusyHandler({});
     }
 }
 

@@ -175,10 +175,14 @@ public:
 
     // At program end: asks every window not owned by `thread` to close (posts CloseWindow).
     virtual void CloseWindowsOfOtherThreads(int thread) = 0;
+
+    // The busy cursor over every window of the program, from any thread, in on/off pairs that
+    // may overlap: shown while at least one pair is open. The windows stay drawn.
+    virtual void SetBusy(bool on) = 0;
 };
 
 // The process's display, set once at start (the Qt display in the programs, the test display in
-// tests). The message-box call is routed to it while it is set.
+// tests). The message-box and busy calls are routed to it while it is set.
 void SetDisplay(Display* display);
 Display& CurrentDisplay();
 bool HasDisplay();

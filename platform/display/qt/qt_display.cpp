@@ -162,6 +162,10 @@ QtDisplay::QtDisplay() : m_context(std::make_unique<QObject>()) {
 }
 
 QtDisplay::~QtDisplay() {
+    while (m_busy > 0) {
+        --m_busy;
+        QGuiApplication::restoreOverrideCursor();
+    }
     for (auto& [id, w] : m_windows) {
         if (w) {
             w->Retire();
@@ -618,6 +622,18 @@ void QtDisplay::CloseWindowsOfOtherThreads(int thread) {
             if (w && w->Thread() != thread) {
                 w->Post(disp::EventKind::CloseWindow, 0);
             }
+        }
+    });
+}
+
+void QtDisplay::SetBusy(bool on) {
+    postGui([this, on] {
+        if (on) {
+            if (m_busy++ == 0) {
+                QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            }
+        } else if (m_busy > 0 && --m_busy == 0) {
+            QGuiApplication::restoreOverrideCursor();
         }
     });
 }

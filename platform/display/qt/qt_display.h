@@ -57,6 +57,8 @@ public:
     rt::Button ShowMessage(const rt::MessageRequest& request) override;
     void StandardActionOf(disp::WindowId id, disp::StandardAction action) override;
     void CloseWindowsOfOtherThreads(int thread) override;
+    // QGuiApplication's override cursor, set on the GUI thread while any pair is open.
+    void SetBusy(bool on) override;
 
     // GUI thread only (tests look at the widgets): the window of `id`, or null.
     QtWindow* Window(disp::WindowId id) const;
@@ -78,6 +80,7 @@ private:
     std::map<disp::WindowId, QPointer<QtWindow>> m_windows;
     std::vector<disp::WindowId> m_openOrder;
     disp::WindowId m_next = 1;
+    int m_busy = 0;  // open busy pairs
 };
 
 }  // namespace qtdisp

@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCursor>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QFontDatabase>
@@ -34,6 +35,7 @@
 #include "platform/display/keys.h"
 #include "platform/display/qt/qt_controls.h"
 #include "platform/display/qt/qt_window.h"
+#include "platform/runtime/busy.h"
 #include "platform/runtime/program.h"
 
 namespace {
@@ -824,6 +826,20 @@ TEST_F(QtDisplayTest, FrameMenusReportTheirNumbersAndShowTheirMessages) {
     w->close();
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(Only(Drain(queue, w->Id()), EventKind::CloseWindow).size(), 1u);
+}
+
+// The busy cursor of a waiting thread, over every window, while any on/off pair is open.
+TEST_F(QtDisplayTest, BusyCallsFromThreadsSetTheOverrideCursorWhileAnyIsOpen) {
+    const auto on = OnThread([] { rt::ShowBusy(true); });
+    ASSERT_TRUE(PumpUntil([] { return QGuiApplication::overrideCursor() != nullptr; }));
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    rt::ShowBusy(true);  // a second waiter, here on the GUI thread
+    auto off = OnThread([] { rt::ShowBusy(false); });
+    ASSERT_TRUE(PumpUntil([&] { return off->load(); }));
+    Pump();
+    EXPECT_NE(QGuiApplication::overrideCursor(), nullptr) << "one waiter is left";
+    rt::ShowBusy(false);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(QtDisplayTest, AMessageBoxIsAnsweredWhileItsThreadWaits) {

@@ -317,6 +317,16 @@ void TestDisplay::SetFieldRules(WindowId id, int control, const FieldRules& rule
     }
 }
 
+void TestDisplay::SetBusy(bool on) {
+    std::lock_guard guard(m_lock);
+    if (on) {
+        m_busyShown += m_busy++ == 0 ? 1 : 0;
+    } else if (m_busy > 0) {
+        --m_busy;
+    }
+    m_changed.notify_all();
+}
+
 void TestDisplay::SetFocus(WindowId id, int control) {
     std::lock_guard guard(m_lock);
     WindowState* w = windowLocked(id);

@@ -89,6 +89,7 @@ public:
     void StandardActionOf(WindowId id, StandardAction action) override;
     void CloseWindowsOfOtherThreads(int thread) override;
     void MoveControl(WindowId id, int control, int x, int y, int width, int height) override;
+    void SetBusy(bool on) override;
 
     // A runtime thread ended (from its thread-exit hook).
     void ThreadEnded(int thread);
@@ -187,6 +188,8 @@ private:
     WindowId m_nextWindow = 1;                        // GUARDED_BY(m_lock)
     long m_nextSequence = 1;                          // GUARDED_BY(m_lock)
     int m_nextPopup = 1;                              // GUARDED_BY(m_lock)
+    int m_busy = 0;                                   // GUARDED_BY(m_lock) open busy pairs
+    int m_busyShown = 0;  // GUARDED_BY(m_lock) how often the busy cursor came on
     int m_baselineThreads = 0;  // runtime threads already running when the display was made
     TestDisplay* m_previousActive = nullptr;  // the display that hears of thread ends before
 };

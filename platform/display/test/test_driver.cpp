@@ -527,6 +527,16 @@ bool TestDriver::Busy(const WindowRef& window) {
     return w && w->busy;
 }
 
+bool TestDriver::BusyCursor() {
+    std::lock_guard guard(m_display.m_lock);
+    return m_display.m_busy > 0;
+}
+
+int TestDriver::BusyCursorShown() {
+    std::lock_guard guard(m_display.m_lock);
+    return m_display.m_busyShown;
+}
+
 WindowGeometry TestDriver::Geometry(const WindowRef& window) {
     std::lock_guard guard(m_display.m_lock);
     WindowState* w = findLocked(window, "Geometry");

@@ -137,6 +137,9 @@ public:
     int SheetTab(const WindowRef& window, const ControlRef& sheet);
     int TimerPeriod(const WindowRef& window);
     bool Busy(const WindowRef& window);
+    // The program's busy cursor (Display::SetBusy): shown now, and how often it came on so far.
+    bool BusyCursor();
+    int BusyCursorShown();
     WindowGeometry Geometry(const WindowRef& window);
     ControlGeometry Geometry(const WindowRef& window, const ControlRef& control);
     std::vector<int> AlertKeys(const WindowRef& window);  // the description's and the extra ones
