@@ -4,12 +4,20 @@
 
 #include "platform/store/collation.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 namespace store {
 namespace {
@@ -56,7 +64,13 @@ bool parseInt(std::string_view text, std::int64_t& value) {
     return ec == std::errc() && p == end;
 }
 
+std::atomic<LockWaitHook> g_lockWaitHook{nullptr};
+
 }  // namespace
+
+void SetLockWaitHook(LockWaitHook hook) {
+    g_lockWaitHook = hook;
+}
 
 const char* ResultName(Result result) {
     switch (result) {
@@ -84,6 +98,8 @@ const char* ResultName(Result result) {
             return "NoTransactions";
         case Result::NotOpen:
             return "NotOpen";
+        case Result::FileGone:
+            return "FileGone";
         case Result::BadArgument:
             return "BadArgument";
         case Result::Error:
@@ -207,7 +223,45 @@ Result KeyedFile::exec(const char* sql) {
     return rc == SQLITE_OK ? Result::Ok : fail(rc);
 }
 
+KeyedFile::WaitScope::~WaitScope() {
+    if (!m_outer) {
+        return;
+    }
+    m_file.m_inScope = false;
+    if (m_file.m_waiting) {
+        m_file.m_waiting = false;
+        if (LockWaitHook hook = g_lockWaitHook.load()) {
+            hook(false);
+        }
+    }
+}
+
+// SQLite's busy handler: waits for the lock in growing steps until the statement's wait is over.
+int KeyedFile::busyHandler(void* self, int count) {
+    auto& f = *static_cast<KeyedFile*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0) {
+        f.m_waitStart = now;
+        if (!f.m_waiting) {
+            f.m_waiting = true;
+            if (LockWaitHook hook = g_lockWaitHook.load()) {
+                hook(true);
+            }
+        }
+    }
+    const auto left = f.m_lockWait - (now - f.m_waitStart);
+    if (left <= std::chrono::steady_clock::duration::zero()) {
+        return 0;
+    }
+    constexpr int kSteps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50};
+    const std::chrono::steady_clock::duration step =
+        std::chrono::milliseconds(count < 10 ? kSteps[count] : 50);
+    std::this_thread::sleep_for(std::min(step, left));
+    return 1;
+}
+
 Result KeyedFile::Open(Access access) {
+    WaitScope scope(*this);
     Close();
     if (m_layout.keys.empty()) {
         return failText(Result::BadArgument, "invalid record layout");
@@ -269,13 +323,16 @@ std::string fileUri(const std::string& path, const char* query) {
 
 }  // namespace
 
-Result KeyedFile::connect(Access access, bool immutable) {
+// Opens the file (or `path`, a new file being built) as this connection, probes it and takes
+// down what it is on disk.
+Result KeyedFile::connect(Access access, bool immutable, const std::string* path) {
     int flags = (access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
                 SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
-    std::string name = m_path;
+    const std::string& file = path != nullptr ? *path : m_path;
+    std::string name = file;
     if (immutable) {
         flags |= SQLITE_OPEN_URI;
-        name = fileUri(m_path, "?immutable=1");
+        name = fileUri(file, "?immutable=1");
     }
     const int rc = sqlite3_open_v2(name.c_str(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -283,12 +340,34 @@ Result KeyedFile::connect(Access access, bool immutable) {
         Close();
         return r == Result::Error ? Result::NotDatabase : r;
     }
+    sqlite3_busy_handler(m_db, &KeyedFile::busyHandler, this);
     m_readOnly = access == Access::ReadOnly || sqlite3_db_readonly(m_db, "main") == 1;
     if (access == Access::ReadWrite && m_readOnly) {
         Close();
         return failText(Result::ReadOnly, "the file is read-only");
     }
-    Result r = probe();
+    // What the name leads to now, the file SQLite has just opened; its journal once read.
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(file, ec);
+    m_openPath = ec ? file : full.lexically_normal().string();
+    struct stat st {};
+    Result r = Result::Ok;
+    if (::stat(m_openPath.c_str(), &st) == 0) {
+        m_device = static_cast<unsigned long long>(st.st_dev);
+        m_inode = static_cast<unsigned long long>(st.st_ino);
+        r = probe();
+    } else {
+        r = failText(Result::FileGone, "the file was removed");
+    }
+    if (r == Result::Ok) {
+        int j = 0;
+        for (const char* suffix : {"-wal", "-shm"}) {
+            struct stat js {};
+            m_journalInodes[j++] = ::stat((m_openPath + suffix).c_str(), &js) == 0
+                                       ? static_cast<unsigned long long>(js.st_ino)
+                                       : 0;
+        }
+    }
     if (r != Result::Ok) {
         const std::string text = m_errorText;
         const int code = m_errorCode;
@@ -304,35 +383,158 @@ Result KeyedFile::connect(Access access, bool immutable) {
 }
 
 Result KeyedFile::Create() {
+    WaitScope scope(*this);
     Close();
     if (m_layout.keys.empty()) {
         return failText(Result::BadArgument, "invalid record layout");
     }
     std::error_code ec;
-    if (std::filesystem::exists(m_path, ec)) {
-        return Open(Access::ReadWrite);
-    }
-    const int flags =
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
-    const int rc = sqlite3_open_v2(m_path.c_str(), &m_db, flags, nullptr);
-    Result r = rc == SQLITE_OK ? probe() : fail(rc);
-    if (r != Result::Ok) {
-        const std::string text = m_errorText;
-        const int code = m_errorCode;
-        Close();
-        m_errorText = text;
-        m_errorCode = code;
-        if (r != Result::Busy) {
-            r = Result::CannotCreate;
+    if (!std::filesystem::exists(m_path, ec)) {
+        // A journal beside a missing file is what a file removed while in use leaves: the new
+        // file must not start from it.
+        for (const char* suffix : {"-wal", "-shm"}) {
+            std::filesystem::remove(m_path + suffix, ec);
+        }
+        if (const Result r = createBeside(); r != Result::Ok) {
+            return r;
         }
     }
+    return Open(Access::ReadWrite);
+}
+
+// Builds the empty file, table and keys under a name of its own and links it to its name when
+// whole: a copy starting at the same moment finds no file or a finished one, never a file
+// without its table. When another copy linked first, its file is the one.
+Result KeyedFile::createBeside() {
+    static std::atomic<unsigned> counter{0};
+    std::string temp;
+    int fd = -1;
+    for (int i = 0; i < 100 && fd < 0; ++i) {
+        temp = m_path + ".new-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+        fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) {
+            break;
+        }
+    }
+    if (fd < 0) {
+        return failText(Result::CannotCreate, std::strerror(errno));
+    }
+    ::close(fd);  // before SQLite opens it: closing a descriptor drops the process's locks
+    m_building = true;
+    Result r = connect(Access::ReadWrite, false, &temp);
+    Close();  // the journal is checkpointed into the file and removed with its index
+    m_building = false;
+    if (r == Result::Ok) {
+        fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fsync(fd) != 0) {
+            r = failText(Result::CannotCreate, std::strerror(errno));
+        }
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    if (r == Result::Ok && ::link(temp.c_str(), m_path.c_str()) != 0 && errno != EEXIST) {
+        // A file system without hard links: a rename that never replaces does the same.
+        if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, m_path.c_str(), RENAME_NOREPLACE) !=
+                0 &&
+            errno != EEXIST) {
+            r = failText(Result::CannotCreate, std::strerror(errno));
+        }
+    }
+    ::unlink(temp.c_str());
+    if (r != Result::Ok && r != Result::Busy) {
+        r = Result::CannotCreate;
+    }
     return r;
+}
+
+Result KeyedFile::RegainWrite() {
+    WaitScope scope(*this);
+    if (m_db == nullptr) {
+        return failText(Result::NotOpen, "file not open");
+    }
+    if (!m_readOnly) {
+        return Result::Ok;
+    }
+    // The read-only connection is set aside while a writing one is tried.
+    sqlite3* oldDb = m_db;
+    std::vector<sqlite3_stmt*> oldStatements = std::move(m_statements);
+    const std::optional<std::string> watched = m_watched;
+    const std::string oldPath = m_openPath;
+    const unsigned long long device = m_device;
+    const unsigned long long inode = m_inode;
+    const unsigned long long journal[2] = {m_journalInodes[0], m_journalInodes[1]};
+    std::unique_ptr<Collation> collation = std::move(m_collation);
+    const bool reservations = m_hasReservations;
+    m_statements.clear();
+    m_db = nullptr;
+    m_readOnly = false;
+    Result r = connect(Access::ReadWrite, false);
+    if (r == Result::Ok && (m_device != device || m_inode != inode)) {
+        Close();
+        r = failText(Result::FileGone, "the file was replaced by another file");
+    }
+    if (r == Result::Ok) {
+        for (sqlite3_stmt* s : oldStatements) {
+            sqlite3_finalize(s);
+        }
+        sqlite3_close_v2(oldDb);
+        m_watched = watched;
+        return Result::Ok;
+    }
+    m_db = oldDb;
+    m_statements = std::move(oldStatements);
+    m_readOnly = true;
+    m_watched = watched;
+    m_openPath = oldPath;
+    m_device = device;
+    m_inode = inode;
+    m_journalInodes[0] = journal[0];
+    m_journalInodes[1] = journal[1];
+    m_collation = std::move(collation);
+    m_hasReservations = reservations;
+    return r;
+}
+
+// Whether the name still leads to the open file.
+Result KeyedFile::checkName() {
+    struct stat st {};
+    if (::stat(m_openPath.c_str(), &st) != 0) {
+        const int error = errno;
+        releaseJournal();
+        return failText(Result::FileGone, error == ENOENT || error == ENOTDIR
+                                              ? "the file was removed"
+                                              : std::string("the file cannot be found: ") +
+                                                    std::strerror(error));
+    }
+    if (static_cast<unsigned long long>(st.st_dev) != m_device ||
+        static_cast<unsigned long long>(st.st_ino) != m_inode) {
+        releaseJournal();
+        return failText(Result::FileGone, "the file was replaced by another file");
+    }
+    return Result::Ok;
+}
+
+// Removes the names of this file's journal and its index, where they still are this file's
+// (SQLite keeps them while the file is open): the connections to the lost file keep them open.
+void KeyedFile::releaseJournal() {
+    int j = 0;
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const std::string name = m_openPath + suffix;
+        struct stat js {};
+        if (m_journalInodes[j] != 0 && ::stat(name.c_str(), &js) == 0 &&
+            static_cast<unsigned long long>(js.st_dev) == m_device &&
+            static_cast<unsigned long long>(js.st_ino) == m_journalInodes[j]) {
+            ::unlink(name.c_str());
+        }
+        m_journalInodes[j++] = 0;
+    }
 }
 
 // The first statements of a connection: a file that is not a database fails here, before
 // anything is written to it.
 Result KeyedFile::probe() {
-    sqlite3_busy_timeout(m_db, static_cast<int>(m_openWait.count()));
+    m_lockWait = std::min(m_openWait, m_wait);
     sqlite3_stmt* s = nullptr;
     int rc =
         sqlite3_prepare_v2(m_db,
@@ -362,6 +564,9 @@ Result KeyedFile::probe() {
         }
         if (Result r = exec("PRAGMA synchronous=FULL"); r != Result::Ok) {
             return r;
+        }
+        if (m_building) {
+            exec("PRAGMA synchronous=OFF");  // made durable at once, before it has its name
         }
     }
     if (tables == 0) {
@@ -395,7 +600,7 @@ Result KeyedFile::probe() {
         for (std::size_t k = 1; k < m_layout.keys.size(); ++k) {
             sql += " " + indexSql(static_cast<int>(k)) + ";";
         }
-        sqlite3_busy_timeout(m_db, static_cast<int>(m_wait.count()));
+        m_lockWait = m_wait;
         Result r = exec(sql.c_str());
         if (r == Result::Ok) {
             r = recordCollation();
@@ -406,7 +611,7 @@ Result KeyedFile::probe() {
             return r;
         }
     }
-    sqlite3_busy_timeout(m_db, static_cast<int>(m_wait.count()));
+    m_lockWait = m_wait;
     openReservations();
     return prepareKeys();
 }
@@ -596,6 +801,9 @@ void KeyedFile::Close() {
     m_db = nullptr;
     m_readOnly = false;
     m_hasReservations = false;
+    m_device = 0;
+    m_inode = 0;
+    m_journalInodes[0] = m_journalInodes[1] = 0;
     m_watched.reset();
     m_collation.reset();
 }
@@ -853,8 +1061,15 @@ Result KeyedFile::writeBegin() {
     if (m_inTransaction) {
         return Result::Ok;
     }
-    sqlite3_busy_timeout(m_db, static_cast<int>(m_wait.count()));
-    return exec("BEGIN IMMEDIATE");
+    m_lockWait = m_wait;
+    Result r = exec("BEGIN IMMEDIATE");
+    if (r == Result::Ok) {
+        r = checkName();
+        if (r != Result::Ok) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
+    return r;
 }
 
 Result KeyedFile::writeEnd(Result result) {
@@ -864,7 +1079,7 @@ Result KeyedFile::writeEnd(Result result) {
     if (result == Result::Ok) {
         const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK) {
-            return Result::Ok;
+            return checkName();  // committed to a file that no longer has its name: lost
         }
         result = fail(rc);
     }
@@ -906,6 +1121,7 @@ Result KeyedFile::checkWatch(std::int64_t id) {
 }
 
 Result KeyedFile::Add(const void* record) {
+    WaitScope scope(*this);
     Result r = writeBegin();
     if (r != Result::Ok) {
         return r;
@@ -959,6 +1175,7 @@ Result KeyedFile::writeWatched(const void* record, int index) {
 }
 
 Result KeyedFile::Update(const void* record) {
+    WaitScope scope(*this);
     const Result r = writeWatched(record, kUpdate);
     if (r == Result::Ok) {
         m_watched = normalised(record);
@@ -967,6 +1184,7 @@ Result KeyedFile::Update(const void* record) {
 }
 
 Result KeyedFile::Delete(const void* record) {
+    WaitScope scope(*this);
     const Result r = writeWatched(record, kDelete);
     if (r == Result::Ok) {
         m_watched.reset();
@@ -975,6 +1193,7 @@ Result KeyedFile::Delete(const void* record) {
 }
 
 Result KeyedFile::Get(std::int64_t id, void* record) {
+    WaitScope scope(*this);
     if (m_db == nullptr) {
         return failText(Result::NotOpen, "file not open");
     }
@@ -1034,6 +1253,7 @@ std::string KeyedFile::Position(int key, const void* record) const {
 }
 
 Result KeyedFile::Fetch(std::string_view position, void* record) {
+    WaitScope scope(*this);
     int key = 0;
     std::int64_t id = 0;
     std::string value;
@@ -1196,6 +1416,7 @@ Result KeyedFile::seekBeside(int key, bool before, const std::string& value, std
 
 Result KeyedFile::ReadPage(int key, PageFrom from, std::string_view arg, int count,
                            std::vector<Row>& rows) {
+    WaitScope scope(*this);
     const Result r = readPage(key, from, arg, count, rows);
     if (r != Result::Ok) {
         rows.clear();
@@ -1271,6 +1492,7 @@ Result KeyedFile::readPage(int key, PageFrom from, std::string_view arg, int cou
 }
 
 Result KeyedFile::KeyRange(int key, std::string& low, std::string& high) {
+    WaitScope scope(*this);
     if (m_db == nullptr) {
         return failText(Result::NotOpen, "file not open");
     }
@@ -1302,6 +1524,7 @@ Result KeyedFile::KeyRange(int key, std::string& low, std::string& high) {
 }
 
 Result KeyedFile::Begin(std::chrono::milliseconds wait) {
+    WaitScope scope(*this);
     if (m_db == nullptr) {
         return failText(Result::NotOpen, "file not open");
     }
@@ -1311,9 +1534,15 @@ Result KeyedFile::Begin(std::chrono::milliseconds wait) {
     if (m_readOnly) {
         return failText(Result::ReadOnly, "the file is open read-only");
     }
-    sqlite3_busy_timeout(m_db, static_cast<int>(wait.count()));
-    const Result r = exec("BEGIN IMMEDIATE");
-    sqlite3_busy_timeout(m_db, static_cast<int>(m_wait.count()));
+    m_lockWait = wait;
+    Result r = exec("BEGIN IMMEDIATE");
+    m_lockWait = m_wait;
+    if (r == Result::Ok) {
+        r = checkName();
+        if (r != Result::Ok) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
     m_inTransaction = r == Result::Ok;
     return r;
 }
@@ -1322,15 +1551,19 @@ Result KeyedFile::Commit() {
     if (!m_inTransaction) {
         return failText(Result::Error, "no transaction");
     }
-    const Result r = exec("COMMIT");
+    WaitScope scope(*this);
+    Result r = exec("COMMIT");
     if (r != Result::Ok) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    } else {
+        r = checkName();  // committed to a file that no longer has its name: lost
     }
     m_inTransaction = false;
     return r;
 }
 
 Result KeyedFile::Rollback() {
+    WaitScope scope(*this);
     if (!m_inTransaction) {
         return failText(Result::Error, "no transaction");
     }
@@ -1339,6 +1572,7 @@ Result KeyedFile::Rollback() {
 }
 
 Result KeyedFile::RebuildKeys() {
+    WaitScope scope(*this);
     if (m_db == nullptr) {
         return failText(Result::NotOpen, "file not open");
     }

@@ -33,6 +33,17 @@
 //
 // Every statement is prepared once per connection with bound parameters; identifiers in the
 // SQL come only from the layout, which is checked when the KeyedFile is made.
+//
+// Locks: every wait for a lock is one attempt bounded by a wait (SetWait, Begin's, the open's);
+// while a connection waits, the lock-wait hook is told, once on and once off per operation, so
+// that the program can show that it is busy. A new file is built under a name of its own and
+// linked to its name when complete, so another copy sees no file or a whole one.
+//
+// Identity: an open file is known by its device and inode. Before and after every write the
+// name is looked up again; when it no longer leads to the open file (removed, or replaced by
+// another file) the write is refused with FileGone, so that nothing is reported written that
+// did not reach the file under its name. The journal beside the name is then released too: left
+// there, SQLite would read it as part of whatever file comes under the name next.
 
 #include <chrono>
 #include <cstddef>
@@ -63,11 +74,17 @@ enum class Result {
     CannotCreate,    // the file could not be created
     NoTransactions,  // the driver cannot frame transactions
     NotOpen,
+    FileGone,  // the open file is no longer the one under its name (removed or replaced)
     BadArgument,  // a malformed position, key value, option or layout
     Error,        // anything else; ErrorText() has the driver's text
 };
 
 const char* ResultName(Result result);
+
+// Told when a connection of this process begins to wait for a lock (true) and when the operation
+// that waited ends (false). Called on the waiting thread. Thread-safe to set.
+using LockWaitHook = void (*)(bool waiting);
+void SetLockWaitHook(LockWaitHook hook);
 
 enum class FieldKind { Int32, Text };
 
@@ -125,11 +142,13 @@ public:
     std::string FullName() const;
     static constexpr const char* kDefaultExtension = ".db";
 
-    // Options as text: "Recover=N" waits up to N seconds (0 to 3600) for a lock when opening;
-    // "Collation=NAME" is the collation of no-case keys in a file this connection creates
+    // Options as text: "Recover=N" waits up to N seconds (0 to 3600) for a lock when opening,
+    // but never longer than the wait of SetWait (SQLite's locks die with their process, so a
+    // lock is never stale, only held); "Collation=NAME" is the collation of no-case keys in a file this connection creates
     // ("root" unless set; a file already made keeps the one it records).
     Result SetOption(std::string_view option);
-    // The wait for a write lock of writes made outside an explicit transaction.
+    // The wait for a lock of writes made outside an explicit transaction, and the longest wait
+    // of an open.
     void SetWait(std::chrono::milliseconds wait) { m_wait = wait; }
 
     // Open checks the table's shape first. A file whose rows break what a record relies on
@@ -138,7 +157,11 @@ public:
     // ReadOnly for a ReadWrite open. A file that can be read but not written to here (a folder
     // that takes no new file, a full disk) gives ReadOnly too, and opens with ReadOnly access.
     virtual Result Open(Access access);
-    Result Create();  // creates the file empty (or opens it if another process just made it)
+    // Creates the file empty (or opens it if another process made it first).
+    Result Create();
+    // A file open read-only is opened again for writing, keeping the watch; the read-only
+    // connection stays when that fails.
+    virtual Result RegainWrite();
     void Close();
     bool IsOpen() const { return m_db != nullptr; }
     bool IsReadOnly() const { return m_readOnly; }
@@ -205,6 +228,22 @@ public:
     static bool ValidLayout(const Layout& layout);
 
 private:
+    // Tells the lock-wait hook when an operation that waited for a lock ends. Operations nest
+    // (Create opens); the outermost one ends the wait.
+    class WaitScope {
+    public:
+        explicit WaitScope(KeyedFile& file) : m_file(file), m_outer(!file.m_inScope) {
+            m_file.m_inScope = true;
+        }
+        ~WaitScope();
+        WaitScope(const WaitScope&) = delete;
+        WaitScope& operator=(const WaitScope&) = delete;
+
+    private:
+        KeyedFile& m_file;
+        bool m_outer;
+    };
+
     enum Stmt {
         kInsert,
         kUpdate,
@@ -252,7 +291,11 @@ private:
     Result fail(int code);
     bool tableReads();
     Result remakeIndexes();
-    Result connect(Access access, bool immutable);
+    Result connect(Access access, bool immutable, const std::string* path = nullptr);
+    Result createBeside();
+    Result checkName();
+    void releaseJournal();
+    static int busyHandler(void* self, int count);
     static bool cannotWrite(int code);
     Result checkShape();
     Result failText(Result result, std::string text);
@@ -283,6 +326,15 @@ private:
     std::vector<sqlite3_stmt*> m_statements;
     std::chrono::milliseconds m_wait = kDefaultWait;
     std::chrono::milliseconds m_openWait{250};
+    std::chrono::milliseconds m_lockWait{0};  // of the statement now running
+    std::chrono::steady_clock::time_point m_waitStart;
+    bool m_waiting = false;   // the hook was told of a wait that has not ended
+    bool m_inScope = false;   // an operation is under way (its end ends the wait)
+    bool m_building = false;  // a new file under its own name, not yet linked
+    std::string m_openPath;   // absolute, as opened
+    unsigned long long m_device = 0;
+    unsigned long long m_inode = 0;
+    unsigned long long m_journalInodes[2] = {0, 0};  // "-wal", "-shm" beside it, as opened
     bool m_readOnly = false;
     bool m_inTransaction = false;
     bool m_hasReservations = false;  // the file has the reservations table

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <fstream>
@@ -119,6 +120,7 @@ void KeyedFile::openReservations() {
 }
 
 Result KeyedFile::Reserve(const void* record) {
+    WaitScope scope(*this);
     if (!m_hasReservations || !self().Known()) {
         return Add(record);
     }
@@ -128,7 +130,7 @@ Result KeyedFile::Reserve(const void* record) {
             return Add(record);  // reports why
         }
         // Deferred: the write lock is taken by the add itself, with the wait.
-        sqlite3_busy_timeout(m_db, static_cast<int>(m_wait.count()));
+        m_lockWait = m_wait;
         if (Result r = exec("BEGIN"); r != Result::Ok) {
             return r;
         }
@@ -175,6 +177,7 @@ Result KeyedFile::unreserve(std::int64_t id) {
 }
 
 Result KeyedFile::SweepReservations(int* removed) {
+    WaitScope scope(*this);
     if (removed != nullptr) {
         *removed = 0;
     }
@@ -224,9 +227,9 @@ Result KeyedFile::SweepReservations(int* removed) {
     const std::string checkOwner = "SELECT pid, started FROM " + reservedTable() +
                                    " WHERE id = ?1 AND host = ?2";
     // A short wait: the sweep is done again by the next open if a writer holds the file now.
-    sqlite3_busy_timeout(m_db, 250);
+    m_lockWait = std::min(std::chrono::milliseconds(250), m_wait);
     Result r = exec("BEGIN IMMEDIATE");
-    sqlite3_busy_timeout(m_db, static_cast<int>(m_wait.count()));
+    m_lockWait = m_wait;
     if (r != Result::Ok) {
         return r;
     }

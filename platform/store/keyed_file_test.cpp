@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -411,6 +412,112 @@ TEST_F(KeyedFileTest, BeginGivesUpAfterItsWait) {
     EXPECT_EQ(f.Add(&r), Result::Busy);
     ASSERT_EQ(holder->Rollback(), Result::Ok);
     EXPECT_EQ(f.Add(&r), Result::Ok);
+}
+
+// The hook hears of each wait once, on and then off, around the operation that waited.
+std::atomic<int> g_waitsOn{0};
+std::atomic<int> g_waitsOff{0};
+void CountWaits(bool waiting) {
+    ++(waiting ? g_waitsOn : g_waitsOff);
+}
+
+TEST_F(KeyedFileTest, EveryLockWaitIsBoundedAndTold) {
+    auto holder = Created();
+    Rec r = Make(1, "A", "B");
+    ASSERT_EQ(holder->Add(&r), Result::Ok);
+    SetLockWaitHook(&CountWaits);
+    g_waitsOn = g_waitsOff = 0;
+    ASSERT_EQ(holder->Begin(std::chrono::milliseconds(0)), Result::Ok);
+    EXPECT_EQ(g_waitsOn, 0) << "no wait, nothing told";
+
+    KeyedFile f(TestLayout());
+    f.SetName(m_path);
+    f.SetWait(std::chrono::milliseconds(300));
+    ASSERT_EQ(f.SetOption("Recover=10"), Result::Ok);  // bounded by the wait above
+    ASSERT_EQ(f.Open(Access::ReadWrite), Result::Ok);
+    const auto start = std::chrono::steady_clock::now();
+    Rec r2 = Make(2, "C", "D");
+    EXPECT_EQ(f.Add(&r2), Result::Busy);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(g_waitsOn, 1);
+    EXPECT_EQ(g_waitsOff, 1);
+    ASSERT_EQ(holder->Rollback(), Result::Ok);
+
+    // A lock that keeps readers out: the open waits no longer than the wait either.
+    holder->Close();
+    f.Close();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((m_path + ".db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    const auto opening = std::chrono::steady_clock::now();
+    EXPECT_EQ(f.Open(Access::ReadWrite), Result::Busy);
+    EXPECT_LT(std::chrono::steady_clock::now() - opening, std::chrono::seconds(2));
+    EXPECT_EQ(g_waitsOn, g_waitsOff);
+    sqlite3_close(db);
+    SetLockWaitHook(nullptr);
+    EXPECT_EQ(f.Open(Access::ReadWrite), Result::Ok);
+}
+
+TEST_F(KeyedFileTest, RegainedWriteAccessKeepsTheWatch) {
+    auto other = Created();
+    Rec r = Make(1, "A", "B");
+    ASSERT_EQ(other->Add(&r), Result::Ok);
+    KeyedFile f(TestLayout());
+    f.SetName(m_path);
+    ASSERT_EQ(f.Open(Access::ReadOnly), Result::Ok);
+    Rec mine;
+    ASSERT_EQ(f.Get(1, &mine), Result::Ok);
+    EXPECT_EQ(f.Update(&mine), Result::ReadOnly);
+    Rec theirs = Make(1, "A", "Theirs");
+    ASSERT_EQ(other->Get(1, &mine), Result::Ok);
+    ASSERT_EQ(other->Update(&theirs), Result::Ok);
+    ASSERT_EQ(f.RegainWrite(), Result::Ok);
+    EXPECT_FALSE(f.IsReadOnly());
+    mine = Make(1, "A", "Mine");
+    EXPECT_EQ(f.Update(&mine), Result::ChangedByOther) << "the change read before is still seen";
+}
+
+// Removed or replaced under the open file: no write is made or reported done, and the journal
+// of the lost file is not left for the next file under the name.
+TEST_F(KeyedFileTest, FileNoLongerUnderItsNameTakesNoWrite) {
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "replaced" : "removed");
+        auto f = Created();
+        Rec r = Make(1, "A", "B");
+        ASSERT_EQ(f->Add(&r), Result::Ok);
+        ASSERT_EQ(f->Get(1, &r), Result::Ok);
+        const std::string db = m_path + ".db";
+        ASSERT_TRUE(fs::exists(db + "-wal"));
+        if (replace) {
+            KeyedFile made(TestLayout());
+            made.SetName(m_dir + "/made");
+            ASSERT_EQ(made.Create(), Result::Ok);
+            made.Close();
+            fs::rename(m_dir + "/made.db", db);
+        } else {
+            fs::remove(db);
+        }
+        Rec r2 = Make(2, "C", "D");
+        EXPECT_EQ(f->Add(&r2), Result::FileGone);
+        EXPECT_EQ(f->ErrorText(),
+                  replace ? "the file was replaced by another file" : "the file was removed");
+        EXPECT_FALSE(fs::exists(db + "-wal"));
+        EXPECT_EQ(f->Update(&r), Result::FileGone);
+        EXPECT_EQ(f->Begin(std::chrono::milliseconds(0)), Result::FileGone);
+        EXPECT_FALSE(f->InTransaction());
+        f->Close();
+
+        KeyedFile now(TestLayout());
+        now.SetName(m_path);
+        ASSERT_EQ(now.Create(), Result::Ok);
+        std::vector<Row> rows;
+        ASSERT_EQ(now.ReadPage(0, PageFrom::First, "", 10, rows), Result::Ok);
+        EXPECT_TRUE(rows.empty()) << "nothing of the lost file shows in the one under the name";
+        now.Close();
+        fs::remove(db);
+    }
 }
 
 TEST_F(KeyedFileTest, RollbackUndoesFramedWrites) {
