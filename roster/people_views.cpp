@@ -138,6 +138,8 @@ classes::FormFile::Result PeopleFormFile::Update() {
             return Result::ChangedByOther;
         case classes::FileResult::NotFound:
             return Result::DeletedByOther;
+        case classes::FileResult::Refused:
+            return Result::Refused;
         default:
             return Result::Failed;
     }

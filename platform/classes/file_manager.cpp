@@ -4,10 +4,16 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/runtime/busy.h"
+
 namespace classes {
 namespace {
 
 constexpr int kAutoIncAttempts = 3;
+
+bool isWrite(Use kind) {
+    return kind == Use::Insert || kind == Use::Change || kind == Use::Delete;
+}
 
 }  // namespace
 
@@ -43,7 +49,10 @@ void FileManager::Initialise(store::KeyedFile* file, ErrorManager* errors) {
     if (m_file != nullptr) {
         m_file->SetName(m_name);
         m_name = m_file->FullName();
+        m_file->SetWait(kTransactionWait);
     }
+    // A wait for a lock shows the busy cursor.
+    store::SetLockWaitHook(&rt::ShowBusy);
     m_initialised = true;
 }
 
@@ -72,6 +81,10 @@ void FileManager::noteError() {
     e.SetErrorCode(m_file != nullptr ? m_file->ErrorCode() : 0);
 }
 
+FileResult FileManager::TakeResult(store::Result r) {
+    return result(r);
+}
+
 FileResult FileManager::result(store::Result r) {
     m_last = r;
     switch (r) {
@@ -86,6 +99,16 @@ FileResult FileManager::result(store::Result r) {
         case store::Result::DuplicateKey:
             noteError();
             return FileResult::Duplicate;
+        case store::Result::ReadOnly:
+            noteError();
+            return FileResult::Refused;
+        case store::Result::FileGone:
+            // Written nowhere that anyone will read: this connection lets go of the file, and
+            // the next use opens whatever file is under the name now.
+            noteError();
+            m_file->Close();
+            m_reserved = 0;
+            return FileResult::Refused;
         default:
             noteError();
             return FileResult::Failed;
@@ -129,15 +152,37 @@ FileResult FileManager::DeclareUse(Use kind) {
         return FileResult::Failed;
     }
     if (IsOpen()) {
+        if (isWrite(kind) && m_file->IsReadOnly()) {
+            // Read-only because of a lock at the open, perhaps: a write tries once to regain
+            // write access, waiting no longer than one attempt.
+            const store::Result r = m_file->RegainWrite();
+            if (r != store::Result::Ok) {
+                noteError();
+                m_last = r;
+                return FileResult::Refused;
+            }
+        }
         return FileResult::Done;
     }
     if (m_openFailed) {
         // Reported once; every read of a browse would otherwise show the message again. The
-        // next user's Open tries again.
-        return FileResult::Failed;
+        // next user's Open tries again, and so does a write when a lock refused the open.
+        if (!m_openLocked || !isWrite(kind)) {
+            return FileResult::Failed;
+        }
+        const store::Result r = m_file->Open(store::Access::ReadWrite);
+        m_last = r;
+        if (r != store::Result::Ok) {
+            noteError();
+            return FileResult::Refused;
+        }
+        m_openFailed = false;
+        m_openLocked = false;
+        return FileResult::Done;
     }
     const FileResult r = openFile();
     m_openFailed = r != FileResult::Done;
+    m_openLocked = m_openFailed && m_last == store::Result::Busy;
     return r;
 }
 
@@ -189,6 +234,7 @@ FileResult FileManager::openFile() {
 FileResult FileManager::Open() {
     ++m_users;
     m_openFailed = false;
+    m_openLocked = false;
     return m_lazyOpen ? FileResult::Done : DeclareUse(Use::Open);
 }
 
@@ -259,8 +305,8 @@ FileResult FileManager::Insert() {
 }
 
 FileResult FileManager::TryUpdate() {
-    if (DeclareUse(Use::Change) != FileResult::Done) {
-        return FileResult::Failed;
+    if (const FileResult use = DeclareUse(Use::Change); use != FileResult::Done) {
+        return use == FileResult::Refused ? use : FileResult::Failed;
     }
     return result(withKeys([&] { return m_file->Update(m_buffer); }));
 }
@@ -299,8 +345,8 @@ FileResult FileManager::Update() {
 }
 
 FileResult FileManager::TryDelete() {
-    if (DeclareUse(Use::Delete) != FileResult::Done) {
-        return FileResult::Failed;
+    if (const FileResult use = DeclareUse(Use::Delete); use != FileResult::Done) {
+        return use == FileResult::Refused ? use : FileResult::Failed;
     }
     const FileResult r = result(withKeys([&] { return m_file->Delete(m_buffer); }));
     if (r == FileResult::Done && bufferId() == m_reserved) {
@@ -317,8 +363,9 @@ FileResult FileManager::Delete() {
     return r;
 }
 
-// One round of add-and-retry; true when a record was reserved.
-bool FileManager::attemptAutoInc(const KeyEntry& key) {
+// One round of add-and-retry. Only a number taken by another station is tried again at once;
+// any other failure ends the round, so that no wait for a lock is repeated unasked.
+FileManager::Round FileManager::attemptAutoInc(const KeyEntry& key) {
     for (int attempt = 0; attempt < kAutoIncAttempts; ++attempt) {
         ClearBuffer();
         std::string low;
@@ -332,35 +379,45 @@ bool FileManager::attemptAutoInc(const KeyEntry& key) {
                 Errors().SetFile(m_name);
                 Errors().SetErrorText("the highest identifier " + high + " is not a number");
                 m_last = store::Result::Error;
-                return false;
+                return Round::Refused;
             }
             next = highest + 1;
         } else if (range != store::Result::NotFound) {
-            result(range);
-            continue;
+            return result(range) == FileResult::Refused ? Round::Refused : Round::Failed;
         }
         if (next > std::numeric_limits<std::int32_t>::max()) {
             // Wrapping would give a negative number, and then the same one again.
             Errors().SetFile(m_name);
             Errors().SetErrorText("no identifier left above the highest one");
             m_last = store::Result::Error;
-            return false;
+            return Round::Refused;
         }
         setBufferId(static_cast<std::int32_t>(next));
         const store::Result r = withKeys([&] { return m_file->Reserve(m_buffer); });
         if (r == store::Result::Ok) {
             m_reserved = static_cast<std::int32_t>(next);
             m_last = r;
-            return true;
+            return Round::Reserved;
         }
-        result(r);
+        const FileResult failed = result(r);
+        if (failed == FileResult::Refused) {
+            return Round::Refused;
+        }
+        if (failed != FileResult::Duplicate) {
+            return Round::Failed;
+        }
         ++m_autoIncRetries;
     }
-    return false;
+    return Round::Failed;
 }
 
 FileResult FileManager::PrimeAutoInc() {
-    if (DeclareUse(Use::Insert) != FileResult::Done) {
+    const FileResult use = DeclareUse(Use::Insert);
+    if (use == FileResult::Refused) {
+        Errors().Throw(Msg::RecordInsertError);
+        return FileResult::Failed;
+    }
+    if (use != FileResult::Done) {
         return FileResult::Failed;
     }
     const KeyEntry* key = nullptr;
@@ -374,15 +431,31 @@ FileResult FileManager::PrimeAutoInc() {
         ClearBuffer();
         return FileResult::Done;
     }
-    while (!attemptAutoInc(*key)) {
+    for (;;) {
+        const Round round = attemptAutoInc(*key);
+        if (round == Round::Reserved) {
+            return FileResult::Done;
+        }
         Errors().SetFile(m_name);
+        if (round == Round::Refused) {
+            // Trying again cannot help: said once, and the insert is not begun.
+            Errors().Throw(Msg::RecordInsertError);
+            ClearBuffer();
+            return FileResult::Failed;
+        }
         Errors().SetKey(key->description);
         if (Errors().Throw(Msg::AutoIncrementError) != rt::ButtonYes) {
             ClearBuffer();
             return FileResult::Failed;
         }
+        if (const FileResult again = DeclareUse(Use::Insert); again != FileResult::Done) {
+            if (again == FileResult::Refused) {
+                Errors().Throw(Msg::RecordInsertError);
+            }
+            ClearBuffer();
+            return FileResult::Failed;
+        }
     }
-    return FileResult::Done;
 }
 
 FileResult FileManager::CancelAutoInc() {

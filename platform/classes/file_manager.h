@@ -8,6 +8,7 @@
 // the driver's text in the thread's ErrorStatus and return the result, so that the caller (the
 // relation manager) can end a transaction before any message box is shown.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,7 +27,11 @@ enum class FileResult {
     Cancelled,  // the transaction could not be framed, or the user gave up
     NotFound,
     Duplicate,
+    Refused,  // the file takes no writes now (read-only, locked, or no longer under its name)
 };
+
+// The platform's bound of every wait for a lock: one attempt of an open, a write, a transaction.
+inline constexpr std::chrono::milliseconds kTransactionWait{2000};
 
 // What an operation is about to do with the file (DeclareUse).
 enum class Use { Initialise, Open, Read, Insert, Change, Delete };
@@ -61,7 +66,9 @@ public:
 
     // Declares the use an operation is about to make of the file; opens it physically when it
     // is not yet open. Done (0) when the file can be used. A refused open is reported once:
-    // later uses fail quietly until the next Open of a user tries again.
+    // later uses fail quietly until the next Open of a user tries again, or, when a lock refused
+    // it, until the next write tries once more. A write to a file open read-only first tries to
+    // regain write access; Refused (quiet, the write reports it) when it cannot.
     virtual FileResult DeclareUse(Use kind);
 
     // Users: Open counts one more (and opens at once unless lazy); the last Close closes.
@@ -87,7 +94,9 @@ public:
 
     // Auto-numbering: clears the buffer, gives it the highest number plus one and adds it at
     // once, retrying on a duplicate; after three failed adds asks "Auto Increment Error" (Yes:
-    // three more). Done with the record reserved; Failed when abandoned.
+    // three more), and so after a lock held past its wait. A file that takes no writes is
+    // reported once as "Record Insert Error", with no question. Done with the record reserved;
+    // Failed when abandoned.
     FileResult PrimeAutoInc();
     // Removes the record reserved by PrimeAutoInc (an insert cancelled).
     FileResult CancelAutoInc();
@@ -112,6 +121,10 @@ public:
     // when the rebuild fails. Never called inside a transaction.
     bool RepairKeys();
 
+    // Takes a result of the driver as this manager's own: the thread's error fields, and a file
+    // that is no longer under its name let go. Refused for a file that takes no writes.
+    FileResult TakeResult(store::Result r);
+
     store::KeyedFile* File() const { return m_file; }
     ErrorManager& Errors() const;
     store::Result LastResult() const { return m_last; }
@@ -133,7 +146,8 @@ private:
     void noteError();
     std::int32_t bufferId() const;
     void setBufferId(std::int32_t id);
-    bool attemptAutoInc(const KeyEntry& key);
+    enum class Round { Reserved, Failed, Refused };
+    Round attemptAutoInc(const KeyEntry& key);
 
     void* m_buffer = nullptr;
     std::size_t m_length = 0;
@@ -146,6 +160,7 @@ private:
     int m_lockRecover = 0;
     int m_users = 0;
     bool m_openFailed = false;  // the last open was refused and reported
+    bool m_openLocked = false;  // ... because of a lock another program held
     std::vector<KeyEntry> m_keys;
     std::int32_t m_reserved = 0;  // id of the record reserved by auto-numbering
     int m_autoIncRetries = 0;

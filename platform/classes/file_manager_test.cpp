@@ -81,6 +81,9 @@ public:
         }
         return r;
     }
+    store::Result RegainWrite() override {
+        return refuseWrite && IsReadOnly() ? store::Result::ReadOnly : KeyedFile::RegainWrite();
+    }
     store::Result RebuildKeys() override {
         return failRebuild ? store::Result::Error : KeyedFile::RebuildKeys();
     }
@@ -263,6 +266,29 @@ TEST_F(FileManagerTest, ReadOnlyFileIsOpenedForReading) {
     EXPECT_EQ(m_manager.Get(1), FileResult::Done);
     EXPECT_EQ(m_manager.Insert(), FileResult::Failed);
     EXPECT_EQ(m_boxes.Captions().back(), "Record Insert Error");
+}
+
+// A copy that ended up read-only says so once per action, however often the person answers
+// Yes, and asks no "Try Again?" that cannot help.
+TEST_F(FileManagerTest, ReadOnlyCopySaysSoOncePerAction) {
+    ASSERT_EQ(m_manager.PrimeAutoInc(), FileResult::Done);
+    m_manager.TearDown();
+    m_file.refuseWrite = true;
+    ASSERT_EQ(m_manager.DeclareUse(Use::Open), FileResult::Done);
+    m_boxes.Clear();
+    for (int i = 0; i < 10; ++i) {
+        m_boxes.Answer(rt::ButtonYes);
+    }
+    RelationManager relation;
+    relation.SetUp(&m_manager, true);
+    EXPECT_EQ(m_manager.PrimeAutoInc(), FileResult::Failed);
+    ASSERT_EQ(m_manager.Get(1), FileResult::Done);
+    EXPECT_EQ(relation.Update(), FileResult::Refused);
+    EXPECT_EQ(relation.Delete(), FileResult::Refused);
+    EXPECT_EQ(m_boxes.Captions(),
+              (std::vector<std::string>{"Record Insert Error", "Record was not updated",
+                                        "Record Delete Error"}));
+    EXPECT_EQ(m_file.adds, 1) << "no add was tried on the read-only file";
 }
 
 // A lock held past the recover time refuses the open; the open then goes read-only.

@@ -53,6 +53,9 @@ FileResult RelationManager::begin(bool& framed) {
         m_framing = false;
         return FileResult::Done;
     }
+    if (r == store::Result::ReadOnly || r == store::Result::FileGone) {
+        return m_file->TakeResult(r);  // no transaction can help: the write reports it
+    }
     ErrorManager& e = m_file->Errors();
     e.SetFile(m_file->Name());
     e.SetErrorText(file->ErrorText());
@@ -78,20 +81,27 @@ FileResult RelationManager::framedWrite(Use use, FileResult (FileManager::*write
 
 FileResult RelationManager::framedOnce(Use use, FileResult (FileManager::*write)(), bool& written) {
     written = false;
-    if (m_file == nullptr || m_file->DeclareUse(use) != FileResult::Done) {
+    if (m_file == nullptr) {
         return FileResult::Failed;
+    }
+    if (const FileResult u = m_file->DeclareUse(use); u != FileResult::Done) {
+        written = u == FileResult::Refused;  // said once, by the write's own message
+        return u;
     }
     bool framed = false;
     if (FileResult b = begin(framed); b != FileResult::Done) {
+        written = b == FileResult::Refused;
         return b;
     }
     written = true;
     FileResult r = (m_file->*write)();
     if (framed) {
         if (r == FileResult::Done) {
-            if (m_file->File()->Commit() != store::Result::Ok) {
-                m_file->Errors().SetErrorText(m_file->File()->ErrorText());
-                r = FileResult::Failed;
+            if (const store::Result c = m_file->File()->Commit(); c != store::Result::Ok) {
+                r = m_file->TakeResult(c);
+                if (r != FileResult::Refused) {
+                    r = FileResult::Failed;
+                }
             }
         } else {
             m_file->File()->Rollback();

@@ -16,8 +16,6 @@
 
 namespace classes {
 
-inline constexpr std::chrono::milliseconds kTransactionWait{2000};
-
 class RelationManager {
 public:
     RelationManager() = default;

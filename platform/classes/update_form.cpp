@@ -92,6 +92,11 @@ void UpdateForm::save() {
             stayOnFirstField();
             return;
         }
+        if (result == FormFile::Result::Refused) {
+            // Said once by the write; the typing stays for the person to keep or cancel.
+            stayOnFirstField();
+            return;
+        }
         switch (errors.Throw(Msg::RetryUpdate)) {
             case rt::ButtonYes:
                 continue;

@@ -17,7 +17,9 @@ namespace classes {
 // The files behind a form: the record buffer and the writes, as the form needs them.
 class FormFile {
 public:
-    enum class Result { Ok, ChangedByOther, DeletedByOther, Failed };
+    // DeletedByOther: the record is gone from the file. Refused: the file takes no writes now
+    // (read-only, or no longer under its name); trying again at once cannot help.
+    enum class Result { Ok, ChangedByOther, DeletedByOther, Failed, Refused };
 
     virtual ~FormFile() = default;
     virtual void SaveBuffer() = 0;     // keep a copy of the record buffer

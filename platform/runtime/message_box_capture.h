@@ -34,6 +34,10 @@ public:
         std::lock_guard guard(m_lock);
         m_answers.push_back(b);
     }
+    void Clear() {
+        std::lock_guard guard(m_lock);
+        m_shown.clear();
+    }
     std::vector<std::string> Shown() {
         std::lock_guard guard(m_lock);
         return m_shown;
