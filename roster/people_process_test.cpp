@@ -1,6 +1,7 @@
 // The people file shared by several processes: the worker program is the other station.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <cstring>
 #include <map>
 #include <set>
@@ -28,10 +30,10 @@ using classes::FileResult;
 // One worker process, its stdin and stdout on pipes.
 class Worker {
 public:
-    explicit Worker(std::vector<std::string> args) {
+    explicit Worker(std::vector<std::string> args, const std::string& folder = {}) {
         int in[2];
         int out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) {
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {  // not into later workers
             return;
         }
         posix_spawn_file_actions_t actions;
@@ -40,6 +42,9 @@ public:
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_addclose(&actions, in[1]);
         posix_spawn_file_actions_addclose(&actions, out[0]);
+        if (!folder.empty()) {
+            posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        }
         args.insert(args.begin(), PEOPLE_WORKER);
         std::vector<char*> argv;
         for (std::string& a : args) {
@@ -83,6 +88,12 @@ public:
             out.push_back(l);
         }
         return out;
+    }
+    void Send(const std::string& line) {
+        const std::string l = line + "\n";
+        if (m_stdin >= 0) {
+            EXPECT_EQ(write(m_stdin, l.data(), l.size()), static_cast<ssize_t>(l.size()));
+        }
     }
     void CloseInput() {
         if (m_stdin >= 0) {
@@ -294,6 +305,195 @@ TEST_F(PeopleProcessTest, ProcessKilledMidWriteLeavesEveryCompletedWrite) {
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), "ok");
     sqlite3_finalize(s);
     sqlite3_close(db);
+}
+
+using Clock = std::chrono::steady_clock;
+
+std::chrono::milliseconds Since(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+}
+
+// The file removed, or replaced by another, while this copy has it open: the write lands in
+// neither file and says so once; the next action works on the file under the name, as a new
+// start would.
+TEST_F(PeopleProcessTest, FileRemovedOrReplacedTakesNoWrite) {
+    namespace fs = std::filesystem;
+    struct Case {
+        bool replace;
+        bool insert;  // else a change
+    };
+    for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
+        SCOPED_TRACE(std::string(c.replace ? "replaced, " : "removed, ") +
+                     (c.insert ? "insert" : "change"));
+        const std::int32_t ann = InsertPerson("Ann", "Before");
+        ASSERT_EQ(AccessPeople()->Get(ann), FileResult::Done);  // the form's read
+        if (c.replace) {
+            fs::create_directory("other");
+            Worker maker({"insert", "1", "2"}, m_dir.Path() + "/other");
+            maker.Lines();
+            ASSERT_EQ(WEXITSTATUS(maker.Wait()), 0);
+            fs::rename("other/people.db", "people.db");
+        } else {
+            fs::remove("people.db");
+        }
+        const std::string why =
+            c.replace ? "the file was replaced by another file" : "the file was removed";
+
+        if (c.insert) {
+            EXPECT_EQ(AccessPeople()->PrimeAutoInc(), FileResult::Failed);
+        } else {
+            SetLastName(People(), "Changed");
+            EXPECT_EQ(RelatePeople()->Update(), FileResult::Refused);
+        }
+        const auto shown = m_boxes.Shown();
+        ASSERT_EQ(shown.size(), 1u) << "said once";
+        if (c.insert) {
+            EXPECT_EQ(shown[0], "Record Insert Error / An error was experienced during the "
+                                "creation of a record.\nFile: " +
+                                    m_dir.Path() + "/people.db\nError: " + why + ".");
+        } else {
+            EXPECT_EQ(shown[0], "Record was not updated / An error (" + why +
+                                    ") was experienced when making changes to the " +
+                                    m_dir.Path() + "/people.db file.");
+        }
+
+        // What another copy finds under the name: the other file as it was made, or nothing.
+        Worker reader({"list"});
+        const auto listed = reader.Lines();
+        EXPECT_EQ(listed, c.replace ? (std::vector<std::string>{"id 1 T0-0", "id 2 T0-1"})
+                                    : std::vector<std::string>{});
+        reader.Wait();
+
+        const std::int32_t bob = InsertPerson("Bob", "After");
+        EXPECT_EQ(bob, c.replace ? 3 : 1);
+        EXPECT_EQ(All().size(), c.replace ? 3u : 1u);
+        EXPECT_EQ(m_boxes.Shown().size(), 1u);
+
+        RelatePeople()->Close();
+        FileTearDown();
+        fs::remove_all("other");
+        for (const char* f : {"people.db", "people.db-wal", "people.db-shm"}) {
+            fs::remove(f);
+        }
+        m_boxes.Clear();
+        FileSetUp();
+        ASSERT_EQ(RelatePeople()->Open(), FileResult::Done);
+    }
+}
+
+// Copies started at the same moment on an empty folder: each finds the file whole, opens it
+// for writing and inserts, with no message. Repeated often enough to meet a race of one run in
+// a hundred (a file built in place failed here in about one round of 30). Each round makes a
+// file, so the rounds cost the disk's syncs.
+TEST_F(PeopleProcessTest, CopiesStartingTogetherOnAnEmptyFolderAllOpenIt) {
+    RelatePeople()->Close();
+    namespace fs = std::filesystem;
+    struct Case {
+        int copies;
+        int rounds;
+    };
+    for (const Case c : {Case{2, 200}, Case{8, 30}}) {
+        SCOPED_TRACE(std::to_string(c.copies) + " copies");
+        std::vector<std::unique_ptr<Worker>> copies;
+        for (int i = 0; i < c.copies; ++i) {
+            copies.push_back(std::make_unique<Worker>(std::vector<std::string>{"start"}));
+            ASSERT_TRUE(copies.back()->Started());
+        }
+        int failures = 0;
+        for (int round = 0; round < c.rounds && failures < 5; ++round) {
+            const std::string folder =
+                m_dir.Path() + "/start" + std::to_string(c.copies) + "-" + std::to_string(round);
+            fs::create_directory(folder);
+            for (auto& copy : copies) {
+                copy->Send(folder);
+            }
+            for (auto& copy : copies) {
+                const std::string said = copy->Line();
+                if (said != "ok") {
+                    ++failures;
+                    ADD_FAILURE() << "round " << round << ": " << said;
+                }
+            }
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open_v2((folder + "/people.db").c_str(), &db, SQLITE_OPEN_READONLY,
+                                      nullptr),
+                      SQLITE_OK);
+            sqlite3_stmt* s = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*), max(id) FROM people", -1, &s,
+                                         nullptr),
+                      SQLITE_OK);
+            ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+            EXPECT_EQ(sqlite3_column_int(s, 0), c.copies) << "round " << round;
+            EXPECT_EQ(sqlite3_column_int(s, 1), c.copies) << "round " << round;
+            sqlite3_finalize(s);
+            sqlite3_close(db);
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                const std::string name = entry.path().filename().string();
+                EXPECT_TRUE(name.rfind("people.db", 0) == 0 &&
+                            name.find(".new-") == std::string::npos)
+                    << "left behind: " << name;
+            }
+        }
+        for (auto& copy : copies) {
+            copy->CloseInput();
+            EXPECT_EQ(WEXITSTATUS(copy->Wait()), 0);
+        }
+    }
+    ASSERT_EQ(RelatePeople()->Open(), FileResult::Done);
+}
+
+// Another program holds the file's lock while this copy inserts, changes and starts: every
+// wait ends within its bound, says why, and once the lock is gone the next action works.
+TEST_F(PeopleProcessTest, LockHeldByAnotherProgramIsWaitedForWithinABound) {
+    constexpr auto kBound = std::chrono::milliseconds(3500);  // the 2 s wait, on a busy machine
+    const std::int32_t ann = InsertPerson("Ann", "Before");
+    {
+        Worker holder({"hold"});
+        ASSERT_EQ(holder.Line(), "held");
+        m_boxes.Answer(rt::ButtonNo);  // not again
+        auto start = Clock::now();
+        EXPECT_EQ(AccessPeople()->PrimeAutoInc(), FileResult::Failed);
+        EXPECT_LT(Since(start), kBound);
+        EXPECT_GE(Since(start), std::chrono::milliseconds(1900));
+        ASSERT_EQ(AccessPeople()->Get(ann), FileResult::Done);
+        SetLastName(People(), "Changed");
+        start = Clock::now();
+        EXPECT_EQ(RelatePeople()->Update(), FileResult::Cancelled);
+        EXPECT_LT(Since(start), kBound);
+        const auto captions = m_boxes.Captions();
+        EXPECT_EQ(captions,
+                  (std::vector<std::string>{"Auto Increment Error", "Transaction cancelled"}));
+        EXPECT_NE(m_boxes.Shown()[0].find("database is locked"), std::string::npos);
+        holder.CloseInput();
+        holder.Wait();
+    }
+    // Released: the same managers insert and change at once.
+    EXPECT_EQ(InsertPerson("Bob", "Released"), ann + 1);
+    ASSERT_EQ(AccessPeople()->Get(ann), FileResult::Done);
+    SetLastName(People(), "Changed");
+    EXPECT_EQ(RelatePeople()->Update(), FileResult::Done);
+
+    // A start while a lock keeps even readers out: each attempt is bounded and the program
+    // comes up; the first insert after the release works without a restart.
+    RelatePeople()->Close();
+    FileTearDown();
+    m_boxes.Clear();
+    {
+        Worker holder({"hold", "exclusive"});
+        ASSERT_EQ(holder.Line(), "held");
+        FileSetUp();
+        const auto start = Clock::now();
+        EXPECT_EQ(RelatePeople()->Open(), FileResult::Failed);
+        // Three attempts: the first short, then the recovering one and the read-only one.
+        EXPECT_LT(Since(start), 3 * kBound);
+        EXPECT_EQ(m_boxes.Captions(),
+                  (std::vector<std::string>{"Access Denied", "File Access Error"}));
+        holder.CloseInput();
+        holder.Wait();
+    }
+    EXPECT_EQ(InsertPerson("Cy", "AfterStart"), ann + 2);
+    EXPECT_EQ(All().size(), 3u);
+    EXPECT_EQ(m_boxes.Shown().size(), 2u);
 }
 
 }  // namespace

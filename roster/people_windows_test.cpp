@@ -1,6 +1,7 @@
 // The browse and the form through the test display, on a people file in a temporary folder.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <thread>
@@ -530,6 +531,52 @@ TEST_F(RosterWindows, ChangeOfAPersonDeletedMeanwhileIsAddedAnewOrDiscarded) {
         }
         m_driver.Close(kBrowse);
     }
+}
+
+// Another program holds the write lock at Insert: the busy cursor shows while the copy waits,
+// the question comes once the wait is over, and after the release Yes opens the form.
+TEST_F(RosterWindows, InsertUnderAHeldLockShowsBusyThenWorksOnceReleased) {
+    seed({{1, "Ann", "Lee", "F"}});
+    startMain();
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open("people.db", &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const int shown = m_driver.BusyCursorShown();
+    m_driver.Press(kBrowse, "?INSERT:4");
+    ASSERT_EQ(m_driver.PendingMessages().size(), 1u);
+    EXPECT_EQ(m_driver.PendingMessages()[0].caption, "Auto Increment Error");
+    EXPECT_EQ(m_driver.BusyCursorShown(), shown + 1) << "busy while it waited";
+    EXPECT_FALSE(m_driver.BusyCursor()) << "not while the question waits";
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    m_driver.Answer(rt::ButtonYes);
+    ASSERT_TRUE(m_driver.IsOpen(kForm));
+    EXPECT_EQ(m_driver.Text(kForm, "?PEO:ID"), "2");
+    m_driver.Type(kForm, "?PEO:LASTNAME", "Late");
+    m_driver.Press(kForm, "?OK");
+    EXPECT_FALSE(m_driver.IsOpen(kForm));
+    EXPECT_EQ(OtherStation().Find(2)->last, "Late");
+}
+
+// The file removed while a change is typed: OK says so once, asks nothing that cannot help,
+// and leaves the form with the typing; the person cancels.
+TEST_F(RosterWindows, ChangeOfARemovedFileSaysSoOnce) {
+    seed({{1, "Ann", "Lee", "F"}});
+    startMain();
+    m_driver.Press(kBrowse, "?CHANGE:4");
+    m_driver.Type(kForm, "?PEO:LASTNAME", "Lost");
+    std::filesystem::remove("people.db");
+    m_driver.Press(kForm, "?OK");
+    ASSERT_EQ(m_driver.PendingMessages().size(), 1u);
+    EXPECT_EQ(m_driver.PendingMessages()[0].caption, "Record was not updated");
+    EXPECT_NE(m_driver.PendingMessages()[0].text.find("the file was removed"), std::string::npos);
+    m_driver.Answer(rt::ButtonOk);
+    EXPECT_TRUE(m_driver.PendingMessages().empty());
+    ASSERT_TRUE(m_driver.IsOpen(kForm));
+    EXPECT_EQ(m_driver.Text(kForm, "?PEO:LASTNAME"), "Lost");
+    m_driver.Press(kForm, "?CANCEL");
+    m_driver.Answer(rt::ButtonYes);  // the changes will be lost
+    EXPECT_FALSE(m_driver.IsOpen(kForm));
 }
 
 TEST_F(RosterWindows, GainFocusGreetsEveryActivationOnce) {

@@ -6,14 +6,23 @@
 //   people_worker update THREADS ROUNDS ID...  read, add one to the first name, save; then
 //                                          "landed N" and "changed N"
 //   people_worker change ID LASTNAME       one change of a record; "done" or "failed"
-//   people_worker hold                     holds the write lock until stdin closes; "held"
+//   people_worker hold [exclusive]         holds the write lock (exclusive: a lock that keeps
+//                                          readers out too) until stdin closes; "held"
 //   people_worker crash                    inserts until killed; "committed N" after each
+//   people_worker start                    for each folder read from stdin: starts as the
+//                                          program does on it and inserts one person; "ok" or
+//                                          "failed", then "boxes N" with the captions shown
+//   people_worker list                     the identifiers and last names of the file, "id
+//                                          N NAME" lines
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iostream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -26,6 +35,8 @@ namespace {
 
 std::mutex g_out;
 std::atomic<int> g_questions{0};
+std::mutex g_boxLock;
+std::vector<std::string> g_boxes;  // GUARDED_BY(g_boxLock) captions shown
 
 void Say(const std::string& line) {
     std::lock_guard guard(g_out);
@@ -36,6 +47,10 @@ void Say(const std::string& line) {
 // Answers like a patient user: Yes to "Try Again?", OK to the rest.
 void AnswerBoxes() {
     rt::SetMessageBoxHandler([](const rt::MessageRequest& r) {
+        {
+            std::lock_guard guard(g_boxLock);
+            g_boxes.push_back(r.caption);
+        }
         if (r.caption == "Auto Increment Error") {
             ++g_questions;
             return rt::ButtonYes;
@@ -164,6 +179,71 @@ int Hold() {
     return 0;
 }
 
+// As another program may: its connection keeps the file's lock, and so keeps readers out.
+int HoldExclusive() {
+    sqlite3* db = nullptr;
+    if (sqlite3_open("people.db", &db) != SQLITE_OK ||
+        sqlite3_exec(db,
+                     "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;"
+                     " UPDATE people SET gender = gender WHERE id = 0; COMMIT;",
+                     nullptr, nullptr, nullptr) != SQLITE_OK) {
+        Say(std::string("failed ") + sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return 1;
+    }
+    Say("held");
+    char c = 0;
+    while (read(0, &c, 1) > 0) {
+    }
+    sqlite3_close(db);
+    return 0;
+}
+
+// One start of the program on each folder named on stdin, at the moment the line arrives.
+int Start() {
+    for (std::string folder; std::getline(std::cin, folder);) {
+        {
+            std::lock_guard guard(g_boxLock);
+            g_boxes.clear();
+        }
+        bool ok = chdir(folder.c_str()) == 0;
+        roster::FileSetUp();
+        ok = ok && roster::RelatePeople()->Open() == classes::FileResult::Done;
+        roster::PeopleFileManager& access = *roster::AccessPeople();
+        ok = ok && access.PrimeAutoInc() == classes::FileResult::Done;
+        if (ok) {
+            roster::SetLastName(roster::People(), "Copy" + std::to_string(getpid()));
+            ok = roster::RelatePeople()->Insert() == classes::FileResult::Done;
+        }
+        roster::RelatePeople()->Close();
+        roster::FileTearDown();
+        std::string boxes;
+        {
+            std::lock_guard guard(g_boxLock);
+            for (const std::string& b : g_boxes) {
+                boxes += " " + b;
+            }
+        }
+        Say(std::string(ok ? "ok" : "failed") + boxes);
+    }
+    return 0;
+}
+
+int List() {
+    roster::FileSetUp();
+    roster::RelatePeople()->Open();
+    std::vector<store::Row> rows;
+    roster::AccessPeople()->ReadPage(roster::KeyId, store::PageFrom::First, "", 100000, rows);
+    for (const store::Row& row : rows) {
+        roster::PeopleRecord r;
+        std::memcpy(&r, row.record.data(), sizeof r);
+        Say("id " + std::to_string(std::int32_t{r.ID}) + " " + roster::LastName(r));
+    }
+    roster::RelatePeople()->Close();
+    roster::FileTearDown();
+    return 0;
+}
+
 int Crash() {
     roster::FileSetUp();
     roster::PeopleRelationManager& relate = *roster::RelatePeople();
@@ -205,9 +285,18 @@ int main(int argc, char** argv) {
     if (args.size() == 1 && args[0] == "hold") {
         return Hold();
     }
+    if (args.size() == 2 && args[0] == "hold" && args[1] == "exclusive") {
+        return HoldExclusive();
+    }
+    if (args.size() == 1 && args[0] == "start") {
+        return Start();
+    }
+    if (args.size() == 1 && args[0] == "list") {
+        return List();
+    }
     if (args.size() == 1 && args[0] == "crash") {
         return Crash();
     }
-    std::fputs("usage: people_worker insert|update|change|hold|crash ...\n", stderr);
+    std::fputs("usage: people_worker insert|update|change|hold|crash|start|list ...\n", stderr);
     return 2;
 }
