@@ -72,6 +72,7 @@ int Insert(int threads, int count) {
             roster::PeopleFileManager& access = *roster::AccessPeople();
             for (int i = 0; i < count; ++i) {
                 if (access.PrimeAutoInc() != classes::FileResult::Done) {
+                    Say("failed " + access.Errors().Status().errorText);
                     ok = false;
                     break;
                 }
@@ -79,7 +80,15 @@ int Insert(int threads, int count) {
                 roster::SetFirstName(p, "P" + std::to_string(getpid()));
                 roster::SetLastName(p, "T" + std::to_string(t) + "-" + std::to_string(i));
                 roster::SetGender(p, "x");
-                if (relate.Insert() != classes::FileResult::Done) {
+                // A save that waited past the transaction wait says so and leaves the form
+                // open; a patient user presses OK again.
+                int saves = 1;
+                classes::FileResult saved;
+                while ((saved = relate.Insert()) != classes::FileResult::Done && saves < 5) {
+                    ++saves;
+                }
+                if (saved != classes::FileResult::Done) {
+                    Say("failed " + roster::AccessPeople()->Errors().Status().errorText);
                     ok = false;
                     break;
                 }

@@ -379,7 +379,7 @@ FileManager::Round FileManager::attemptAutoInc(const KeyEntry& key) {
                 Errors().SetFile(m_name);
                 Errors().SetErrorText("the highest identifier " + high + " is not a number");
                 m_last = store::Result::Error;
-                return Round::Refused;
+                return Round::Failed;
             }
             next = highest + 1;
         } else if (range != store::Result::NotFound) {
@@ -390,7 +390,7 @@ FileManager::Round FileManager::attemptAutoInc(const KeyEntry& key) {
             Errors().SetFile(m_name);
             Errors().SetErrorText("no identifier left above the highest one");
             m_last = store::Result::Error;
-            return Round::Refused;
+            return Round::Failed;
         }
         setBufferId(static_cast<std::int32_t>(next));
         const store::Result r = withKeys([&] { return m_file->Reserve(m_buffer); });
