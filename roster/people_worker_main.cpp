@@ -132,7 +132,14 @@ int Update(int threads, int rounds, const std::vector<int>& ids) {
                 roster::PeopleRecord& p = roster::People();
                 const int value = std::atoi(roster::FirstName(p).c_str());
                 roster::SetFirstName(p, std::to_string(value + 1));
-                switch (relate.Update()) {
+                // A save that could not get the lock within the transaction wait asks "try
+                // to save again?"; a patient user says Yes.
+                classes::FileResult saved = relate.Update();
+                for (int again = 0; again < 4 && saved == classes::FileResult::Cancelled;
+                     ++again) {
+                    saved = relate.Update();
+                }
+                switch (saved) {
                     case classes::FileResult::Done:
                         ++landed;
                         break;
