@@ -9,6 +9,7 @@
 #include "platform/classes/settings_manager.h"
 #include "platform/display/keys.h"
 #include "platform/display/test/test_driver.h"
+#include "platform/runtime/program.h"
 #include "roster/people_browse.h"
 #include "roster/people_file.h"
 #include "roster/people_record.h"
@@ -577,6 +578,26 @@ TEST_F(RosterWindows, ChangeOfARemovedFileSaysSoOnce) {
     m_driver.Press(kForm, "?CANCEL");
     m_driver.Answer(rt::ButtonYes);  // the changes will be lost
     EXPECT_FALSE(m_driver.IsOpen(kForm));
+}
+
+// Asked to end from outside (a signal, the session ending), a form with typing closes without a
+// question, as if cancelled: the number reserved for its insert is freed and nothing is written.
+TEST_F(RosterWindows, AskedToEndTheFormClosesUnaskedAndFreesItsNumber) {
+    seed({{1, "Ann", "Lee", "F"}});
+    startMain();
+    m_driver.Press(kBrowse, "?INSERT:4");
+    m_driver.Type(kForm, "?PEO:FIRSTNAME", "Alan");
+    EXPECT_EQ(OtherStation().Count(), 2);
+    struct Withdraw {
+        ~Withdraw() { rt::WithdrawEndRequest(); }
+    } withdraw;
+    rt::RequestEnd();
+    m_driver.Close(kForm);
+    EXPECT_FALSE(m_driver.IsOpen(kForm));
+    EXPECT_TRUE(m_driver.PendingMessages().empty());
+    EXPECT_EQ(OtherStation().Count(), 1);
+    m_driver.Close(kBrowse);
+    EXPECT_FALSE(m_driver.IsOpen(kBrowse));
 }
 
 TEST_F(RosterWindows, GainFocusGreetsEveryActivationOnce) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/classes/error_manager.h"
+#include "platform/runtime/program.h"
 
 namespace classes {
 
@@ -145,11 +146,14 @@ bool UpdateForm::cancelAllowed() {
     }
     ErrorManager& errors = m_manager->errors ? *m_manager->errors : GlobalErrors();
     m_manager->response = RequestCancelled;
-    if (m_file->BufferChanged() && errors.Throw(Msg::ConfirmCancel) != rt::ButtonYes) {
+    // A program asked to end closes without asking: what was typed was never confirmed.
+    const bool ending = rt::EndRequested();
+    if (!ending && m_file->BufferChanged() && errors.Throw(Msg::ConfirmCancel) != rt::ButtonYes) {
         stayOnFirstField();
         return false;
     }
-    if (m_request == InsertRecord && !m_file->CancelAutoInc()) {
+    // A reservation that cannot be removed now goes at a later open, once this process is gone.
+    if (m_request == InsertRecord && !m_file->CancelAutoInc() && !ending) {
         stayOnFirstField();
         return false;
     }

@@ -18,8 +18,21 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
     return handler;
 }
 
+Button WayOut(const MessageRequest& request) {
+    if (request.buttons & ButtonCancel) {
+        return ButtonCancel;
+    }
+    if (request.buttons & ButtonNo) {
+        return ButtonNo;
+    }
+    return request.defaultButton;
+}
+
 Button ShowMessage(MessageRequest request) {
     request.thread = ThreadNumber();
+    if (EndRequested()) {
+        return WayOut(request);
+    }
     MessageBoxHandler handler;
     {
         std::lock_guard guard(g_lock);
@@ -28,7 +41,9 @@ Button ShowMessage(MessageRequest request) {
     if (!handler) {
         return request.defaultButton;
     }
-    return handler(request);
+    const Button answer = handler(request);
+    // A box closed because the program is ending was not answered by its user.
+    return EndRequested() ? WayOut(request) : answer;
 }
 
 }  // namespace rt

@@ -1,7 +1,9 @@
 #pragma once
 // The message-box call. A message box blocks only the calling thread until it is answered.
 // The display installs the handler that shows real boxes; tests install a stand-in that answers.
-// Without a handler a box is answered at once with its default button.
+// Without a handler a box is answered at once with its default button. Once the program is asked
+// to end (rt::RequestEnd), a box is answered at once with its way out: Cancel, else No, else
+// its default button, so no question can hold the program up or start a write.
 
 #include <functional>
 #include <string>
@@ -35,5 +37,6 @@ using MessageBoxHandler = std::function<Button(const MessageRequest&)>;
 // Replaces the process's handler; returns the previous one. Thread-safe.
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 Button ShowMessage(MessageRequest request);
+Button WayOut(const MessageRequest& request);
 
 }  // namespace rt

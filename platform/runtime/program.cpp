@@ -127,6 +127,22 @@ int StartThread(std::function<void()> procedure, std::size_t stackBytes) {
     return number;
 }
 
+namespace {
+std::atomic<bool> g_endRequested{false};
+}  // namespace
+
+void RequestEnd() {
+    g_endRequested = true;
+}
+
+bool EndRequested() {
+    return g_endRequested;
+}
+
+void WithdrawEndRequest() {
+    g_endRequested = false;
+}
+
 int RunningThreads() {
     Registry& r = registry();
     std::lock_guard guard(r.lock);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/runtime/message_box.h"
+
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -41,6 +43,35 @@ TEST(Program, RunsModulesInOrder) {
 TEST(Program, SmallStacksAreEnlarged) {
     EXPECT_GE(rt::EffectiveStackSize(25'000), 1u << 20);
     EXPECT_EQ(rt::EffectiveStackSize(64u << 20), 64u << 20);
+}
+
+}  // namespace
+
+namespace {
+
+// Once the program is asked to end, no box waits for its user or says yes to anything.
+TEST(EndRequest, BoxesAreAnsweredWithTheirWayOut) {
+    const rt::MessageBoxHandler before =
+        rt::SetMessageBoxHandler([](const rt::MessageRequest&) { return rt::ButtonYes; });
+    struct {
+        unsigned buttons;
+        rt::Button defaultButton;
+        rt::Button wayOut;
+    } const cases[] = {
+        {rt::ButtonYes | rt::ButtonNo | rt::ButtonCancel, rt::ButtonYes, rt::ButtonCancel},
+        {rt::ButtonYes | rt::ButtonNo, rt::ButtonYes, rt::ButtonNo},
+        {rt::ButtonOk, rt::ButtonOk, rt::ButtonOk},
+    };
+    for (const auto& c : cases) {
+        rt::MessageRequest request;
+        request.buttons = c.buttons;
+        request.defaultButton = c.defaultButton;
+        EXPECT_EQ(rt::ShowMessage(request), rt::ButtonYes) << "the user is asked";
+        rt::RequestEnd();
+        EXPECT_EQ(rt::ShowMessage(request), c.wayOut);
+        rt::WithdrawEndRequest();
+    }
+    rt::SetMessageBoxHandler(before);
 }
 
 }  // namespace

@@ -278,6 +278,9 @@ void QtDisplay::Open(disp::WindowId id) {
         }
         m_openOrder.push_back(id);
         w->Open();
+        if (rt::EndRequested()) {
+            w->Post(disp::EventKind::CloseWindow, 0);  // opened too late to be asked with the rest
+        }
     });
 }
 
@@ -614,6 +617,26 @@ void QtDisplay::StandardActionOf(disp::WindowId id, disp::StandardAction action)
                 break;  // the frames have no child windows to arrange
         }
     });
+}
+
+void QtDisplay::CloseForEnd() {
+    // The boxes and menus first: the threads waiting in them take their way out and go on to
+    // the closing of their windows.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (dynamic_cast<QtWindow*>(top) != nullptr || !top->isVisible()) {
+            continue;
+        }
+        if (auto* menu = qobject_cast<QMenu*>(top)) {
+            menu->close();
+        } else if (auto* dialog = qobject_cast<QDialog*>(top)) {
+            dialog->reject();
+        }
+    }
+    for (auto& [id, w] : m_windows) {
+        if (w) {
+            w->Post(disp::EventKind::CloseWindow, 0);
+        }
+    }
 }
 
 void QtDisplay::CloseWindowsOfOtherThreads(int thread) {

@@ -60,6 +60,10 @@ public:
     // QGuiApplication's override cursor, set on the GUI thread while any pair is open.
     void SetBusy(bool on) override;
 
+    // GUI thread only, once rt::RequestEnd has been made: answers every open box and menu with
+    // its way out and asks every window to close; a window opened later is asked at its opening.
+    void CloseForEnd();
+
     // GUI thread only (tests look at the widgets): the window of `id`, or null.
     QtWindow* Window(disp::WindowId id) const;
 

@@ -1,16 +1,52 @@
 #include "platform/display/qt/qt_host.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QFileInfo>
+#include <QSocketNotifier>
+#if QT_CONFIG(sessionmanager)
+#include <QSessionManager>
+#endif
+#include <atomic>
+#include <cerrno>
 
 #include "platform/display/qt/qt_display.h"
 
 namespace qtdisp {
+namespace {
+
+// The self-pipe: the signal handler only writes a byte; the event loop reads it.
+int g_termPipe[2] = {-1, -1};
+
+void onTerm(int) {
+    const int saved = errno;
+    const char byte = 1;
+    (void)!write(g_termPipe[1], &byte, 1);
+    errno = saved;
+}
+
+}  // namespace
 
 struct QtHost::Parts {
     Parts(int& argc, char** argv) : app(argc, argv) {}
     QApplication app;
     std::unique_ptr<QtDisplay> display;
+    std::unique_ptr<QSocketNotifier> term;
+    bool ending = false;
+
+    // Asked from outside to end: the windows close in order through their own tear-down, and
+    // thread 1 ends the program as if the user had closed them.
+    void requestEnd() {
+        if (ending) {
+            return;
+        }
+        ending = true;
+        rt::RequestEnd();
+        display->CloseForEnd();
+    }
 };
 
 QtHost::QtHost(int& argc, char** argv) : m_parts(std::make_unique<Parts>(argc, argv)) {
@@ -21,19 +57,68 @@ QtHost::QtHost(int& argc, char** argv) : m_parts(std::make_unique<Parts>(argc, a
     QApplication::setQuitOnLastWindowClosed(false);
     m_parts->display = std::make_unique<QtDisplay>();
     disp::SetDisplay(m_parts->display.get());
+
+    Parts* parts = m_parts.get();
+    if (g_termPipe[0] < 0 && pipe2(g_termPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+        m_parts->term = std::make_unique<QSocketNotifier>(g_termPipe[0], QSocketNotifier::Read);
+        QObject::connect(m_parts->term.get(), &QSocketNotifier::activated, &m_parts->app, [parts] {
+            char bytes[16];
+            while (read(g_termPipe[0], bytes, sizeof bytes) > 0) {
+            }
+            parts->requestEnd();
+        });
+        struct sigaction action = {};
+        action.sa_handler = onTerm;
+        sigemptyset(&action.sa_mask);
+        // A second SIGTERM ends the process at once, should the first not be able to.
+        action.sa_flags = SA_RESTART | SA_RESETHAND;
+        sigaction(SIGTERM, &action, nullptr);
+    }
+#if QT_CONFIG(sessionmanager)
+    // The session is ending: nothing waits to be saved (every write is done when reported), so
+    // the program ends in order, storing its placements.
+    QObject::connect(&m_parts->app, &QGuiApplication::commitDataRequest, &m_parts->app,
+                     [parts](QSessionManager&) { parts->requestEnd(); });
+#endif
 }
 
 QtHost::~QtHost() {
+    if (m_parts->term) {
+        signal(SIGTERM, SIG_DFL);
+        m_parts->term.reset();
+        close(g_termPipe[0]);
+        close(g_termPipe[1]);
+        g_termPipe[0] = g_termPipe[1] = -1;
+    }
     disp::SetDisplay(nullptr);
     m_parts->display.reset();
 }
 
 rt::Host QtHost::Host() {
     QApplication* app = &m_parts->app;
+    Parts* parts = m_parts.get();
+    auto stopped = std::make_shared<std::atomic<bool>>(false);
     return {
-        [app] { app->exec(); },
+        [app, parts, stopped] {
+            // The loop quit by anyone but the program (the session ending, say) would leave
+            // thread 1 waiting for the window system: the program is asked to end, and the
+            // loop runs on until thread 1 has done so.
+            const QMetaObject::Connection quitting =
+                QObject::connect(app, &QCoreApplication::aboutToQuit, app, [parts, stopped] {
+                    if (!*stopped) {
+                        parts->requestEnd();
+                    }
+                });
+            do {
+                app->exec();
+            } while (!*stopped);
+            QObject::disconnect(quitting);
+        },
         // Queued, so a stop before exec() is carried out once the loop runs.
-        [app] { QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection); },
+        [app, stopped] {
+            *stopped = true;
+            QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+        },
     };
 }
 

@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <QMessageBox>
 #include <atomic>
+#include <thread>
 
 #include "platform/display/display.h"
+#include "platform/runtime/message_box.h"
+#include "platform/runtime/program.h"
 
 namespace {
 
@@ -43,6 +50,80 @@ TEST(QtHost, RunsAProgramAndEndsWithItsMainRoutine) {
     }
     EXPECT_TRUE(shown);
     EXPECT_FALSE(disp::HasDisplay());
+}
+
+// A window procedure's loop: takes events until its window is asked to close.
+int RunWindowUntilClosed(const char* caption) {
+    disp::Display& d = disp::CurrentDisplay();
+    disp::WindowDescription w;
+    w.caption = caption;
+    w.width = 100;
+    w.height = 50;
+    const disp::WindowId id = d.Create(w, disp::ThreadQueue());
+    d.Open(id);
+    int events = 0;
+    while (disp::ThreadQueue().Take(id).kind != disp::EventKind::CloseWindow) {
+        ++events;
+    }
+    d.Destroy(id);
+    return events;
+}
+
+// Asked to end from outside, the program ends through its own windows' closing, exit code 0: by
+// SIGTERM while a box waits for its user (the box goes, a window opened after is closed at
+// once), and by the event loop quit by someone else (as the session's end may do).
+TEST(QtHost, EndsInOrderWhenAskedFromOutside) {
+    int argc = 1;
+    char name[] = "rostera";
+    char* argv[] = {name, nullptr};
+    {
+        qtdisp::QtHost host(argc, argv);
+        QApplication* app = qApp;
+        std::thread signaller([app] {
+            bool shown = false;
+            while (!shown) {
+                QMetaObject::invokeMethod(
+                    app,
+                    [&shown] {
+                        for (QWidget* w : QApplication::topLevelWidgets()) {
+                            shown = shown || (qobject_cast<QMessageBox*>(w) && w->isVisible());
+                        }
+                    },
+                    Qt::BlockingQueuedConnection);
+                std::this_thread::yield();
+            }
+            kill(getpid(), SIGTERM);
+        });
+        rt::Button answer = rt::ButtonNone;
+        const int code = rt::RunProgram(
+            {},
+            [&] {
+                rt::MessageRequest box;
+                box.text = "Save?";
+                box.buttons = rt::ButtonYes | rt::ButtonNo;
+                box.defaultButton = rt::ButtonYes;
+                answer = rt::ShowMessage(box);
+                RunWindowUntilClosed("after the box");
+            },
+            host.Host());
+        signaller.join();
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(answer, rt::ButtonNo);
+    }
+    rt::WithdrawEndRequest();
+    {
+        qtdisp::QtHost host(argc, argv);
+        QApplication* app = qApp;
+        const int code = rt::RunProgram(
+            {},
+            [app] {
+                QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+                RunWindowUntilClosed("the loop quits");
+            },
+            host.Host());
+        EXPECT_EQ(code, 0);
+    }
+    rt::WithdrawEndRequest();
 }
 
 }  // namespace
