@@ -34,7 +34,9 @@ Rec Make(std::int32_t id, std::string_view name = {}) {
     Rec r;
     r.id = id;
     std::memset(r.name, ' ', sizeof r.name);
-    std::memcpy(r.name, name.data(), std::min(name.size(), sizeof r.name));
+    if (!name.empty()) {
+        std::memcpy(r.name, name.data(), std::min(name.size(), sizeof r.name));
+    }
     return r;
 }
 
@@ -92,13 +94,14 @@ protected:
             pause();
             _exit(0);
         }
+        close(ready[1]);  // a child that fails before it answers ends the read
         char ok = 0;
-        ASSERT_EQ(read(ready[0], &ok, 1), 1);
+        const ssize_t got = read(ready[0], &ok, 1);
         close(ready[0]);
-        close(ready[1]);
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);  // reaped: a zombie still counts as running
+        ASSERT_EQ(got, 1);
         ASSERT_TRUE(ok);
     }
     std::string m_dir;
