@@ -50,3 +50,6 @@ fi
 # window with text does; shown beside the targets, which are against the empty window.
 /usr/bin/python3 "$root/bench/startup_bench.py" --repeat "$repeat" --reference bare_text \
     "${targets[@]}" "${programs[@]}"
+
+echo "== soak"
+SOAK_BUILD="$build" "$here/soak.sh" 20000

@@ -1,8 +1,8 @@
 // Reservations of the keyed file: who holds a number taken before its record was filled in, and
 // the removal of the blank records whose holder on this machine has ended.
 
-#include <sqlite3.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -98,8 +98,9 @@ void KeyedFile::openReservations() {
     const int code = m_errorCode;
     m_hasReservations = false;
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(m_db, "SELECT count(*) FROM sqlite_schema WHERE type='table' AND name=?1",
-                           -1, &s, nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(m_db,
+                           "SELECT count(*) FROM sqlite_schema WHERE type='table' AND name=?1", -1,
+                           &s, nullptr) == SQLITE_OK) {
         const std::string table = reservedTable();
         sqlite3_bind_text(s, 1, table.c_str(), -1, SQLITE_TRANSIENT);
         m_hasReservations = sqlite3_step(s) == SQLITE_ROW && sqlite3_column_int(s, 0) > 0;
@@ -189,7 +190,8 @@ Result KeyedFile::SweepReservations(int* removed) {
         return Result::Ok;
     }
     // Reading needs no lock: most opens find nothing to do.
-    const std::string readSql = "SELECT id, pid, started FROM " + reservedTable() + " WHERE host = ?1";
+    const std::string readSql =
+        "SELECT id, pid, started FROM " + reservedTable() + " WHERE host = ?1";
     std::vector<std::int64_t> gone;
     sqlite3_stmt* s = nullptr;
     int rc = sqlite3_prepare_v2(m_db, readSql.c_str(), -1, &s, nullptr);
@@ -211,7 +213,8 @@ Result KeyedFile::SweepReservations(int* removed) {
         return Result::Ok;
     }
     // Only a record still blank goes: whatever another tool wrote into it is kept.
-    const std::string& pk = m_layout.fields[static_cast<std::size_t>(m_layout.keys[0].field)].column;
+    const std::string& pk =
+        m_layout.fields[static_cast<std::size_t>(m_layout.keys[0].field)].column;
     std::string blank;
     for (const FieldSpec& f : m_layout.fields) {
         if (f.column == pk) {
@@ -220,12 +223,11 @@ Result KeyedFile::SweepReservations(int* removed) {
         blank += " AND (" + f.column + " IS NULL OR " + f.column +
                  (f.kind == FieldKind::Int32 ? " = 0)" : " = '')");
     }
-    const std::string deleteRecord =
-        "DELETE FROM " + m_layout.table + " WHERE " + pk + " = ?1" + blank +
-        " AND EXISTS (SELECT 1 FROM " + reservedTable() +
-        " WHERE id = ?1 AND host = ?2 AND pid = ?3 AND started = ?4)";
-    const std::string checkOwner = "SELECT pid, started FROM " + reservedTable() +
-                                   " WHERE id = ?1 AND host = ?2";
+    const std::string deleteRecord = "DELETE FROM " + m_layout.table + " WHERE " + pk + " = ?1" +
+                                     blank + " AND EXISTS (SELECT 1 FROM " + reservedTable() +
+                                     " WHERE id = ?1 AND host = ?2 AND pid = ?3 AND started = ?4)";
+    const std::string checkOwner =
+        "SELECT pid, started FROM " + reservedTable() + " WHERE id = ?1 AND host = ?2";
     // A short wait: the sweep is done again by the next open if a writer holds the file now.
     m_lockWait = std::min(std::chrono::milliseconds(250), m_wait);
     Result r = exec("BEGIN IMMEDIATE");

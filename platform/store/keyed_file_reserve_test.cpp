@@ -72,7 +72,9 @@ protected:
         sqlite3_close(db);
         return v;
     }
-    bool Exists(int id) { return Sql("SELECT count(*) FROM items WHERE id = " + std::to_string(id)) == 1; }
+    bool Exists(int id) {
+        return Sql("SELECT count(*) FROM items WHERE id = " + std::to_string(id)) == 1;
+    }
     // A reservation made by a child process that is then killed before it fills the record in.
     // No connection is open across the fork (the child would share its locks); m_file stays
     // closed.
