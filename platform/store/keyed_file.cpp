@@ -253,9 +253,9 @@ int KeyedFile::busyHandler(void* self, int count) {
     if (left <= std::chrono::steady_clock::duration::zero()) {
         return 0;
     }
-    constexpr int kSteps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50};
-    const std::chrono::steady_clock::duration step =
-        std::chrono::milliseconds(count < 10 ? kSteps[count] : 50);
+    // Short looks: a waiter that slept ever longer would be overtaken by later ones, and with
+    // every commit synced to the disk twelve writers could leave one past its bound.
+    const std::chrono::steady_clock::duration step = std::chrono::milliseconds(count < 4 ? 1 : 2);
     std::this_thread::sleep_for(std::min(step, left));
     return 1;
 }
