@@ -102,7 +102,8 @@ public:
               m_db, "probe");
         Check(sqlite3_step(s), m_db, "probe");
         sqlite3_finalize(s);
-        Check(sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr,
+        // The store's own settings: a commit is on the disk before it is reported done.
+        Check(sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr,
                            nullptr, nullptr),
               m_db, "pragma");
     }
