@@ -1,11 +1,12 @@
-"""Rostera asked to end from outside (SIGTERM, as a session's end or a service manager sends
-it): the windows close in order, the placement is stored, the process exits 0, and every
-confirmed write is in the file while nothing unconfirmed is left behind."""
+"""The programs asked to end from outside (SIGTERM, as a session's end or a service manager
+sends it): the windows close in order, their placement is stored, the process exits 0, and in
+Rostera every confirmed write is in the file while nothing unconfirmed is left behind."""
 
 import os
 import signal
 import unittest
 
+from chronaut2_e2e import CALCULATOR, CHRONAUT2, CLOSE_ENOUGH, FRAME
 from rostera_e2e import BOOKKEEPING, BROWSE, ROSTERA, Roster, people
 from xsession import Session, settings
 
@@ -42,9 +43,23 @@ class RosteraEnd(unittest.TestCase):
             app.new_window(known=(browse,))
             at = app.geometry(browse)
             for got, want in zip(at[:2], moved[:2]):
-                self.assertLessEqual(abs(got - want), 2, (at, moved))
+                self.assertLessEqual(abs(got - want), CLOSE_ENOUGH, (at, moved))
             os.kill(app.pid, signal.SIGTERM)
             self.assertEqual(app.wait_exit(), 0)
+
+class Chronaut2End(unittest.TestCase):
+    def test_sigterm_with_a_calculator_open_stores_both_placements(self):
+        with Session("chronaut2_end") as session:
+            ini = os.path.join(session.config, "chronaut2", "chronaut2.ini")
+            app = session.run(CHRONAUT2)
+            frame = app.window(FRAME)
+            app.key(frame, "alt+t", "Down", "Down", "Return")  # Compare Dates, on its thread
+            app.window(CALCULATOR)
+            os.kill(app.pid, signal.SIGTERM)
+            self.assertEqual(app.wait_exit(), 0)
+            kept = settings(ini)
+            self.assertEqual(sorted(kept), sorted(["MainFrame", "CompareDates", BOOKKEEPING]))
+
 
 if __name__ == "__main__":
     unittest.main()
