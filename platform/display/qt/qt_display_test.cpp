@@ -773,6 +773,9 @@ TEST_F(QtDisplayTest, FrameMenusReportTheirNumbersAndShowTheirMessages) {
     file.children.push_back(print);
     file.children.push_back(MakeControl(ControlKind::Separator, "?SEPARATOR1", "", 0, 0));
     file.children.push_back(MakeControl(ControlKind::Item, "?EXIT", "E&xit", 0, 0));
+    Control help = MakeControl(ControlKind::Item, "?HELPINDEX", "&Contents", 0, 0);
+    help.message = "View the contents of the help file, or search it for a subject";
+    file.children.push_back(help);
     bar.children.push_back(file);
     d.menuBar.push_back(bar);
 
@@ -802,6 +805,12 @@ TEST_F(QtDisplayTest, FrameMenusReportTheirNumbersAndShowTheirMessages) {
     EXPECT_EQ(sections[0]->text(), QStringLiteral("Setup Printer"));
     w->MenuAction(-2)->showStatusText(w);  // a menu with no message shows none
     EXPECT_EQ(sections[0]->text(), QStringLiteral("Other credits"));
+    // The longest message shows whole: the frame opened wide enough for it.
+    w->MenuAction(-6)->showStatusText(w);
+    EXPECT_EQ(sections[0]->text(), ToQ(help.message));
+    EXPECT_GE(sections[0]->contentsRect().width(),
+              sections[0]->fontMetrics().horizontalAdvance(sections[0]->text()));
+    w->MenuAction(-2)->showStatusText(w);
 
     // Printer set-up opens without waiting for its answer.
     display->StandardActionOf(w->Id(), disp::StandardAction::PrintSetup);
@@ -1096,6 +1105,32 @@ TEST_F(QtDisplayTest, AStoredWidthCannotCutAWidenedLayout) {
     const int wider = w->DialogUnits().ToDuX(fitted) + 20;
     display->SetProperty(w->Id(), disp::Property::Width, wider);
     EXPECT_EQ(display->GetProperty(w->Id(), disp::Property::Width), wider);
+}
+
+// A window the screen cannot hold (the offscreen screen is 800 by 600) opens in a smaller size
+// of its face, whole on the screen, its fields still holding their widest values.
+TEST_F(QtDisplayTest, AWindowTooLargeForTheScreenIsDrawnSmallerInProportion) {
+    disp::WindowDescription d = Calculator();
+    d.width = 560;
+    d.height = 420;
+    const int designed = qtdisp::ResolveFont(d.font).pointSize();
+    disp::EventQueue queue;
+    QtWindow* w = Show(d, queue);
+    const QRect area = w->screen()->availableGeometry();
+    EXPECT_LT(w->font().pointSize(), designed);
+    EXPECT_LE(w->frameGeometry().width(), area.width());
+    EXPECT_LE(w->frameGeometry().height(), area.height());
+    EXPECT_LE(w->DialogUnits().X(d.width), area.width());
+    auto* rbn = qobject_cast<QLineEdit*>(w->Widget(7));
+    ASSERT_NE(rbn, nullptr);
+    EXPECT_EQ(rbn->font().pointSize(), w->font().pointSize());
+    EXPECT_GE(rbn->width(), rbn->fontMetrics().horizontalAdvance(
+                                QStringLiteral("-99,999,999,999,999,999,999")));
+    EXPECT_TRUE(w->centralWidget()->rect().contains(w->Widget(6)->geometry()));
+
+    // One that fits keeps its face's size.
+    QtWindow* fits = Show(Calculator(), queue);
+    EXPECT_EQ(fits->font().pointSize(), designed);
 }
 
 // A box is a dialog transient for its window, with no minimise or maximise button; it is wide

@@ -58,6 +58,7 @@ QtWindow::QtWindow(disp::WindowId id, const disp::WindowDescription& description
         return (px * 4 + m_units.BaseX() - 1) / m_units.BaseX();
     };
     m_description = FitLayout(description, measures);
+    fitScreen(description, measures);
     if (m_description.width > description.width) {
         m_fitWidth = m_units.X(m_description.width);
     }
@@ -66,6 +67,32 @@ QtWindow::QtWindow(disp::WindowId id, const disp::WindowDescription& description
 }
 
 QtWindow::~QtWindow() = default;
+
+// A window that the screen cannot hold at its face's size is drawn in a smaller size of that
+// face, every part in proportion, instead of standing out past the screen's edges where its
+// prompts, values and title bar cannot be reached. The fields are fitted again in the smaller
+// face, so they still show their widest values whole.
+void QtWindow::fitScreen(const disp::WindowDescription& description,
+                         const FitMeasures& measures) {
+    constexpr int kSmallestPoints = 6;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    // The window system's frame round it: a title bar and thin borders.
+    const int bar = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const auto tooLarge = [&] {
+        return m_units.X(m_description.width) > area.width() - 8 ||
+               m_units.Y(m_description.height) > area.height() - bar - 8;
+    };
+    while (tooLarge() && m_font.pointSize() > kSmallestPoints) {
+        m_font.setPointSize(m_font.pointSize() - 1);
+        m_units = Units(m_font);
+        setFont(m_font);
+        m_description = FitLayout(description, measures);
+    }
+}
 
 void QtWindow::Post(EventKind kind, int control, int value, const std::string& text) {
     if (m_retired) {

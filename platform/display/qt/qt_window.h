@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 #include <chrono>
 #include <map>
 #include <optional>
@@ -15,6 +16,7 @@
 
 #include "platform/display/description.h"
 #include "platform/display/display.h"
+#include "platform/display/qt/qt_layout.h"
 #include "platform/display/qt/qt_units.h"
 
 class QAction;
@@ -82,6 +84,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void fitScreen(const disp::WindowDescription& description, const FitMeasures& measures);
     bool placing() const;  // a position was asked for just now
     QRect placedGeometry() const;
     void place(const QRect& geometry);
@@ -124,6 +127,7 @@ private:
     // refused field, else its own text; the other sections keep theirs.
     QString m_firstSection;
     QString m_helpText;
+    QStringList m_messages;  // every help text the first status section may show
     std::map<int, QWidget*> m_controls;
     std::map<int, QAction*> m_actions;
     QHash<const QWidget*, int> m_numbers;

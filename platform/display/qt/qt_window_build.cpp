@@ -160,6 +160,9 @@ void QtWindow::buildMenus() {
         }
         // An entry without a message leaves the status bar without help text.
         action->setStatusTip(ToQ(c.message));
+        if (!c.message.empty()) {
+            m_messages.push_back(ToQ(c.message));
+        }
         if (!c.icon.empty()) {
             action->setIcon(StockIcon(c.icon));
         }
@@ -259,8 +262,13 @@ void QtWindow::fitStatusSection() {
     if (QLayout* l = layout()) {
         l->activate();
     }
-    const int need = section->fontMetrics().horizontalAdvance(section->text()) +
-                     2 * section->margin() + 6;  // and a little air before its frame
+    // The help texts of menus and controls show there too: the window opens wide enough for
+    // the longest, rather than cutting it while the user looks at its entry.
+    int text = section->fontMetrics().horizontalAdvance(section->text());
+    for (const QString& message : m_messages) {
+        text = std::max(text, section->fontMetrics().horizontalAdvance(message));
+    }
+    const int need = text + 2 * section->margin() + 6;  // and a little air before its frame
     const int room = section->contentsRect().width();
     if (need > room) {
         // The stretching section gives way to the fixed ones; the window opens wider instead.
@@ -431,6 +439,7 @@ QWidget* QtWindow::create(const disp::NumberedControl& n) {
     }
     if (!c.message.empty()) {
         w->setStatusTip(ToQ(c.message));
+        m_messages.push_back(ToQ(c.message));
     }
     w->setGeometry(geometryOf(c, w));
     // A control of a tab shows only while its tab is chosen.
