@@ -1,0 +1,371 @@
+// The people table on a database server (a private server started here, over its local
+// socket): each operation of the server's driver beside bare libpq doing the same query in the
+// same run, with the ratios printed (target: within 1.5 times); then auto-numbered inserts per
+// second from 8 processes at once, on the server and on people.db.
+//
+// Usage: pg_store_bench [people]   (default 1,000,000; everything is made in temporary folders
+// and removed at the end)
+
+#include <libpq-fe.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench/people_names.h"
+#include "platform/store/collation.h"
+#include "platform/store/pg/pg_file.h"
+#include "platform/store/pg/testing/store_cases.h"
+#include "platform/store/pg/testing/test_server.h"
+#include "platform/store/pg/testing/worker.h"
+#include "roster/people_record.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using store::PageFrom;
+using store::Result;
+
+constexpr int kPage = 30;
+bool g_withinTarget = true;
+
+struct Job {
+    int runs;
+    std::function<void()> op;
+};
+
+double Median(std::vector<double>& us) {
+    std::nth_element(us.begin(), us.begin() + static_cast<long>(us.size() / 2), us.end());
+    return us[us.size() / 2];
+}
+
+// Both sides alternately after a warm-up of each, so that the machine's load falls on both.
+void Report(const char* name, const Job& ours, const Job& bare) {
+    ours.op();
+    bare.op();
+    std::vector<double> a, b;
+    for (int i = 0; i < ours.runs; ++i) {
+        // Each side first every other time: the side that runs second finds the machine warmer.
+        const bool oursFirst = i % 2 == 0;
+        for (auto [job, out] : {std::pair{oursFirst ? &ours : &bare, oursFirst ? &a : &b},
+                                std::pair{oursFirst ? &bare : &ours, oursFirst ? &b : &a}}) {
+            const auto start = Clock::now();
+            job->op();
+            out->push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        }
+    }
+    const double oursUs = Median(a);
+    const double bareUs = Median(b);
+    const double ratio = oursUs / std::max(bareUs, 0.001);
+    const bool ok = ratio <= 1.5;
+    g_withinTarget = g_withinTarget && ok;
+    std::printf("%-34s %10.1f us %10.1f us %7.2f %s\n", name, oursUs, bareUs, ratio,
+                ok ? "" : "  > 1.5");
+}
+
+[[noreturn]] void Die(const std::string& what) {
+    std::fprintf(stderr, "%s\n", what.c_str());
+    std::exit(1);
+}
+
+std::string Hex(const std::string& bytes) {
+    static const char* kHex = "0123456789abcdef";
+    std::string out = "\\\\x";
+    for (const char c : bytes) {
+        out += kHex[static_cast<unsigned char>(c) >> 4];
+        out += kHex[static_cast<unsigned char>(c) & 0xF];
+    }
+    return out;
+}
+
+// The table made by the driver (with its collation recorded), the rows copied in with the keys
+// the program computes.
+void Build(const std::string& conn, int people) {
+    store::PgFile file(roster::PeopleLayout(), conn);
+    if (file.Create() != Result::Ok) {
+        Die("create: " + file.ErrorText());
+    }
+    file.Close();
+    std::string error;
+    const auto collation = store::Collation::Open(store::Collation::kRoot, error);
+    PGconn* c = PQconnectdb(conn.c_str());
+    PQclear(PQexec(c, "COPY people (id, first_name, last_name, gender, last_name_key) FROM STDIN"));
+    const bench::PeopleNames names;
+    std::string chunk;
+    for (int id = 1; id <= people; ++id) {
+        const std::string& last = names.LastName(id);
+        chunk += std::to_string(id) + "\t" + names.FirstName(id) + "\t" + last + "\t" +
+                 names.Gender(id) + "\t" + Hex(collation->Key(last)) + "\n";
+        if (chunk.size() > (1 << 20) || id == people) {
+            if (PQputCopyData(c, chunk.data(), static_cast<int>(chunk.size())) != 1) {
+                Die(PQerrorMessage(c));
+            }
+            chunk.clear();
+        }
+    }
+    PQputCopyEnd(c, nullptr);
+    PGresult* r = PQgetResult(c);
+    if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+        Die(std::string("copy: ") + PQresultErrorMessage(r));
+    }
+    PQclear(r);
+    PQclear(PQexec(c, "ANALYZE people"));
+    PQfinish(c);
+}
+
+// Bare libpq: the same statements prepared once, binary rows decoded into records.
+class Bare {
+public:
+    explicit Bare(const std::string& conn) : m_conn(PQconnectdb(conn.c_str())) {
+        if (PQstatus(m_conn) != CONNECTION_OK) {
+            Die(PQerrorMessage(m_conn));
+        }
+    }
+    ~Bare() { PQfinish(m_conn); }
+    // Parameters in the binary format: int4 but the first, of type `first`.
+    PGresult* run(const std::string& sql, const std::vector<std::string>& params,
+                  Oid first = 23) {
+        std::size_t i = 0;
+        while (i < m_prepared.size() && m_prepared[i] != sql) {
+            ++i;
+        }
+        const std::string name = "b" + std::to_string(i);
+        if (i == m_prepared.size()) {
+            std::vector<Oid> types(params.size(), 23);
+            if (!types.empty()) {
+                types[0] = first;
+            }
+            PGresult* prep = PQprepare(m_conn, name.c_str(), sql.c_str(),
+                                       static_cast<int>(types.size()), types.data());
+            if (PQresultStatus(prep) != PGRES_COMMAND_OK) {
+                Die(std::string("bare prepare: ") + PQresultErrorMessage(prep));
+            }
+            PQclear(prep);
+            m_prepared.push_back(sql);
+        }
+        std::vector<const char*> values;
+        std::vector<int> lengths, formats;
+        for (const std::string& p : params) {
+            values.push_back(p.data());
+            lengths.push_back(static_cast<int>(p.size()));
+            formats.push_back(1);
+        }
+        PGresult* r = PQexecPrepared(m_conn, name.c_str(), static_cast<int>(params.size()),
+                                     values.data(), lengths.data(), formats.data(), 1);
+        if (PQresultStatus(r) != PGRES_TUPLES_OK && PQresultStatus(r) != PGRES_COMMAND_OK) {
+            Die(std::string("bare: ") + PQresultErrorMessage(r));
+        }
+        return r;
+    }
+    void page(const std::string& sql, const std::vector<std::string>& params,
+              std::vector<roster::PeopleRecord>& out, Oid first = 23) {
+        PGresult* r = run(sql, params, first);
+        out.clear();
+        for (int i = 0; i < PQntuples(r); ++i) {
+            roster::PeopleRecord rec;
+            roster::Clear(rec);
+            rec.ID = Int(PQgetvalue(r, i, 0));
+            roster::SetFirstName(rec, std::string(PQgetvalue(r, i, 1), PQgetlength(r, i, 1)));
+            roster::SetLastName(rec, std::string(PQgetvalue(r, i, 2), PQgetlength(r, i, 2)));
+            roster::SetGender(rec, std::string(PQgetvalue(r, i, 3), PQgetlength(r, i, 3)));
+            out.push_back(rec);
+        }
+        PQclear(r);
+    }
+    void exec(const char* sql) { PQclear(PQexec(m_conn, sql)); }
+    static std::string Int4(std::int32_t v) {
+        const auto u = static_cast<std::uint32_t>(v);
+        const char b[4] = {static_cast<char>(u >> 24), static_cast<char>(u >> 16),
+                           static_cast<char>(u >> 8), static_cast<char>(u)};
+        return std::string(b, 4);
+    }
+    static std::int32_t Int(const char* b) {
+        const auto* u = reinterpret_cast<const unsigned char*>(b);
+        return static_cast<std::int32_t>((std::uint32_t{u[0]} << 24) | (std::uint32_t{u[1]} << 16) |
+                                         (std::uint32_t{u[2]} << 8) | std::uint32_t{u[3]});
+    }
+
+private:
+    PGconn* m_conn;
+    std::vector<std::string> m_prepared;
+};
+
+const std::string kCols =
+    "SELECT id, first_name, last_name, gender, last_name_key FROM people";
+
+void RunTimings(const std::string& conn, int runs) {
+    store::PgFile file(roster::PeopleLayout(), conn);
+    if (file.Open(store::Access::ReadWrite) != Result::Ok) {
+        Die("open: " + file.ErrorText());
+    }
+    Bare bare(conn);
+    std::vector<store::Row> rows;
+    std::vector<roster::PeopleRecord> records;
+    const std::string page = Bare::Int4(kPage);
+    std::printf("%-34s %13s %13s %7s\n", "operation (median)", "driver", "bare libpq", "ratio");
+    Report("first page by id",
+           {runs, [&] { file.ReadPage(roster::KeyId, PageFrom::First, "", kPage, rows); }},
+           {runs, [&] { bare.page(kCols + " ORDER BY id LIMIT $1", {page}, records); }});
+    Report("last page by id",
+           {runs, [&] { file.ReadPage(roster::KeyId, PageFrom::Last, "", kPage, rows); }},
+           {runs, [&] {
+                bare.page(kCols + " ORDER BY id DESC LIMIT $1", {page}, records);
+                std::reverse(records.begin(), records.end());
+            }});
+    Report("first page by last name",
+           {runs, [&] { file.ReadPage(roster::KeyLastName, PageFrom::First, "", kPage, rows); }},
+           {runs, [&] { bare.page(kCols + " ORDER BY last_name_key, id LIMIT $1", {page}, records); }});
+    Report("last page by last name",
+           {runs, [&] { file.ReadPage(roster::KeyLastName, PageFrom::Last, "", kPage, rows); }},
+           {runs, [&] {
+                bare.page(kCols + " ORDER BY last_name_key DESC, id DESC LIMIT $1", {page},
+                          records);
+                std::reverse(records.begin(), records.end());
+            }});
+
+    // The worst positions: the first and the last person of the commonest last name.
+    const bench::PeopleNames names;
+    roster::PeopleRecord probe{};
+    roster::SetLastName(probe, names.Commonest());
+    const std::string key = file.KeyOf(roster::KeyLastName, &probe);
+    PGresult* ends = bare.run("SELECT min(id), max(id), count(*)::int4 FROM people WHERE last_name_key = $1",
+                              {key}, 17);
+    const std::int32_t firstId = Bare::Int(PQgetvalue(ends, 0, 0));
+    const std::int32_t lastId = Bare::Int(PQgetvalue(ends, 0, 1));
+    std::printf("%-34s %s: %d people, ids %d to %d\n", "commonest last name",
+                names.Commonest().c_str(), Bare::Int(PQgetvalue(ends, 0, 2)), firstId, lastId);
+    PQclear(ends);
+    roster::PeopleRecord rec{};
+    file.Get(firstId, &rec);
+    const std::string atFirst = file.Position(roster::KeyLastName, &rec);
+    file.Get(lastId, &rec);
+    const std::string atLast = file.Position(roster::KeyLastName, &rec);
+    // Bare: one snapshot, the rest of the run of equal keys, then the keys beyond.
+    auto besides = [&](bool before, std::int32_t id) {
+        bare.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+        bare.page(kCols + (before ? " WHERE last_name_key = $1 AND id < $2 ORDER BY last_name_key DESC, id DESC LIMIT $3"
+                                  : " WHERE last_name_key = $1 AND id > $2 ORDER BY last_name_key, id LIMIT $3"),
+                  {key, Bare::Int4(id), page}, records, 17);
+        if (records.size() < kPage) {
+            std::vector<roster::PeopleRecord> more;
+            bare.page(kCols + (before ? " WHERE last_name_key < $1 ORDER BY last_name_key DESC, id DESC LIMIT $2"
+                                      : " WHERE last_name_key > $1 ORDER BY last_name_key, id LIMIT $2"),
+                      {key, Bare::Int4(kPage - static_cast<int>(records.size()))}, more, 17);
+            records.insert(records.end(), more.begin(), more.end());
+        }
+        bare.exec("COMMIT");
+        if (before) {
+            std::reverse(records.begin(), records.end());
+        }
+    };
+    Report("page before the commonest's first",
+           {runs, [&] { file.ReadPage(roster::KeyLastName, PageFrom::Before, atFirst, kPage, rows); }},
+           {runs, [&] { besides(true, firstId); }});
+    Report("page after the commonest's first",
+           {runs, [&] { file.ReadPage(roster::KeyLastName, PageFrom::After, atFirst, kPage, rows); }},
+           {runs, [&] { besides(false, firstId); }});
+    Report("page before the commonest's last",
+           {runs, [&] { file.ReadPage(roster::KeyLastName, PageFrom::Before, atLast, kPage, rows); }},
+           {runs, [&] { besides(true, lastId); }});
+    Report("page after the commonest's last",
+           {runs, [&] { file.ReadPage(roster::KeyLastName, PageFrom::After, atLast, kPage, rows); }},
+           {runs, [&] { besides(false, lastId); }});
+    Report("set position at the commonest",
+           {runs, [&] {
+                file.ReadPage(roster::KeyLastName, PageFrom::AtValue, names.Commonest(), kPage, rows);
+            }},
+           {runs, [&] {
+                bare.page(kCols + " WHERE last_name_key >= $1 ORDER BY last_name_key, id LIMIT $2",
+                          {file.KeyOf(roster::KeyLastName, &probe), page}, records, 17);
+            }});
+    Report("read one person by id",
+           {runs, [&] { file.Get(lastId, &rec); }},
+           {runs, [&] { bare.page(kCols + " WHERE id = $1", {Bare::Int4(lastId)}, records); }});
+    // A change of one field of the watched person: a transaction with the lock wait, the row
+    // read again under its lock, the write of what differs.
+    int round = 0;
+    Report("change of a watched person",
+           {runs, [&] {
+                file.Get(firstId, &rec);
+                roster::SetFirstName(rec, "Ours" + std::to_string(round++ % 10));
+                file.Update(&rec);
+            }},
+           {runs, [&] {
+                bare.page(kCols + " WHERE id = $1", {Bare::Int4(firstId)}, records);
+                bare.exec("BEGIN; SET LOCAL lock_timeout = '5000ms'");
+                bare.page(kCols + " WHERE id = $1 FOR UPDATE", {Bare::Int4(firstId)}, records);
+                PQclear(bare.run("UPDATE people SET first_name = coalesce($1, first_name) WHERE id = $2",
+                                 {"Bare" + std::to_string(round % 10), Bare::Int4(firstId)}, 25));
+                bare.exec("COMMIT");
+            }});
+}
+
+// Auto-numbered inserts from `processes` stations at once, one thread each.
+void InsertRate(const char* engine, const std::string& target, int processes, int each) {
+    const auto start = Clock::now();
+    std::vector<std::unique_ptr<store::pgtest::Worker>> workers;
+    for (int p = 0; p < processes; ++p) {
+        workers.push_back(std::make_unique<store::pgtest::Worker>(
+            std::vector<std::string>{engine, target, "insert", "1", std::to_string(each)},
+            STORE_WORKER));
+    }
+    int done = 0;
+    for (auto& w : workers) {
+        for (std::string line = w->Line(); !line.empty() && line != "done"; line = w->Line()) {
+            done += line.rfind("id ", 0) == 0 ? 1 : 0;
+        }
+        w->Wait();
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("%-34s %d inserts in %.2f s: %.0f per second\n",
+                (std::string("inserts, 8 processes, ") + engine).c_str(), done, seconds,
+                done / seconds);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int people = argc > 1 ? std::atoi(argv[1]) : 1'000'000;
+    store::pgtest::TestServer server;
+    if (!server.Start()) {
+        Die("server: " + server.Error());
+    }
+    if (!server.CreateDatabase("roster")) {
+        Die(server.Error());
+    }
+    const std::string conn = server.ConnInfo("postgres", "roster");
+    const auto built = Clock::now();
+    Build(conn, people);
+    std::printf("%d people on the server, copied in %.1f s\n", people,
+                std::chrono::duration<double>(Clock::now() - built).count());
+    RunTimings(conn, 1000);
+
+    // Inserts: a fresh table on the server, a fresh people.db beside it.
+    if (!server.CreateDatabase("inserts")) {
+        Die(server.Error());
+    }
+    // The stations' own table and file (store_worker's layout), made before they start.
+    const std::string inserts = server.ConnInfo("postgres", "inserts");
+    const std::string folder = server.Folder() + "/sqlite";
+    std::filesystem::create_directories(folder);
+    const std::string file = folder + "/persons";
+    for (const auto& [engine, target] :
+         {std::pair<const char*, std::string>{"pg", inserts}, {"sqlite", file}}) {
+        auto f = store::pgtest::MakeDriver(engine, target);
+        if (f->Create() != Result::Ok) {
+            Die(std::string("create: ") + f->ErrorText());
+        }
+        f->Close();
+        InsertRate(engine, target, 8, 250);
+    }
+    std::printf("%s\n", g_withinTarget ? "every operation within 1.5 times bare libpq"
+                                       : "some operation beyond 1.5 times bare libpq");
+    return 0;
+}
