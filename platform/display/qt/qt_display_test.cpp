@@ -34,6 +34,7 @@
 
 #include "platform/display/keys.h"
 #include "platform/display/qt/qt_controls.h"
+#include "platform/display/qt/qt_test_app.h"
 #include "platform/display/qt/qt_window.h"
 #include "platform/runtime/busy.h"
 #include "platform/runtime/program.h"
@@ -48,38 +49,15 @@ using qtdisp::QtDisplay;
 using qtdisp::QtWindow;
 using qtdisp::ToQ;
 
-int g_argc = 1;
 char g_name[] = "qt_display_test";
-char* g_argv[] = {g_name, nullptr};
-
-// The application lives from the first test to the end of the tests, not into the exit
-// handlers, where Qt's own statics are already gone.
-class AppEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { app = std::make_unique<QApplication>(g_argc, g_argv); }
-    void TearDown() override { app.reset(); }
-    std::unique_ptr<QApplication> app;
-};
-AppEnvironment* const g_environment =
-    static_cast<AppEnvironment*>(::testing::AddGlobalTestEnvironment(new AppEnvironment));
+auto* const g_environment = static_cast<qtdisp::testing::AppEnvironment*>(
+    ::testing::AddGlobalTestEnvironment(new qtdisp::testing::AppEnvironment(g_name)));
 
 QApplication& App() {
     return *g_environment->app;
 }
 
-// Runs the GUI thread's events until `done` holds; false after ten seconds.
-bool PumpUntil(const std::function<bool()>& done) {
-    QDeadlineTimer deadline(10000);
-    QTimer tick;
-    tick.start(5);  // wakes the loop to look at `done` again
-    while (!done()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
+using qtdisp::testing::PumpUntil;
 
 void Pump() {
     QCoreApplication::processEvents();

@@ -20,6 +20,7 @@
 
 #include "platform/classes/settings_manager.h"
 #include "platform/display/qt/qt_display.h"
+#include "platform/display/qt/qt_test_app.h"
 #include "platform/display/qt/qt_window.h"
 
 namespace {
@@ -27,31 +28,11 @@ namespace {
 namespace fs = std::filesystem;
 using qtdisp::QtWindow;
 
-int g_argc = 1;
 char g_name[] = "qt_placement_test";
-char* g_argv[] = {g_name, nullptr};
-
-class AppEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { app = std::make_unique<QApplication>(g_argc, g_argv); }
-    void TearDown() override { app.reset(); }
-    std::unique_ptr<QApplication> app;
-};
 ::testing::Environment* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+    ::testing::AddGlobalTestEnvironment(new qtdisp::testing::AppEnvironment(g_name));
 
-bool PumpUntil(const std::function<bool()>& done) {
-    QDeadlineTimer deadline(10000);
-    QTimer tick;
-    tick.start(5);
-    while (!done()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
+using qtdisp::testing::PumpUntil;
 
 // FetchPlacement's view of a window of the Qt display.
 class Placement : public classes::PlacementWindow {
