@@ -75,6 +75,29 @@ class Chronaut3(unittest.TestCase):
             self.assertEqual(app.wait_exit(), 0)
             self.assertEqual(settings(ini), {"__Dont_Touch_Me__": {"Sectors": "0"}})
 
+    def test_whole_on_a_small_screen_with_its_widest_values(self):
+        """On 800x600 the window stands whole on the screen, centred, and the most negative
+        difference is read in full."""
+        with Session("chronaut3_small", screen="800x600x24") as session:
+            app = session.run(CHRONAUT3)
+            win = app.window(CAPTION)
+            x, y, width, height = app.geometry(win)
+            self.assertTrue(x >= 0 and y >= 0 and x + width <= 800 and y + height <= 600,
+                            (x, y, width, height))
+            self.assertLess(abs(x + width / 2 - 400), 32, (x, width))
+            app.key(win, "ctrl+a")
+            app.type(win, "12/31/9999")
+            app.key(win, "Tab")
+            app.type(win, "23:00")
+            app.key(win, "Tab", "ctrl+a")
+            app.type(win, "1/1/0001")
+            app.key(win, "Tab")
+            app.type(win, "1:00")
+            app.key(win, "Tab")
+            app.wait_field(CAPTION, "Difference", "-31,553,789,039,998")
+            app.close(win)
+            self.assertEqual(app.wait_exit(), 0)
+
 
 if __name__ == "__main__":
     unittest.main()
