@@ -159,6 +159,32 @@ TEST_F(MakeParse, RetypingOrEnterInTheTimeCountsTheChangedDate) {
     }
 }
 
+// A time accepted as it is shown keeps the seconds and hundredths that its picture leaves out.
+TEST_F(MakeParse, TheTimeAcceptedAsShownKeepsWhatItsPictureLeavesOut) {
+    const struct {
+        const char* what;
+        std::function<void(disp::TestDriver&)> act;
+    } cases[] = {
+        {"Enter in the untouched time",
+         [](disp::TestDriver& d) { d.Key("P1$WINDOW", disp::kKeyEnter); }},
+        {"time retyped as shown",
+         [](disp::TestDriver& d) {
+             d.Type("P1$WINDOW", "?TESTTIME", d.Text("P1$WINDOW", "?TESTTIME"));
+             d.Leave("P1$WINDOW");
+         }},
+    };
+    for (const auto& c : cases) {
+        driver().Start(MakeParseRBN);
+        enter("P1$WINDOW", "4/24/11", "12:00:30.50");
+        driver().Type("P1$WINDOW", "?TESTDATE", "4/25/11");
+        driver().Leave("P1$WINDOW");  // into the time
+        c.act(driver());
+        EXPECT_EQ(Shown("P1$WINDOW", "?REALBIGNUMBER"), "663,720,483,051") << c.what;
+        EXPECT_EQ(Shown("P1$WINDOW", "?SECONDSCOMPONENT"), "30") << c.what;
+        driver().Close("P1$WINDOW");
+    }
+}
+
 // Two windows of one kind, each on its own thread, share nothing; the placement section is
 // written by whichever closes last.
 TEST_F(MakeParse, TwoWindowsOnTwoThreads) {

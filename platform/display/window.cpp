@@ -165,6 +165,13 @@ bool Window::Accept(const Event& event) {
     if (!field.picture) {
         return true;
     }
+    // A number accepted as the window shows it keeps the value it holds: its picture may show
+    // less (a time without its seconds), and Enter in an untouched field must not cut it.
+    if (!field.binding.IsText() && event.text == format(field)) {
+        m_display.SetState(m_id, event.control, State::Refused, false);
+        Redisplay(event.control);
+        return true;
+    }
     rt::ReadResult read = field.picture->Read(event.text);
     if (!read.accepted) {
         refuse(event.control);
