@@ -33,18 +33,32 @@ class PeopleBrowse : public classes::BrowseManager {
 public:
     int ChooseOrder(bool force) override {
         disp::Window& w = m_window->window();
-        const bool secondTab = w.display().SheetTab(w.Id(), browse::kSheet) == 1;
+        const bool secondTab = w.display().SheetTab(w.Id(), m_sheet) == 1;
         return SetSort(secondTab ? kByLastName : kById, force);
     }
-    void SetOwner(classes::WindowManager& owner) { m_window = &owner; }
+    // The window whose sheet's tab picks the order.
+    void SetOwner(classes::WindowManager& owner, int sheet) {
+        m_window = &owner;
+        m_sheet = sheet;
+    }
 
 private:
     classes::WindowManager* m_window = nullptr;
+    int m_sheet = 0;
 };
 
 class BrowseManagerWindow : public PeopleProcedure {
 public:
-    explicit BrowseManagerWindow(disp::Window& window) : PeopleProcedure("Main", window) {}
+    explicit BrowseManagerWindow(disp::Window& window)
+        : PeopleProcedure("Main", window),
+          m_list(window.Control("?BROWSE:1")),
+          m_select(window.Control("?SELECT:2")),
+          m_view(window.Control("?VIEW:3")),
+          m_insert(window.Control("?INSERT:4")),
+          m_change(window.Control("?CHANGE:4")),
+          m_delete(window.Control("?DELETE:4")),
+          m_sheet(window.Control("?CURRENTTAB")),
+          m_close(window.Control("?CLOSE")) {}
 
     int RunUpdate(int /*procedure*/, int request_) override {
         if (request == classes::ViewRecord) {
@@ -57,10 +71,9 @@ public:
 
 protected:
     void InitialAssignments() override {
-        firstField = browse::kList;
-        SetResultButton(browse::kClose, request == classes::SelectRecord
-                                            ? classes::RequestCancelled
-                                            : classes::RequestCompleted);
+        firstField = m_list;
+        SetResultButton(m_close, request == classes::SelectRecord ? classes::RequestCancelled
+                                                                  : classes::RequestCompleted);
     }
 
     int BeforeOpen() override {
@@ -70,15 +83,15 @@ protected:
         if (!t_view) {
             t_view.emplace(*AccessPeople());
         }
-        m_browse.SetOwner(*this);
-        m_browse.SetSelectButton(browse::kSelect, true);
-        m_browse.Init(browse::kList, *t_view, *this);
+        m_browse.SetOwner(*this, m_sheet);
+        m_browse.SetSelectButton(m_select, true);
+        m_browse.Init(m_list, *t_view, *this);
         if (request != classes::ViewRecord) {
-            m_browse.SetInsertButton(browse::kInsert);
-            m_browse.SetChangeButton(browse::kChange);
-            m_browse.SetDeleteButton(browse::kDelete);
+            m_browse.SetInsertButton(m_insert);
+            m_browse.SetChangeButton(m_change);
+            m_browse.SetDeleteButton(m_delete);
         }
-        m_browse.SetViewButton(browse::kView);
+        m_browse.SetViewButton(m_view);
         m_browse.SetPopup(true);
         m_browse.SetActionKeys(true);
         AddComponent(m_browse);
@@ -90,7 +103,7 @@ protected:
         m_browse.AddSortOrder(KeyId, std::make_unique<classes::LongStep>());
         // The row's fields 1 to 4 from the record's, through the list's pictures.
         const auto columns = disp::ParseListFormat(
-            disp::ControlByNumber(window().Description(), browse::kList)->listFormat);
+            disp::ControlByNumber(window().Description(), m_list)->listFormat);
         auto picture = [&](std::size_t i) {
             auto p = rt::Picture::Parse(i < columns.size() ? columns[i].picture : "S30");
             return p ? *p : *rt::Picture::Parse("S30");
@@ -124,6 +137,7 @@ protected:
     }
 
 private:
+    const int m_list, m_select, m_view, m_insert, m_change, m_delete, m_sheet, m_close;
     PeopleBrowse m_browse;
     classes::Resizer m_resizer;
 };

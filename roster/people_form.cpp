@@ -24,23 +24,31 @@ std::span<char> bytes(PeopleRecord& r) {
 
 class FormManager : public PeopleProcedure {
 public:
-    explicit FormManager(disp::Window& window) : PeopleProcedure("Updatepeople", window) {}
+    explicit FormManager(disp::Window& window)
+        : PeopleProcedure("Updatepeople", window),
+          m_idPrompt(window.Control("?PEO:ID:PROMPT")),
+          m_id(window.Control("?PEO:ID")),
+          m_firstName(window.Control("?PEO:FIRSTNAME")),
+          m_lastName(window.Control("?PEO:LASTNAME")),
+          m_gender(window.Control("?PEO:GENDER")),
+          m_ok(window.Control("?OK")),
+          m_cancel(window.Control("?CANCEL")) {}
 
 protected:
     void InitialAssignments() override {
         AddComponent(m_form);
-        SetResultButton(form::kCancel, classes::RequestCancelled);
+        SetResultButton(m_cancel, classes::RequestCancelled);
     }
 
     int BeforeOpen() override {
-        firstField = form::kIdPrompt;
+        firstField = m_idPrompt;
         PeopleRecord& record = People();
         m_form.SetHistory(
             disp::kCtrlH, bytes(record), bytes(*t_history),
-            {{form::kId, offsetof(PeopleRecord, ID), sizeof record.ID},
-             {form::kFirstName, offsetof(PeopleRecord, FirstName), sizeof record.FirstName},
-             {form::kLastName, offsetof(PeopleRecord, LastName), sizeof record.LastName},
-             {form::kGender, offsetof(PeopleRecord, Gender), sizeof record.Gender}});
+            {{m_id, offsetof(PeopleRecord, ID), sizeof record.ID},
+             {m_firstName, offsetof(PeopleRecord, FirstName), sizeof record.FirstName},
+             {m_lastName, offsetof(PeopleRecord, LastName), sizeof record.LastName},
+             {m_gender, offsetof(PeopleRecord, Gender), sizeof record.Gender}});
         if (!OpenPeople()) {
             return classes::LevelFatal;
         }
@@ -51,14 +59,14 @@ protected:
             return classes::LevelBenign;
         }
         m_form.SetCancelAction(classes::UpdateForm::CancelAction::AskWithoutSave);
-        m_form.SetOkControl(form::kOk);
-        m_form.SetCancelControl(form::kCancel);
+        m_form.SetOkControl(m_ok);
+        m_form.SetCancelControl(m_cancel);
         return m_form.EditStart();
     }
 
     void AfterOpen() override {
         if (request == classes::ViewRecord) {
-            for (int control : {form::kFirstName, form::kLastName, form::kGender}) {
+            for (int control : {m_firstName, m_lastName, m_gender}) {
                 window().SetReadOnly(control, true);
             }
         }
@@ -79,7 +87,7 @@ protected:
 
     classes::Flow OnAccepted(const disp::Event& event) override {
         const classes::Flow result = ProcedureWindow::OnAccepted(event);
-        if (event.control == form::kOk) {
+        if (event.control == m_ok) {
             UpdateWindow();
             if (request == classes::ViewRecord) {
                 PostClose();
@@ -89,6 +97,7 @@ protected:
     }
 
 private:
+    const int m_idPrompt, m_id, m_firstName, m_lastName, m_gender, m_ok, m_cancel;
     classes::UpdateForm m_form;
     classes::Resizer m_resizer;
     std::optional<PeopleFormFile> m_file;
@@ -104,10 +113,10 @@ void Updatepeople() {
     }
     PeopleRecord& record = People();
     disp::Window window(FormWindow());
-    window.Bind(form::kId, disp::Binding::Of(record.ID));
-    window.Bind(form::kFirstName, disp::Binding::OfText(record.FirstName));
-    window.Bind(form::kLastName, disp::Binding::OfText(record.LastName));
-    window.Bind(form::kGender, disp::Binding::OfText(record.Gender));
+    window.Bind("?PEO:ID", disp::Binding::Of(record.ID));
+    window.Bind("?PEO:FIRSTNAME", disp::Binding::OfText(record.FirstName));
+    window.Bind("?PEO:LASTNAME", disp::Binding::OfText(record.LastName));
+    window.Bind("?PEO:GENDER", disp::Binding::OfText(record.Gender));
     FormManager manager(window);
     shell::RunProcedure(manager);
 }

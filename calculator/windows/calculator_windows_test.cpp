@@ -19,36 +19,36 @@ std::vector<int> tabOrder(const WindowDescription& w) {
     return stops;
 }
 
-// The control numbers the procedures use are those of the labels in description order.
+// Controls are numbered in description order, the menu bar's entries downwards from -1.
 TEST(CalculatorWindows, ControlNumbersFollowTheDescriptionOrder) {
     const struct {
         const WindowDescription& window;
         int number;
         const char* label;
     } cases[] = {
-        {MakeParseWindow(), makeparse::kTestDate, "?TESTDATE"},
-        {MakeParseWindow(), makeparse::kTestTime, "?TESTTIME"},
-        {MakeParseWindow(), makeparse::kClose, "?CLOSE"},
-        {MakeParseWindow(), makeparse::kRbnFromStar, "?REALBIGNUMBERFROMSTAR"},
-        {MakeParseWindow(), makeparse::kStarDate, "?STARDATE"},
-        {MakeParseWindow(), makeparse::kRbn, "?REALBIGNUMBER"},
+        {MakeParseWindow(), 2, "?TESTDATE"},
+        {MakeParseWindow(), 4, "?TESTTIME"},
+        {MakeParseWindow(), 5, "?CLOSE"},
+        {MakeParseWindow(), 7, "?REALBIGNUMBERFROMSTAR"},
+        {MakeParseWindow(), 10, "?STARDATE"},
+        {MakeParseWindow(), 11, "?REALBIGNUMBER"},
         {MakeParseWindow(), 13, "?LINE1"},
-        {MakeParseWindow(), makeparse::kSeconds, "?SECONDSCOMPONENT"},
-        {CompareDatesWindow(Program::Chronaut2), compare::kBeginTime, "?BEGINTIME"},
-        {CompareDatesWindow(Program::Chronaut2), compare::kEndTime, "?ENDTIME"},
-        {CompareDatesWindow(Program::Chronaut2), compare::kClose, "?CLOSE"},
-        {CompareDatesWindow(Program::Chronaut2), compare::kBeginStarDate, "?BEGINSTARDATE"},
-        {CompareDatesWindow(Program::Chronaut2), compare::kSeconds, "?SECONDSCOMPONENT"},
+        {MakeParseWindow(), 22, "?SECONDSCOMPONENT"},
+        {CompareDatesWindow(Program::Chronaut2), 4, "?BEGINTIME"},
+        {CompareDatesWindow(Program::Chronaut2), 8, "?ENDTIME"},
+        {CompareDatesWindow(Program::Chronaut2), 9, "?CLOSE"},
+        {CompareDatesWindow(Program::Chronaut2), 14, "?BEGINSTARDATE"},
+        {CompareDatesWindow(Program::Chronaut2), 23, "?SECONDSCOMPONENT"},
         {CompareDatesWindow(Program::Chronaut2), 24, "?GROUP3"},
-        {CompareDatesWindow(Program::Chronaut2), compare::kRbnEnd, "?RBNENDDATE"},
-        {CompareDatesWindow(Program::Chronaut2), compare::kDifference, "?GROSSDIFFERENCE"},
-        {AppFrameWindow(), frame::kMenuBar, "?MENUBAR1"},
-        {AppFrameWindow(), frame::kExit, "?EXIT"},
-        {AppFrameWindow(), frame::kItemLongs, "?ITEM3"},
-        {AppFrameWindow(), frame::kItemMakeParse, "?ITEM1"},
-        {AppFrameWindow(), frame::kItemCompare, "?ITEM2"},
-        {AppFrameWindow(), frame::kWindowMenu, "?MENU1"},
-        {AppFrameWindow(), frame::kHelpOnHelp, "?HELPONHELP"},
+        {CompareDatesWindow(Program::Chronaut2), 28, "?RBNENDDATE"},
+        {CompareDatesWindow(Program::Chronaut2), 30, "?GROSSDIFFERENCE"},
+        {AppFrameWindow(), -1, "?MENUBAR1"},
+        {AppFrameWindow(), -5, "?EXIT"},
+        {AppFrameWindow(), -7, "?ITEM3"},
+        {AppFrameWindow(), -8, "?ITEM1"},
+        {AppFrameWindow(), -9, "?ITEM2"},
+        {AppFrameWindow(), -14, "?MENU1"},
+        {AppFrameWindow(), -21, "?HELPONHELP"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(disp::FindControl(c.window, c.label), c.number) << c.window.label << c.label;

@@ -32,6 +32,8 @@ public:
     CompareDatesManager(disp::Window& window, CompareVariables& v, Program program)
         : shell::ProcedureWindow("CompareDates", window, program == Program::Chronaut2),
           m_v(v),
+          m_beginTime(window.Control("?BEGINTIME")),
+          m_endTime(window.Control("?ENDTIME")),
           m_ops(program == Program::Chronaut2 ? static_cast<const RbnOperations&>(*this)
                                               : GlobalDateTimeNumbers()) {}
 
@@ -58,13 +60,13 @@ protected:
 
     classes::Flow OnAccepted(const disp::Event& event) override {
         const DateTimeNumbers& numbers = GlobalDateTimeNumbers();
-        if (event.control == compare::kBeginTime && m_v.beginDate != 0 && m_v.beginTime != 0) {
+        if (event.control == m_beginTime && m_v.beginDate != 0 && m_v.beginTime != 0) {
             m_v.beginStarDate =
                 numbers.MakeStarDate(m_v.beginDate, m_v.beginTime, rt::StarDate::kPlaces);
             m_v.rbnBeginDate =
                 rt::RealBigNumber::FromDouble(m_ops.StarDateToRBN(m_v.beginStarDate.ToDouble()));
             Redisplay();
-        } else if (event.control == compare::kEndTime && m_v.endDate != 0 && m_v.endTime != 0) {
+        } else if (event.control == m_endTime && m_v.endDate != 0 && m_v.endTime != 0) {
             m_v.endStarDate =
                 numbers.MakeStarDate(m_v.endDate, m_v.endTime, rt::StarDate7::kPlaces);
             m_v.rbnEndDate =
@@ -83,6 +85,8 @@ protected:
 
 private:
     CompareVariables& m_v;
+    const int m_beginTime;
+    const int m_endTime;
     const RbnOperations& m_ops;
 };
 

@@ -21,6 +21,9 @@ class MainFrameManager : public shell::ProcedureWindow {
 public:
     MainFrameManager(disp::Window& window, const std::string& dayNames)
         : shell::ProcedureWindow("MainFrame", window),
+          m_itemLongs(window.Control("?ITEM3")),
+          m_itemMakeParse(window.Control("?ITEM1")),
+          m_itemCompare(window.Control("?ITEM2")),
           m_dayNames(dayNames),
           m_longDate(*rt::Picture::Parse("D4")),
           m_clock(*rt::Picture::Parse("T3")) {}
@@ -59,18 +62,12 @@ private:
     // Starts the item's window on a new thread. The thread is not kept: each choice opens one
     // more window. Reports the item as not dealt with, so the platform still sees it.
     bool testsMenu(int control) {
-        switch (control) {
-            case frame::kItemLongs:
-                rt::StartThread(MakeParseRBN_Longs, kCalculatorStackBytes);
-                break;
-            case frame::kItemMakeParse:
-                rt::StartThread(MakeParseRBN, kCalculatorStackBytes);
-                break;
-            case frame::kItemCompare:
-                rt::StartThread([] { CompareDates(Program::Chronaut2); }, kCalculatorStackBytes);
-                break;
-            default:
-                break;
+        if (control == m_itemLongs) {
+            rt::StartThread(MakeParseRBN_Longs, kCalculatorStackBytes);
+        } else if (control == m_itemMakeParse) {
+            rt::StartThread(MakeParseRBN, kCalculatorStackBytes);
+        } else if (control == m_itemCompare) {
+            rt::StartThread([] { CompareDates(Program::Chronaut2); }, kCalculatorStackBytes);
         }
         return false;
     }
@@ -85,6 +82,9 @@ private:
         window().SetStatusText(frame::kTime, m_clock.Format(rt::Decimal::FromInt(rt::ClockTime())));
     }
 
+    const int m_itemLongs;
+    const int m_itemMakeParse;
+    const int m_itemCompare;
     const std::string& m_dayNames;
     rt::Picture m_longDate;
     rt::Picture m_clock;

@@ -29,13 +29,16 @@ struct MakeParseVariables {
 class MakeParseManager : public shell::ProcedureWindow, public RbnOperations {
 public:
     MakeParseManager(std::string name, disp::Window& window, MakeParseVariables& v, Family family)
-        : shell::ProcedureWindow(std::move(name), window), m_v(v), m_family(family) {}
+        : shell::ProcedureWindow(std::move(name), window),
+          m_v(v),
+          m_family(family),
+          m_testTime(window.Control("?TESTTIME")) {}
 
 protected:
     void InitialAssignments() override { m_v.testDate = rt::Today(); }
 
     classes::Flow OnAccepted(const disp::Event& event) override {
-        if (event.control == makeparse::kTestTime && m_v.testDate != 0 && m_v.testTime != 0) {
+        if (event.control == m_testTime && m_v.testDate != 0 && m_v.testTime != 0) {
             compute();
             Redisplay();
         }
@@ -61,6 +64,7 @@ private:
 
     MakeParseVariables& m_v;
     Family m_family;
+    const int m_testTime;
 };
 
 void run(const char* name, const disp::WindowDescription& description, Family family) {

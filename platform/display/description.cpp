@@ -1,6 +1,8 @@
 #include "platform/display/description.h"
 
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 
 namespace disp {
 namespace {
@@ -46,6 +48,17 @@ int FindControl(const WindowDescription& window, const std::string& label) {
         }
     }
     return 0;
+}
+
+int RequireControl(const WindowDescription& window, const std::string& label) {
+    const int number = FindControl(window, label);
+    if (number == 0) {
+        std::fprintf(stderr, "window %s has no control \"%s\"; stopping\n", window.label.c_str(),
+                     label.c_str());
+        std::fflush(stderr);
+        std::abort();
+    }
+    return number;
 }
 
 const Control* ControlByNumber(const WindowDescription& window, int number) {

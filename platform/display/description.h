@@ -107,6 +107,12 @@ struct NumberedControl {
 std::vector<NumberedControl> NumberControls(const WindowDescription& window);
 // The number of the control with `label`, or 0.
 int FindControl(const WindowDescription& window, const std::string& label);
+// The number of the control with `label`, for a program that refers to it. A label the
+// description lacks is a fault of the program, not of anything a person did, and no later step
+// could make up for it: the window and the label are named on standard error and the process
+// stops, in every build. Procedures look their labels up while their window is built, so the
+// fault shows the first time a window is opened, by the tests before anyone else.
+int RequireControl(const WindowDescription& window, const std::string& label);
 const Control* ControlByNumber(const WindowDescription& window, int number);
 // Whether Tab stops at the control: entries, spin boxes and buttons that are not output fields.
 bool TakesFocus(const Control& control);

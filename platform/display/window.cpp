@@ -1,6 +1,8 @@
 #include "platform/display/window.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace disp {
@@ -75,10 +77,14 @@ Window::~Window() {
 void Window::Bind(int control, Binding binding) {
     Field field{std::move(binding), std::nullopt, {}};
     const disp::Control* c = ControlByNumber(m_description, control);
-    if (c) {
-        field.picture = rt::Picture::Parse(c->text);
+    if (c == nullptr) {
+        std::fprintf(stderr, "window %s has no control %d to bind; stopping\n",
+                     m_description.label.c_str(), control);
+        std::fflush(stderr);
+        std::abort();
     }
-    if (c && (c->kind == ControlKind::Entry || c->kind == ControlKind::SpinBox) && !c->output) {
+    field.picture = rt::Picture::Parse(c->text);
+    if ((c->kind == ControlKind::Entry || c->kind == ControlKind::SpinBox) && !c->output) {
         FieldRules rules;
         rules.maxBytes = static_cast<int>(field.binding.Bytes());
         if (field.picture) {
@@ -96,7 +102,7 @@ void Window::Bind(const std::string& label, Binding binding) {
 }
 
 int Window::Control(const std::string& label) const {
-    return FindControl(m_description, label);
+    return RequireControl(m_description, label);
 }
 
 void Window::Open() {

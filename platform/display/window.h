@@ -71,9 +71,10 @@ public:
     WindowId Id() const { return m_id; }
 
     // Binds the field `control` (an entry, spin box, string or list cell picture) to a variable.
+    // A label or number the description lacks stops the process (see RequireControl).
     void Bind(int control, Binding binding);
     void Bind(const std::string& label, Binding binding);
-    int Control(const std::string& label) const;  // number, 0 if absent
+    int Control(const std::string& label) const;  // RequireControl on the description
 
     void Open();
     bool IsOpen() const { return m_opened; }

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <sstream>
@@ -605,6 +607,36 @@ TEST(TestDriverEnd, AnswersABoxLeftOpenWithItsDefaultAndFails) {
         },
         "\"left open\" of thread");
     EXPECT_EQ(answer, rt::ButtonCancel);
+}
+
+// A label or number that the description lacks is a fault of the program: building the window
+// stops it, naming the window and the control, in every build; nothing is bound to the caption.
+TEST(WindowLabels, AMisspeltLabelStopsTheProgramWhileTheWindowIsBuilt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto build = [](const std::function<void(Window&)>& use) {
+        TestDisplay display;
+        TestDriver driver(display);
+        std::int32_t value = 0;
+        Window window(Form());
+        window.Bind("?C", Binding::Of(value));  // spelt right: nothing happens
+        use(window);
+        std::exit(0);
+    };
+    std::int32_t other = 0;
+    const struct {
+        std::function<void(Window&)> use;
+        const char* message;
+    } cases[] = {
+        {[&](Window& w) { w.Bind("?c", Binding::Of(other)); },
+         "window FORM has no control \"\\?c\""},
+        {[](Window& w) { (void)w.Control("?OK "); }, "window FORM has no control \"\\?OK \""},
+        {[&](Window& w) { w.Bind(0, Binding::Of(other)); }, "window FORM has no control 0 to bind"},
+        {[&](Window& w) { w.Bind(7, Binding::Of(other)); }, "window FORM has no control 7 to bind"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DEATH(build(c.use), c.message);
+    }
+    EXPECT_EXIT(build([](Window& w) { (void)w.Control("?OK"); }), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -1,0 +1,56 @@
+// Every window of the three programs built by the procedure that runs it, on the test display.
+// A procedure looks up every label it refers to, and binds its fields by label, while its window
+// is built; a description and a procedure that no longer agree stop the program here, naming the
+// window and the label, instead of binding a variable to nothing.
+
+#include <functional>
+
+#include "calculator/windows/calculator_test_fixture.h"
+#include "calculator/windows/compare_dates.h"
+#include "calculator/windows/main_frame.h"
+#include "calculator/windows/make_parse_rbn.h"
+#include "roster/people_browse.h"
+#include "roster/people_file.h"
+#include "roster/people_test_support.h"
+
+namespace {
+
+using WindowLabels = calc::testing::CalculatorTest;
+
+TEST_F(WindowLabels, EveryProcedureFindsTheControlsItUses) {
+    const struct {
+        const char* window;
+        std::function<void()> procedure;
+    } calculators[] = {
+        {"P1$WINDOW", calc::MakeParseRBN},
+        {"P37$WINDOW", calc::MakeParseRBN_Longs},
+        {"P24$WINDOW", [] { calc::CompareDates(calc::Program::Chronaut2); }},
+        {"P1$WINDOW", [] { calc::CompareDates(calc::Program::Chronaut3); }},
+        {"P11$APPFRAME", [] { calc::MainFrame(); }},
+    };
+    for (const auto& c : calculators) {
+        SCOPED_TRACE(c.window);
+        driver().Start(c.procedure);
+        ASSERT_TRUE(driver().IsOpen(c.window));
+        driver().Close(c.window);
+        EXPECT_FALSE(driver().IsOpen(c.window));
+    }
+
+    // Rostera: the browse, and the form it opens (every request shares the form's lookups).
+    const roster::testing::TempCurrentDir folder;
+    driver().Start([] {
+        roster::FileSetUp();
+        roster::Main();
+        roster::FileTearDown();
+        roster::ReleaseBrowseView();
+    });
+    ASSERT_TRUE(driver().IsOpen("P1$QUICKWINDOW"));
+    driver().Press("P1$QUICKWINDOW", "?INSERT:4");
+    ASSERT_TRUE(driver().IsOpen("P10$QUICKWINDOW"));
+    driver().Press("P10$QUICKWINDOW", "?CANCEL");
+    EXPECT_FALSE(driver().IsOpen("P10$QUICKWINDOW"));
+    driver().Close("P1$QUICKWINDOW");
+    EXPECT_FALSE(driver().IsOpen("P1$QUICKWINDOW"));
+}
+
+}  // namespace
