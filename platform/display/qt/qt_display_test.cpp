@@ -759,6 +759,7 @@ TEST_F(QtDisplayTest, FrameMenusReportTheirNumbersAndShowTheirMessages) {
 
     disp::EventQueue queue;
     QtWindow* w = Show(d, queue);
+    const int opened = w->width();
     EXPECT_EQ(w->Get(disp::Property::Height), 190);
     w->MenuAction(-5)->trigger();
     auto accepted = Only(Drain(queue, w->Id()), EventKind::Accepted);
@@ -788,6 +789,7 @@ TEST_F(QtDisplayTest, FrameMenusReportTheirNumbersAndShowTheirMessages) {
     EXPECT_EQ(sections[0]->text(), ToQ(help.message));
     EXPECT_GE(sections[0]->contentsRect().width(),
               sections[0]->fontMetrics().horizontalAdvance(sections[0]->text()));
+    EXPECT_EQ(w->width(), opened);
     w->MenuAction(-2)->showStatusText(w);
 
     // Printer set-up opens without waiting for its answer.

@@ -137,6 +137,11 @@ int QtWindow::chrome() const {
 
 void QtWindow::Open() {
     m_opened = true;
+    if (!m_sections.empty()) {
+        // Its help texts are known already: it opens as wide as they need, and the window
+        // system places it whole, rather than growing past the screen's edge once shown.
+        fitStatusSection();
+    }
     if (m_description.centred) {
         const QRect area =
             (screen() ? screen() : QGuiApplication::primaryScreen())->availableGeometry();

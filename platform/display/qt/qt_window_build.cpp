@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSizeGrip>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -184,6 +185,8 @@ void QtWindow::buildStatusBar() {
             section->setFixedWidth(m_units.X(width));
             bar->addWidget(section, 0);
         }
+        // Shown with the window, but counted by the status bar's layout already before it.
+        section->show();
         m_sections.push_back(section);
     }
 }
@@ -260,6 +263,16 @@ void QtWindow::fitStatusSection() {
         return;
     }
     if (QLayout* l = layout()) {
+        l->activate();
+    }
+    if (QLayout* l = statusBar()->layout()) {
+        // A window not shown yet has laid its sections out at nothing, and its size grip,
+        // which comes with it, not at all.
+        auto* grip = statusBar()->findChild<QSizeGrip*>();
+        if (!isVisible() && grip != nullptr && statusBar()->isSizeGripEnabled()) {
+            grip->show();
+        }
+        l->invalidate();
         l->activate();
     }
     // The help texts of menus and controls show there too: the window opens wide enough for
