@@ -2,6 +2,10 @@
 
 #include <memory>
 
+#include "platform/runtime/settings_file.h"
+#include "platform/store/keyed_file_driver.h"
+#include "platform/store/pg/pg_file.h"
+
 namespace roster {
 namespace {
 
@@ -17,10 +21,17 @@ PeopleRecord& People() {
     return t_people;
 }
 
-store::KeyedFile& PeopleFile() {
+store::Driver& PeopleFile() {
     // Closed, and its connection released, when the thread ends.
-    thread_local store::KeyedFile file(PeopleLayout());
-    return file;
+    thread_local std::unique_ptr<store::Driver> file = []() -> std::unique_ptr<store::Driver> {
+        const std::string server =
+            rt::SettingsFile(kRosteraSettings).Get(kFilesSection, kPeopleEntry);
+        if (server.empty()) {
+            return std::make_unique<store::SqliteDriver>(PeopleLayout());
+        }
+        return std::make_unique<store::PgFile>(PeopleLayout(), server);
+    }();
+    return *file;
 }
 
 PeopleFileManager* AccessPeople() {

@@ -4,8 +4,10 @@
 // browse and the form reach the managers.
 //
 // Everything here is thread_local: each thread has its own buffer, connection and managers, and
-// nothing is shared between threads but the physical file "people.db" in the current
-// directory. FileSetUp makes a thread's managers; FileTearDown destroys them.
+// nothing is shared between threads but the store: the file "people.db" in the current
+// directory, or, when the entry People of the section Files of Rostera.INI holds a connection
+// string or URI, the table "people" of that database. FileSetUp makes a thread's managers;
+// FileTearDown destroys them.
 
 #include <memory>
 
@@ -39,9 +41,14 @@ private:
     std::unique_ptr<PeopleFileManager> m_people;
 };
 
-// The thread's record buffer and file.
+// The thread's record buffer and file (its engine chosen by the settings at its first use).
 PeopleRecord& People();
-store::KeyedFile& PeopleFile();
+store::Driver& PeopleFile();
+
+// The settings file, and its entry that puts the people file on a database server.
+inline constexpr const char* kRosteraSettings = ".\\Rostera.INI";
+inline constexpr const char* kFilesSection = "Files";
+inline constexpr const char* kPeopleEntry = "People";
 
 // The thread references (null outside FileSetUp .. FileTearDown).
 PeopleFileManager* AccessPeople();

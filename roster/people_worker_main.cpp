@@ -181,7 +181,7 @@ int Change(int id, const std::string& lastName) {
 int Hold() {
     roster::FileSetUp();
     roster::RelatePeople()->Open();
-    store::KeyedFile& file = roster::PeopleFile();
+    store::Driver& file = roster::PeopleFile();
     if (file.Begin(std::chrono::milliseconds(5000)) != store::Result::Ok) {
         Say("failed " + file.ErrorText());
         return 1;

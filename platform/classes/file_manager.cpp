@@ -43,7 +43,23 @@ void FileManager::SetName(std::string_view name) {
     m_name = name;
 }
 
+void FileManager::SetFile(store::KeyedFile* file) {
+    if (file == nullptr) {
+        m_file = nullptr;
+        return;
+    }
+    if (!m_fronted || &m_fronted->File() != file) {
+        m_fronted = std::make_unique<store::KeyedFileDriver>(*file);
+    }
+    m_file = m_fronted.get();
+}
+
 void FileManager::Initialise(store::KeyedFile* file, ErrorManager* errors) {
+    SetFile(file);
+    Initialise(m_file, errors);
+}
+
+void FileManager::Initialise(store::Driver* file, ErrorManager* errors) {
     m_file = file;
     m_errors = errors;
     if (m_file != nullptr) {

@@ -11,11 +11,14 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/classes/error_manager.h"
+#include "platform/store/driver.h"
+#include "platform/store/keyed_file_driver.h"
 #include "platform/store/keyed_file.h"
 
 namespace classes {
@@ -51,10 +54,13 @@ public:
     void SetBuffer(void* buffer, std::size_t length);
     void SetName(std::string_view name);  // the name value, until the file reports its own
     const std::string& Name() const { return m_name; }
-    void SetFile(store::KeyedFile* file) { m_file = file; }
+    // The file, by either engine; a KeyedFile is fronted by a driver of its own.
+    void SetFile(store::Driver* file) { m_file = file; }
+    void SetFile(store::KeyedFile* file);
     void SetErrors(ErrorManager* errors) { m_errors = errors; }
     // The platform's initialisation: binds the file and the error manager, gives the file the
     // name value and takes back the name the file reports; marks the manager initialised.
+    void Initialise(store::Driver* file, ErrorManager* errors);
     void Initialise(store::KeyedFile* file, ErrorManager* errors);
     bool Initialised() const { return m_initialised; }
     void SetCreate(bool create) { m_create = create; }
@@ -125,7 +131,7 @@ public:
     // that is no longer under its name let go. Refused for a file that takes no writes.
     FileResult TakeResult(store::Result r);
 
-    store::KeyedFile* File() const { return m_file; }
+    store::Driver* File() const { return m_file; }
     ErrorManager& Errors() const;
     store::Result LastResult() const { return m_last; }
 
@@ -152,7 +158,8 @@ private:
     void* m_buffer = nullptr;
     std::size_t m_length = 0;
     std::string m_name;
-    store::KeyedFile* m_file = nullptr;
+    store::Driver* m_file = nullptr;
+    std::unique_ptr<store::KeyedFileDriver> m_fronted;  // fronts a KeyedFile given as one
     ErrorManager* m_errors = nullptr;
     bool m_initialised = false;
     bool m_create = false;

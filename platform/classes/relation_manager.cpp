@@ -43,7 +43,7 @@ FileResult RelationManager::begin(bool& framed) {
         return FileResult::Done;
     }
     m_inTransactions = true;
-    store::KeyedFile* file = m_file->File();
+    store::Driver* file = m_file->File();
     const store::Result r = file->Begin(m_wait);
     if (r == store::Result::Ok) {
         framed = true;

@@ -1,6 +1,8 @@
 #pragma once
 // What a store of keyed records offers, whatever engine keeps it: the operations and result
-// meanings of KeyedFile (keyed_file.h), which is the reference for each of them.
+// meanings of KeyedFile (keyed_file.h), which is the reference for each of them. The file
+// manager reaches its file only through this; KeyedFileDriver (keyed_file_driver.h) and PgFile
+// (pg/pg_file.h) are its two engines.
 
 #include <chrono>
 #include <cstdint>
@@ -23,6 +25,7 @@ public:
 
     virtual Result Open(Access access) = 0;
     virtual Result Create() = 0;
+    virtual Result RegainWrite() = 0;
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
     virtual bool IsReadOnly() const = 0;
@@ -41,6 +44,9 @@ public:
     virtual std::string KeyOf(int key, const void* record) const = 0;
     virtual bool KeyPrefix(int key, std::string_view typed, std::string& from,
                            std::string& to) const = 0;
+    // The collation of no-case keys in the open store; whether this open made the keys again.
+    virtual std::string CollationName() const = 0;
+    virtual bool RebuiltAtOpen() const = 0;
     virtual void Unwatch() = 0;
 
     virtual Result Begin(std::chrono::milliseconds wait) = 0;
@@ -52,6 +58,8 @@ public:
     virtual const std::string& ErrorText() const = 0;
     virtual int ErrorCode() const = 0;
     virtual const Layout& GetLayout() const = 0;
+    // The SQL of every ordered read, for checking its query plan.
+    virtual std::vector<std::string> OrderedReadSql() const = 0;
 };
 
 }  // namespace store

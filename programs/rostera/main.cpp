@@ -8,7 +8,7 @@
 int main(int argc, char** argv) {
     shell::ProgramTable program;
     program.name = "rostera";
-    program.settingsName = ".\\Rostera.INI";
+    program.settingsName = roster::kRosteraSettings;
     program.firstProcedure = roster::Main;
     program.fileSetUp = roster::FileSetUp;
     program.fileTearDown = roster::FileTearDown;

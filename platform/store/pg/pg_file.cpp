@@ -401,6 +401,17 @@ Result PgFile::simple(const std::string& sql) {
 }
 
 Result PgFile::connect() {
+    std::string error;
+    if (HoldsPassword(m_connection, &error)) {
+        // Never sent, and never shown: the text names the places a password belongs.
+        return failText(Result::Error,
+                        "the connection string holds a password, which belongs in the password "
+                        "file (~/.pgpass) or a service file (~/.pg_service.conf), never in "
+                        "settings");
+    }
+    if (!error.empty()) {
+        return failText(Result::Error, error);
+    }
     const char* keywords[] = {"connect_timeout", "dbname", "client_encoding", nullptr};
     const char* values[] = {"10", m_connection.c_str(), "UTF8", nullptr};
     m_conn = PQconnectdbParams(keywords, values, 1);
@@ -480,6 +491,18 @@ Result PgFile::Create() {
             r = Result::CannotCreate;
         }
     }
+    return r;
+}
+
+Result PgFile::RegainWrite() {
+    if (Result r = alive(); r != Result::Ok) {
+        return r;
+    }
+    if (!m_readOnly) {
+        return Result::Ok;
+    }
+    const Result r = checkTable(Access::ReadWrite);
+    m_readOnly = r != Result::Ok;
     return r;
 }
 

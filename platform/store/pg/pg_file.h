@@ -69,6 +69,9 @@ public:
     // server that takes no writes; Error when the server cannot be reached or refuses the login.
     Result Open(Access access) override;
     Result Create() override;
+    // A table opened read-only is taken for writing on the same connection, keeping the watch,
+    // once the role may write it; it stays read-only otherwise.
+    Result RegainWrite() override;
     void Close() override;
     bool IsOpen() const override { return m_conn != nullptr; }
     bool IsReadOnly() const override { return m_readOnly; }
@@ -89,8 +92,8 @@ public:
                    std::string& to) const override;
     void Unwatch() override { m_watched.reset(); }
     // The collation the open table's keys are made by; whether this open made them again.
-    std::string CollationName() const;
-    bool RebuiltAtOpen() const { return m_rebuiltAtOpen; }
+    std::string CollationName() const override;
+    bool RebuiltAtOpen() const override { return m_rebuiltAtOpen; }
 
     // Begin takes no lock of its own: `wait` bounds every lock wait of the transaction.
     Result Begin(std::chrono::milliseconds wait) override;
@@ -107,7 +110,7 @@ public:
     const Layout& GetLayout() const override { return m_layout; }
 
     // The SQL of every ordered read ($1... as parameters), for checking its query plan.
-    std::vector<std::string> OrderedReadSql() const;
+    std::vector<std::string> OrderedReadSql() const override;
 
 private:
     enum Stmt { kInsert, kUpdate, kDelete, kSelectId, kLockId, kPerKey };

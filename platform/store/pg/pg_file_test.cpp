@@ -157,11 +157,17 @@ TEST_F(PgFileTest, ServerFaultsMapToTheStoresResults) {
              Case{"password asked", Conn("secret"), Result::Error, "password"},
              Case{"no such database", m_server->ConnInfo("postgres", "nodb"), Result::Error,
                   "does not exist"},
+             // Refused before anything is sent, and the password is not repeated.
+             Case{"password given", Conn("secret") + " password=hunter2", Result::Error,
+                  "password file (~/.pgpass) or a service file"},
+             Case{"not a connection string", "host='unterminated", Result::Error, "unterminated"},
          }) {
         PgFile f(TestLayout(), c.connection);
         EXPECT_EQ(f.Open(Access::ReadWrite), c.result) << c.name << ": " << f.ErrorText();
         EXPECT_NE(f.ErrorText().find(c.text), std::string::npos) << c.name << ": " << f.ErrorText();
         EXPECT_FALSE(f.IsOpen());
+        EXPECT_EQ(f.ErrorText().find("hunter2"), std::string::npos);
+        EXPECT_EQ(f.Create(), c.result == Result::Error ? Result::CannotCreate : c.result);
     }
 }
 
@@ -203,6 +209,16 @@ TEST_F(PgFileTest, ReadOnlyRolesAndServersOpenReadOnly) {
     EXPECT_NE(f.ErrorText().find("may not write"), std::string::npos) << f.ErrorText();
     ASSERT_EQ(f.Open(Access::ReadOnly), Result::Ok) << f.ErrorText();
     Rec r;
+    ASSERT_EQ(f.Get(1, &r), Result::Ok);
+    EXPECT_EQ(f.RegainWrite(), Result::ReadOnly);
+    EXPECT_TRUE(f.IsReadOnly());
+    Sql("GRANT INSERT, UPDATE, DELETE ON persons TO reader_" + m_db);
+    ASSERT_EQ(f.RegainWrite(), Result::Ok) << f.ErrorText();
+    EXPECT_FALSE(f.IsReadOnly());
+    r.code[0] = 'W';
+    EXPECT_EQ(f.Update(&r), Result::Ok) << "the watch kept";
+    Sql("REVOKE INSERT, UPDATE, DELETE ON persons FROM reader_" + m_db);
+    ASSERT_EQ(f.Open(Access::ReadOnly), Result::Ok);
     ASSERT_EQ(f.Get(1, &r), Result::Ok);
 
     Sql("DROP TABLE persons");

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/store/pg/pg_file.h"
-#include "platform/store/pg/testing/sqlite_driver.h"
+#include "platform/store/keyed_file_driver.h"
 
 namespace store::pgtest {
 namespace {

@@ -1,17 +1,17 @@
 #pragma once
-// The file on disk seen through the driver interface, so that one suite of cases runs against
-// both engines.
+// The file on disk behind the driver interface: KeyedFileDriver fronts a KeyedFile that lives
+// elsewhere (a test's stand-in, say); SqliteDriver owns its own.
 
-#include <memory>
+#include <utility>
 
 #include "platform/store/driver.h"
 #include "platform/store/keyed_file.h"
 
-namespace store::pgtest {
+namespace store {
 
-class SqliteDriver : public Driver {
+class KeyedFileDriver : public Driver {
 public:
-    explicit SqliteDriver(Layout layout) : m_file(std::move(layout)) {}
+    explicit KeyedFileDriver(KeyedFile& file) : m_file(file) {}
     KeyedFile& File() { return m_file; }
 
     void SetName(std::string_view name) override { m_file.SetName(name); }
@@ -20,6 +20,7 @@ public:
     void SetWait(std::chrono::milliseconds wait) override { m_file.SetWait(wait); }
     Result Open(Access access) override { return m_file.Open(access); }
     Result Create() override { return m_file.Create(); }
+    Result RegainWrite() override { return m_file.RegainWrite(); }
     void Close() override { m_file.Close(); }
     bool IsOpen() const override { return m_file.IsOpen(); }
     bool IsReadOnly() const override { return m_file.IsReadOnly(); }
@@ -48,6 +49,8 @@ public:
                    std::string& to) const override {
         return m_file.KeyPrefix(key, typed, from, to);
     }
+    std::string CollationName() const override { return m_file.CollationName(); }
+    bool RebuiltAtOpen() const override { return m_file.RebuiltAtOpen(); }
     void Unwatch() override { m_file.Unwatch(); }
     Result Begin(std::chrono::milliseconds wait) override { return m_file.Begin(wait); }
     Result Commit() override { return m_file.Commit(); }
@@ -57,9 +60,23 @@ public:
     const std::string& ErrorText() const override { return m_file.ErrorText(); }
     int ErrorCode() const override { return m_file.ErrorCode(); }
     const Layout& GetLayout() const override { return m_file.GetLayout(); }
+    std::vector<std::string> OrderedReadSql() const override { return m_file.OrderedReadSql(); }
 
 private:
-    KeyedFile m_file;
+    KeyedFile& m_file;
 };
 
-}  // namespace store::pgtest
+namespace detail {
+struct HeldKeyedFile {
+    explicit HeldKeyedFile(Layout layout) : held(std::move(layout)) {}
+    KeyedFile held;
+};
+}  // namespace detail
+
+class SqliteDriver : private detail::HeldKeyedFile, public KeyedFileDriver {
+public:
+    explicit SqliteDriver(Layout layout)
+        : detail::HeldKeyedFile(std::move(layout)), KeyedFileDriver(held) {}
+};
+
+}  // namespace store

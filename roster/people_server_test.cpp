@@ -1,0 +1,95 @@
+// The people file on a database server, chosen by the settings file: the roster's own managers
+// over the table, as over the file on disk.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/store/pg/testing/test_server.h"
+#include "roster/people_file.h"
+#include "roster/people_test_support.h"
+
+namespace roster {
+namespace {
+
+using classes::FileResult;
+
+class PeopleServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_server = store::pgtest::TestServer::Shared();
+        ASSERT_NE(m_server, nullptr) << "the test server did not start";
+        static std::atomic<int> next{0};
+        m_db = "people" + std::to_string(next++);
+        ASSERT_TRUE(m_server->CreateDatabase(m_db)) << m_server->Error();
+    }
+    void Settings(const std::string& people) {
+        std::ofstream("Rostera.INI") << "[Files]\nPeople=" << people << "\n";
+    }
+    // The roster's managers of a thread of their own: the store is chosen at its first use.
+    template <typename Body>
+    void OnThread(Body body) {
+        std::thread t([&] {
+            FileSetUp();
+            body();
+            FileTearDown();
+        });
+        t.join();
+    }
+    static std::int32_t InsertPerson(std::string_view first, std::string_view last) {
+        EXPECT_EQ(AccessPeople()->PrimeAutoInc(), FileResult::Done);
+        SetFirstName(People(), first);
+        SetLastName(People(), last);
+        SetGender(People(), "F");
+        EXPECT_EQ(RelatePeople()->Insert(), FileResult::Done);
+        return People().ID;
+    }
+
+    store::pgtest::TestServer* m_server = nullptr;
+    std::string m_db;
+    testing::TempCurrentDir m_dir;
+    testing::CapturedBoxes m_boxes;
+};
+
+TEST_F(PeopleServerTest, PeopleLiveInTheTableTheSettingsName) {
+    Settings(m_server->ConnInfo("postgres", m_db));
+    OnThread([&] {
+        ASSERT_EQ(RelatePeople()->Open(), FileResult::Done);
+        EXPECT_EQ(AccessPeople()->Name(), "people (database " + m_db + " on " +
+                                              m_server->Folder() + ":" +
+                                              std::to_string(m_server->Port()) + ")");
+        EXPECT_EQ(InsertPerson("Ann", "Ärger"), 1);
+        EXPECT_EQ(InsertPerson("Bob", "adams"), 2);
+        EXPECT_EQ(InsertPerson("Cy", "Zed"), 3);
+        std::vector<store::Row> rows;
+        ASSERT_EQ(AccessPeople()->ReadPage(KeyLastName, store::PageFrom::First, "", 30, rows),
+                  FileResult::Done);
+        ASSERT_EQ(rows.size(), 3u);
+        PeopleRecord r{};
+        std::memcpy(&r, rows[1].record.data(), sizeof r);
+        EXPECT_EQ(LastName(r), "Ärger");
+        RelatePeople()->Close();
+    });
+    EXPECT_FALSE(std::filesystem::exists("people.db"));
+    EXPECT_TRUE(m_boxes.Shown().empty());
+    ASSERT_TRUE(m_server->Exec("SELECT 1 FROM people WHERE id = 3 AND last_name = 'Zed'", m_db));
+}
+
+// A password in the settings is refused before anything is sent, with the places it belongs.
+TEST_F(PeopleServerTest, PasswordInTheSettingsIsRefused) {
+    Settings(m_server->ConnInfo("postgres", m_db) + " password=hunter2");
+    OnThread([&] { RelatePeople()->Open(); });
+    const auto shown = m_boxes.Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("File Access Error / ", 0), 0u) << shown[0];
+    EXPECT_NE(shown[0].find("password file (~/.pgpass) or a service file"), std::string::npos)
+        << shown[0];
+    EXPECT_EQ(shown[0].find("hunter2"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace roster
