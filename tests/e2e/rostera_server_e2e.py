@@ -1,0 +1,104 @@
+"""Rostera end to end with its people on a database server: a private server started for the
+test (pg_test_server: initdb in a temporary folder, a socket there only), two copies in
+folders of their own whose Rostera.INI points at it. One inserts and changes a person, the other
+shows it at its next action; a change of the same person by both gives the second saver the
+"Record Was Not Updated" road."""
+
+import os
+import subprocess
+import unittest
+
+from rostera_e2e import Roster
+from xsession import Session, program
+
+SERVER = program("E2E_PG_SERVER")
+
+
+class Server:
+    """The private server, and SQL run on it as any tool runs it."""
+
+    def __init__(self):
+        self.proc = subprocess.Popen([SERVER], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     text=True)
+        line = self.proc.stdout.readline().strip()
+        if not line.startswith("ready "):
+            raise AssertionError(f"the test server did not start: {line}")
+        self.conn = line[len("ready "):]
+
+    def rows(self, sql):
+        self.proc.stdin.write(sql + "\n")
+        self.proc.stdin.flush()
+        out = []
+        while True:
+            line = self.proc.stdout.readline().rstrip("\n")
+            if line == "done":
+                return out
+            if not line.startswith("row "):
+                raise AssertionError(f"{sql}: {line}")
+            out.append(tuple(line[4:].split("|")))
+
+    def close(self):
+        self.proc.stdin.close()
+        self.proc.wait(timeout=60)
+        self.proc.stdout.close()
+
+
+def people(server):
+    return server.rows("SELECT id, first_name, last_name, gender FROM people ORDER BY id")
+
+
+class RosteraOnServer(unittest.TestCase):
+    def test_two_copies_share_the_people_on_the_server(self):
+        server = Server()
+        try:
+            with Session("rostera_server") as session:
+                copies = []
+                for name in ("front", "back"):
+                    folder = os.path.join(session.root, name)
+                    os.makedirs(folder)
+                    with open(os.path.join(folder, "Rostera.INI"), "w") as ini:
+                        ini.write(f"[Files]\nPeople={server.conn}\n")
+                    copies.append(Roster(session, folder))
+                front, back = copies
+                for folder in ("front", "back"):
+                    self.assertFalse(os.path.exists(os.path.join(session.root, folder,
+                                                                 "people.db")))
+
+                front.focus()
+                form = front.form(["Insert"], "Record Will Be Added")
+                front.fill(form, "Ada", "Lovelace", "F")
+                front.ok(form, greeted=(front, back))
+                self.assertEqual(people(server), [("1", "Ada", "Lovelace", "F")])
+                form = front.form(["Return"], "Record Will Be Changed")
+                front.fill(form, last="Byron")
+                front.ok(form, greeted=(front, back))
+                self.assertEqual(people(server), [("1", "Ada", "Byron", "F")])
+
+                # The other copy's next action (back to the top of its list) shows the person as
+                # changed.
+                back.focus()
+                form = back.form(["ctrl+Home", "Return"], "Record Will Be Changed")
+                self.assertEqual(back.app.field("Record Will Be Changed", "Last Name").strip(),
+                                 "Byron")
+                # Meanwhile the first copy changes the same person and saves first.
+                front.focus()
+                theirs = front.form(["Return"], "Record Will Be Changed")
+                front.fill(theirs, first="Augusta")
+                front.ok(theirs, greeted=(front, back))
+                self.assertEqual(people(server), [("1", "Augusta", "Byron", "F")])
+                back.app.activate(form, wait=False)
+                back.fill(form, gender="X")
+                back.app.key(form, "Return")
+                back.box("This record was changed by another station", over=(form,))
+                # Nothing of the overtaken change was written.
+                self.assertEqual(people(server), [("1", "Augusta", "Byron", "F")])
+                self.assertEqual(back.app.field("Record Will Be Changed", "First Name").strip(),
+                                 "Augusta")
+                back.app.key(form, "Escape")
+                self.assertEqual(front.close(), 0)
+        finally:
+            server.close()
+
+
+if __name__ == "__main__":
+    unittest.main()
