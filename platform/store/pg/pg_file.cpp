@@ -442,7 +442,11 @@ Result PgFile::alive() {
         return failText(Result::Error, firstLine(PQerrorMessage(m_conn)));
     }
     std::fill(m_prepared.begin(), m_prepared.end(), false);
-    return simple("SET lock_timeout = '" + std::to_string(m_wait.count()) + "ms'");
+    if (Result r = simple("SET lock_timeout = '" + std::to_string(m_wait.count()) + "ms'");
+        r != Result::Ok) {
+        return r;
+    }
+    return ownReservations();
 }
 
 Result PgFile::Open(Access access) {
@@ -533,12 +537,90 @@ Result PgFile::makeTable() {
         sql += " CREATE INDEX IF NOT EXISTS " + t + "_by_" + kc + " ON " + t + " (" + kc + ", " +
                pkColumn() + ");";
     }
+    // A number taken before its values are typed, and the session that took it.
+    sql += " CREATE TABLE IF NOT EXISTS " + t + "_reserved (" + pkColumn() +
+           " integer PRIMARY KEY, pid integer NOT NULL, started timestamptz NOT NULL);";
     const Result r = simple(sql);
     if (r != Result::Ok) {
         simple("ROLLBACK");
         return r;
     }
     return simple("COMMIT");
+}
+
+// The reservations of this connection's session, made again as its own after a reconnect.
+Result PgFile::ownReservations() {
+    if (m_reserved.empty() || m_readOnly) {
+        return Result::Ok;
+    }
+    std::string ids = "{";
+    for (std::size_t i = 0; i < m_reserved.size(); ++i) {
+        ids += (i ? "," : "") + std::to_string(m_reserved[i]);
+    }
+    ids += "}";
+    const std::string sql = "UPDATE " + m_layout.table + "_reserved SET pid = pg_backend_pid(),"
+                            " started = (SELECT backend_start FROM pg_stat_activity"
+                            " WHERE pid = pg_backend_pid()) WHERE " + pkColumn() +
+                            " = ANY($1::int4[])";
+    const char* values[] = {ids.c_str()};
+    Reply r(PQexecParams(m_conn, sql.c_str(), 1, nullptr, values, nullptr, nullptr, 0));
+    return r.Is(PGRES_COMMAND_OK) ? Result::Ok : failReply(r.get());
+}
+
+Result PgFile::Reserve(const void* record) {
+    Result r = writeBegin();
+    if (r != Result::Ok) {
+        return r;
+    }
+    Params p;
+    bindRecord(p, record, nullptr, false);
+    {
+        Reply reply(run(kInsert, p));
+        r = reply.Is(PGRES_COMMAND_OK) ? Result::Ok : failReply(reply.get());
+    }
+    if (r == Result::Ok) {
+        Params id;
+        id.Int(primary(record));
+        Reply reply(run(kReserve, id));
+        r = reply.Is(PGRES_COMMAND_OK) ? Result::Ok : failReply(reply.get());
+    }
+    r = writeEnd(r);
+    if (r == Result::Ok) {
+        m_watched = normalised(record);
+        m_reserved.push_back(static_cast<std::int32_t>(primary(record)));
+    }
+    return r;
+}
+
+// The still blank records reserved by sessions that have ended (a station that died, or lost
+// its connection and never came back). A record locked by a live write is left for later.
+Result PgFile::SweepReservations(int* removed) {
+    if (removed != nullptr) {
+        *removed = 0;
+    }
+    Result r = writeBegin();
+    if (r != Result::Ok) {
+        return r;
+    }
+    const std::string& t = m_layout.table;
+    const std::string pk = pkColumn();
+    std::string blank;
+    for (const FieldSpec& f : m_layout.fields) {
+        if (f.column == pk) {
+            continue;
+        }
+        blank += " AND coalesce(p." + f.column + (f.kind == FieldKind::Int32 ? ", 0) = 0" : ", '') = ''");
+    }
+    const std::string sql =
+        "WITH ended AS (DELETE FROM " + t + "_reserved r WHERE NOT EXISTS (SELECT 1 FROM"
+        " pg_stat_activity a WHERE a.pid = r.pid AND a.backend_start = r.started) RETURNING r." +
+        pk + ") DELETE FROM " + t + " p USING ended e WHERE p." + pk + " = e." + pk + blank;
+    Reply reply(PQexec(m_conn, sql.c_str()));
+    r = reply.Is(PGRES_COMMAND_OK) ? Result::Ok : failReply(reply.get());
+    if (r == Result::Ok && removed != nullptr) {
+        *removed = std::atoi(PQcmdTuples(reply.get()));
+    }
+    return writeEnd(r);
 }
 
 // The table's shape, its keys and what this role may do with it.
@@ -675,11 +757,21 @@ Result PgFile::checkTable(Access access) {
             return failText(Result::ReadOnly, "no unique index on " + pkColumn() + " of the " + t +
                                                   " table");
         }
-        if (missing) {
+        const std::string reserved = t + "_reserved";
+        const char* name[] = {reserved.c_str()};
+        Reply has(PQexecParams(m_conn, "SELECT to_regclass($1) IS NOT NULL", 1, nullptr, name,
+                               nullptr, nullptr, 0));
+        if (!has.Is(PGRES_TUPLES_OK)) {
+            return failReply(has.get());
+        }
+        if (missing || std::strcmp(PQgetvalue(has.get(), 0, 0), "t") != 0) {
             if (Result r = makeTable(); r != Result::Ok) {
                 return r;
             }
         }
+        // Orphans are removed by every open for writing; what this one cannot remove (a lock
+        // not granted, a role without the right) is left for another.
+        SweepReservations();
     }
     return Result::Ok;
 }
@@ -695,6 +787,7 @@ void PgFile::Close() {
     m_damagedKey.clear();
     m_watched.reset();
     m_collation.reset();
+    m_reserved.clear();
 }
 
 std::string PgFile::pkColumn() const {
@@ -758,6 +851,12 @@ std::string PgFile::sqlFor(int index) const {
             return "SELECT " + list + " FROM " + t + " WHERE " + pk + " = $1";
         case kLockId:
             return "SELECT " + list + " FROM " + t + " WHERE " + pk + " = $1 FOR UPDATE";
+        case kReserve:
+            return "INSERT INTO " + t + "_reserved (" + pk + ", pid, started) SELECT $1,"
+                   " pg_backend_pid(), backend_start FROM pg_stat_activity"
+                   " WHERE pid = pg_backend_pid()";
+        case kUnreserve:
+            return "DELETE FROM " + t + "_reserved WHERE " + pk + " = $1";
         default:
             break;
     }
@@ -826,6 +925,8 @@ std::vector<unsigned> PgFile::typesFor(int index) const {
         case kDelete:
         case kSelectId:
         case kLockId:
+        case kReserve:
+        case kUnreserve:
             return {kInt4};
         default:
             break;
@@ -1086,7 +1187,19 @@ Result PgFile::writeWatched(const void* record, int index) {
         Reply reply(run(index, p));
         r = reply.Is(PGRES_COMMAND_OK) ? Result::Ok : failReply(reply.get());
     }
-    return writeEnd(r);
+    // The record's next write ends its reservation, in the same transaction.
+    const auto mine = std::find(m_reserved.begin(), m_reserved.end(), id);
+    if (r == Result::Ok && mine != m_reserved.end()) {
+        Params p;
+        p.Int(id);
+        Reply reply(run(kUnreserve, p));
+        r = reply.Is(PGRES_COMMAND_OK) ? Result::Ok : failReply(reply.get());
+    }
+    r = writeEnd(r);
+    if (r == Result::Ok && mine != m_reserved.end()) {
+        m_reserved.erase(mine);
+    }
+    return r;
 }
 
 Result PgFile::Update(const void* record) {

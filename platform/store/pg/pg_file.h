@@ -77,7 +77,12 @@ public:
     bool IsReadOnly() const override { return m_readOnly; }
 
     Result Add(const void* record) override;
-    Result Reserve(const void* record) override { return Add(record); }
+    // Add, noting this connection's session as the owner of the record (in "<table>_reserved")
+    // until its next Update or Delete.
+    Result Reserve(const void* record) override;
+    // Removes the blank records reserved by sessions that have ended (done by every open for
+    // writing); `removed` counts them. Busy leaves them for a later open.
+    Result SweepReservations(int* removed = nullptr);
     Result Update(const void* record) override;
     Result Delete(const void* record) override;
     Result Get(std::int64_t id, void* record) override;
@@ -113,7 +118,7 @@ public:
     std::vector<std::string> OrderedReadSql() const override;
 
 private:
-    enum Stmt { kInsert, kUpdate, kDelete, kSelectId, kLockId, kPerKey };
+    enum Stmt { kInsert, kUpdate, kDelete, kSelectId, kLockId, kReserve, kUnreserve, kPerKey };
     enum KeyStmt { kFirst, kLast, kAfter, kBefore, kAtValue, kLow, kHigh, kAfterKey, kBeforeKey,
                    kKeyStmts };
     struct Params;
@@ -159,6 +164,7 @@ private:
     Result readCollation(std::string& name, std::string& version, bool& recorded);
     Result recordCollation();
     Result prepareKeys();
+    Result ownReservations();
 
     Layout m_layout;
     std::string m_connection;
@@ -173,7 +179,8 @@ private:
     std::string m_damagedKey;
     std::unique_ptr<Collation> m_collation;
     std::string m_newCollation = "root";
-    bool m_rebuiltAtOpen = false;  // an index found unlike its key at open: BadKey until rebuilt
+    bool m_rebuiltAtOpen = false;
+    std::vector<std::int32_t> m_reserved;  // numbers this connection reserved, not yet written  // an index found unlike its key at open: BadKey until rebuilt
     std::string m_errorText;
     std::string m_errorState;
     int m_errorCode = 0;

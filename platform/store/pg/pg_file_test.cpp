@@ -319,6 +319,58 @@ TEST_F(PgFileTest, KeysMadeOtherwiseAreMadeAgainOnce) {
     EXPECT_FALSE(second.RebuiltAtOpen());
 }
 
+// A number reserved by a session that ended without filling it in is freed by the next open
+// for writing; one whose session lives on, or that was filled in, stays.
+TEST_F(PgFileTest, OrphanedReservationsAreSweptAtOpen) {
+    auto f = Created();
+    PgFile station(TestLayout(), Conn());
+    ASSERT_EQ(station.Open(Access::ReadWrite), Result::Ok);
+    auto blankRec = [](std::int32_t id) {
+        Rec r = MakeRec(id, "", "");
+        r.code[0] = ' ';
+        return r;
+    };
+    Rec blank = blankRec(5);
+    ASSERT_EQ(station.Reserve(&blank), Result::Ok) << station.ErrorText();
+    Rec filled = blankRec(6);
+    ASSERT_EQ(station.Reserve(&filled), Result::Ok);
+    SetFirst(filled, "Filled");
+    ASSERT_EQ(station.Update(&filled), Result::Ok);
+    Rec third = blankRec(7);
+    ASSERT_EQ(station.Reserve(&third), Result::Ok);
+
+    int removed = -1;
+    ASSERT_EQ(f->SweepReservations(&removed), Result::Ok);
+    EXPECT_EQ(removed, 0) << "the station lives";
+    // The connection lost and made again: its reservations stay its own.
+    ASSERT_TRUE(m_server->Restart()) << m_server->Error();
+    EXPECT_EQ(station.Get(5, &blank), Result::Error);
+    ASSERT_EQ(station.Get(5, &blank), Result::Ok) << station.ErrorText();
+    PgFile other(TestLayout(), Conn());
+    ASSERT_EQ(other.Open(Access::ReadWrite), Result::Ok);
+    ASSERT_EQ(other.Get(5, &blank), Result::Ok);
+    station.Close();  // ends without filling in 5 and 7
+    // The positive sign that its session is over on the server too.
+    PGconn* conn = PQconnectdb(Conn().c_str());
+    for (bool live = true; live;) {
+        PGresult* res = PQexec(conn, "SELECT count(*) FROM persons_reserved r JOIN"
+                                     " pg_stat_activity a ON a.pid = r.pid");
+        live = std::string(PQgetvalue(res, 0, 0)) != "0";
+        PQclear(res);
+    }
+    PQfinish(conn);
+
+    PgFile next(TestLayout(), Conn());
+    ASSERT_EQ(next.Open(Access::ReadWrite), Result::Ok) << next.ErrorText();
+    Rec r;
+    EXPECT_EQ(next.Get(5, &r), Result::NotFound);
+    EXPECT_EQ(next.Get(7, &r), Result::NotFound);
+    ASSERT_EQ(next.Get(6, &r), Result::Ok);
+    EXPECT_EQ(First(r), "Filled");
+    EXPECT_EQ(next.SweepReservations(&removed), Result::Ok);
+    EXPECT_EQ(removed, 0);
+}
+
 // A restarted server: the action that meets the lost connection reports it, the next one
 // connects again; what was not committed is not reported done, and the watch holds across.
 TEST_F(PgFileTest, LostConnectionIsReportedOnceAndMadeAgain) {

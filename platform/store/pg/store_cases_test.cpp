@@ -28,7 +28,7 @@ protected:
             ASSERT_NE(m_server, nullptr) << "the test server did not start";
             static const bool made = m_server->CreateDatabase("cases");
             ASSERT_TRUE(made) << m_server->Error();
-            ASSERT_TRUE(m_server->Exec("DROP TABLE IF EXISTS persons, persons_collation", "cases"))
+            ASSERT_TRUE(m_server->Exec("DROP TABLE IF EXISTS persons, persons_collation, persons_reserved", "cases"))
                 << m_server->Error();
             m_target = m_server->ConnInfo("postgres", "cases");
         } else {
