@@ -872,25 +872,25 @@ std::string PgFile::sqlFor(int index) const {
             return from + " ORDER BY " + up + " LIMIT $1";
         case kLast:
             return from + " ORDER BY " + down + " LIMIT $1";
-        // The rows of the same key beyond the identifier, then the keys beyond: each a seek.
+        // Beside a position of a shared key: the rest of its run of equal keys, then the keys
+        // beyond, each a seek, in one statement (so one snapshot: a row that another station
+        // moves meanwhile shows once) that reads the second only when the first falls short.
         case kAfter:
             return primaryKey ? from + " WHERE " + pk + " > $1 ORDER BY " + up + " LIMIT $2"
-                              : from + " WHERE " + kc + " = $1 AND " + pk + " > $2 ORDER BY " + up +
-                                    " LIMIT $3";
+                              : "(" + from + " WHERE " + kc + " = $1 AND " + pk + " > $2 ORDER BY " +
+                                    up + " LIMIT $3) UNION ALL (" + from + " WHERE " + kc +
+                                    " > $1 ORDER BY " + up + " LIMIT $3) LIMIT $3";
         case kBefore:
             return primaryKey ? from + " WHERE " + pk + " < $1 ORDER BY " + down + " LIMIT $2"
-                              : from + " WHERE " + kc + " = $1 AND " + pk + " < $2 ORDER BY " +
-                                    down + " LIMIT $3";
-        case kAfterKey:
-            return from + " WHERE " + kc + " > $1 ORDER BY " + up + " LIMIT $2";
-        case kBeforeKey:
-            return from + " WHERE " + kc + " < $1 ORDER BY " + down + " LIMIT $2";
+                              : "(" + from + " WHERE " + kc + " = $1 AND " + pk + " < $2 ORDER BY " +
+                                    down + " LIMIT $3) UNION ALL (" + from + " WHERE " + kc +
+                                    " < $1 ORDER BY " + down + " LIMIT $3) LIMIT $3";
         case kAtValue:
             return from + " WHERE " + kc + " >= $1 ORDER BY " + up + " LIMIT $2";
-        case kLow:
-            return "SELECT " + kc + " FROM " + t + " ORDER BY " + up + " LIMIT 1";
-        case kHigh:
-            return "SELECT " + kc + " FROM " + t + " ORDER BY " + down + " LIMIT 1";
+        case kRange:
+            return "SELECT (SELECT " + kc + " FROM " + t + " ORDER BY " + up + " LIMIT 1), (SELECT " +
+                   kc + " FROM " + t + " ORDER BY " + down + " LIMIT 1), (SELECT " + pk + " FROM " + t +
+                   " ORDER BY " + pk + " LIMIT 1) IS NOT NULL";
         default:
             return {};
     }
@@ -941,8 +941,6 @@ std::vector<unsigned> PgFile::typesFor(int index) const {
         case kBefore:
             return key == 0 ? std::vector<unsigned>{kInt4, kInt4}
                             : std::vector<unsigned>{typeOfKey(key), kInt4, kInt4};
-        case kAfterKey:
-        case kBeforeKey:
         case kAtValue:
             return {typeOfKey(key), kInt4};
         default:
@@ -954,9 +952,6 @@ std::vector<std::string> PgFile::OrderedReadSql() const {
     std::vector<std::string> out;
     for (std::size_t k = 0; k < m_layout.keys.size(); ++k) {
         for (int w = 0; w < kKeyStmts; ++w) {
-            if (k == 0 && (w == kAfterKey || w == kBeforeKey)) {
-                continue;
-            }
             out.push_back(sqlFor(kPerKey + static_cast<int>(k) * kKeyStmts + w));
         }
     }
@@ -1426,33 +1421,13 @@ Result PgFile::seekBeside(int key, bool before, std::string_view position, int c
     if (parsePosition(position, posKey, id, value) != Result::Ok || posKey != key) {
         return failText(Result::BadArgument, "malformed position");
     }
-    const int base = kPerKey + key * kKeyStmts;
-    const bool ownRead = !m_inTransaction;
-    if (ownRead) {
-        if (Result r = simple("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"); r != Result::Ok) {
-            return r;
-        }
-    }
-    Params same;
-    Result r = bindKeyValue(same, key, value, true);
+    Params p;
+    Result r = bindKeyValue(p, key, value, true);
     if (r == Result::Ok) {
-        same.Int(id);
-        same.Int(count);
-        Reply reply(run(base + (before ? kBefore : kAfter), same));
+        p.Int(id);
+        p.Int(count);
+        Reply reply(run(kPerKey + key * kKeyStmts + (before ? kBefore : kAfter), p));
         r = takeRows(reply.get(), key, rows);
-    }
-    const int got = static_cast<int>(rows.size());
-    if (r == Result::Ok && got < count) {
-        Params beyond;
-        bindKeyValue(beyond, key, value, true);
-        beyond.Int(count - got);
-        Reply reply(run(base + (before ? kBeforeKey : kAfterKey), beyond));
-        r = takeRows(reply.get(), key, rows);
-    }
-    if (ownRead && PQstatus(m_conn) == CONNECTION_OK) {
-        const std::string text = m_errorText;
-        simple(r == Result::Ok ? "COMMIT" : "ROLLBACK");
-        m_errorText = text;
     }
     if (r == Result::Ok && before) {
         std::reverse(rows.begin(), rows.end());
@@ -1469,22 +1444,20 @@ Result PgFile::KeyRange(int key, std::string& low, std::string& high) {
     }
     const KeySpec& k = m_layout.keys[static_cast<std::size_t>(key)];
     const bool intKey = m_layout.fields[static_cast<std::size_t>(k.field)].kind == FieldKind::Int32;
-    const int base = kPerKey + key * kKeyStmts;
+    Reply reply(run(kPerKey + key * kKeyStmts + kRange, Params{}));
+    if (!reply.Is(PGRES_TUPLES_OK)) {
+        return failReply(reply.get());
+    }
+    if (*PQgetvalue(reply.get(), 0, 2) == 0) {  // the binary false: no row
+        return failText(Result::NotFound, "the file is empty");
+    }
     std::string* out[] = {&low, &high};
-    const int which[] = {kLow, kHigh};
     for (int i = 0; i < 2; ++i) {
-        Reply reply(run(base + which[i], Params{}));
-        if (!reply.Is(PGRES_TUPLES_OK)) {
-            return failReply(reply.get());
-        }
-        if (PQntuples(reply.get()) == 0) {
-            return failText(Result::NotFound, "the file is empty");
-        }
-        const char* v = PQgetvalue(reply.get(), 0, 0);
+        const char* v = PQgetvalue(reply.get(), 0, i);
         if (intKey) {
-            *out[i] = std::to_string(int4From(v));
+            *out[i] = PQgetlength(reply.get(), 0, i) == 4 ? std::to_string(int4From(v)) : "";
         } else {
-            out[i]->assign(v, static_cast<std::size_t>(PQgetlength(reply.get(), 0, 0)));
+            out[i]->assign(v, static_cast<std::size_t>(PQgetlength(reply.get(), 0, i)));
         }
     }
     return Result::Ok;

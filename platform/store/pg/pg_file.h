@@ -119,8 +119,7 @@ public:
 
 private:
     enum Stmt { kInsert, kUpdate, kDelete, kSelectId, kLockId, kReserve, kUnreserve, kPerKey };
-    enum KeyStmt { kFirst, kLast, kAfter, kBefore, kAtValue, kLow, kHigh, kAfterKey, kBeforeKey,
-                   kKeyStmts };
+    enum KeyStmt { kFirst, kLast, kAfter, kBefore, kAtValue, kRange, kKeyStmts };
     struct Params;
     class Reply;
 

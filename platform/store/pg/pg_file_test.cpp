@@ -98,7 +98,7 @@ TEST_F(PgFileTest, OrderedReadsSeekTheirIndexWithoutSorting) {
     PGconn* conn = PQconnectdb(Conn().c_str());
     ASSERT_EQ(PQstatus(conn), CONNECTION_OK);
     const auto sql = f->OrderedReadSql();
-    ASSERT_EQ(sql.size(), 16u);
+    ASSERT_EQ(sql.size(), 12u);
     int besides = 0;
     for (const char* mode : {"force_custom_plan", "force_generic_plan"}) {
         PQclear(PQexec(conn, (std::string("SET plan_cache_mode = ") + mode).c_str()));
@@ -110,7 +110,11 @@ TEST_F(PgFileTest, OrderedReadsSeekTheirIndexWithoutSorting) {
             PQclear(prep);
             // Sample values: a key where the statement compares the key column, else numbers.
             std::string args;
-            const int params = static_cast<int>(std::count(s.begin(), s.end(), '$'));
+            int params = 0;
+            static const std::regex kParam(R"(\$(\d+))");
+            for (std::sregex_iterator m(s.begin(), s.end(), kParam), end; m != end; ++m) {
+                params = std::max(params, std::stoi((*m)[1].str()));
+            }
             for (int p = 1; p <= params; ++p) {
                 const bool keyValue =
                     p == 1 && std::regex_search(s, std::regex("last_key (=|>|<|>=) \\$1"));
@@ -128,7 +132,7 @@ TEST_F(PgFileTest, OrderedReadsSeekTheirIndexWithoutSorting) {
             SCOPED_TRACE(std::string(mode) + ": " + s + "\n" + plan);
             EXPECT_EQ(plan.find("Sort"), std::string::npos);
             EXPECT_EQ(plan.find("Seq Scan"), std::string::npos);
-            EXPECT_NE(plan.find(i >= 7 ? "persons_by_last_key" : "persons_pkey"), std::string::npos);
+            EXPECT_NE(plan.find(i >= 6 ? "persons_by_last_key" : "persons_pkey"), std::string::npos);
             if (s.find("last_key = $1 AND id") != std::string::npos) {
                 // Beside a position: one seek on the key and the identifier together.
                 EXPECT_TRUE(std::regex_search(
