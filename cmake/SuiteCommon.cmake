@@ -21,8 +21,12 @@ if(SUITE_SANITIZE)
   target_compile_definitions(suite_options INTERFACE SUITE_SANITIZED=1)
 endif()
 
-# suite_test(NAME name SOURCES ... LIBS ... [LABELS ...] [ENV ...])
+# suite_test(NAME name SOURCES ... LIBS ... [LABELS ...] [ENV ...]); nothing when BUILD_TESTING is
+# off, so what a folder adds to its tests goes inside if(BUILD_TESTING) too.
 function(suite_test)
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main suite_options)

@@ -47,7 +47,9 @@ fi
 
 step "build and package"
 # The optimisation of the ci preset: g++ 12 gives false -Wrestrict warnings on std::string at -O3.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_WERROR=ON >/dev/null
+# The programs alone, without the tests (a build folder of a preset gets them back from it).
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_WERROR=ON \
+    -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" --target chronaut2 chronaut3 rostera packaging_icons
 rm -rf "$build/deb"
 (cd "$build" && cpack -G DEB -B "$build/deb")
