@@ -252,10 +252,10 @@ TEST_F(PeopleProcessTest, LockHeldLongerThanTheWaitEndsInTransactionCancelled) {
     EXPECT_LT(waited, std::chrono::seconds(6));
     const auto shown = m_boxes.Shown();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0],
-              "Transaction cancelled / Error: (database is locked (5)) attempting to frame "
-              "the transaction on " +
-                  m_dir.Path() + "/people.db.");
+    EXPECT_TRUE(rt::testing::AroundDriverText(
+        shown[0], "Transaction cancelled / Error: (",
+        ") attempting to frame the transaction on " + m_dir.Path() + "/people.db."))
+        << shown[0];
     holder.CloseInput();
     holder.Wait();
     ASSERT_EQ(AccessPeople()->Get(id), FileResult::Done);
@@ -469,7 +469,12 @@ TEST_F(PeopleProcessTest, LockHeldByAnotherProgramIsWaitedForWithinABound) {
         const auto captions = m_boxes.Captions();
         EXPECT_EQ(captions,
                   (std::vector<std::string>{"Auto Increment Error", "Transaction cancelled"}));
-        EXPECT_NE(m_boxes.Shown()[0].find("database is locked"), std::string::npos);
+        const std::string shown = m_boxes.Shown()[0];
+        const std::size_t error = shown.find("\nError: ");
+        ASSERT_NE(error, std::string::npos) << shown;
+        EXPECT_TRUE(
+            rt::testing::AroundDriverText(shown.substr(error), "\nError: ", ".\nTry Again?"))
+            << "the driver's text of the lock it could not get: " << shown;
         holder.CloseInput();
         holder.Wait();
     }

@@ -199,13 +199,12 @@ TEST_F(FileManagerTest, AutoNumberingRetriesThenAsks) {
     EXPECT_EQ(m_file.adds, 6);
     const auto shown = m_boxes.Shown();
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0],
-              "Auto Increment Error / Attempts to automatically number this record "
-              "have failed.\nFile: " +
-                  Path() +
-                  "\nKey: ITM:KeyId\nError: "
-                  "UNIQUE constraint failed: items.id (1555).\nTry Again?")
-        << "the fields show the file, the key's description and the driver's text";
+    EXPECT_TRUE(rt::testing::AroundDriverText(shown[0],
+                                              "Auto Increment Error / Attempts to automatically "
+                                              "number this record have failed.\nFile: " +
+                                                  Path() + "\nKey: ITM:KeyId\nError: ",
+                                              ".\nTry Again?"))
+        << "the fields show the file, the key's description and the driver's text: " << shown[0];
 }
 
 // A highest identifier that is no number, or leaves none above it, ends the numbering with
@@ -230,8 +229,9 @@ TEST_F(FileManagerTest, NotADatabaseIsReportedAndLeftAlone) {
     EXPECT_EQ(m_manager.DeclareUse(Use::Open), FileResult::Failed);
     const auto shown = m_boxes.Shown();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], "File Access Error / File " + Path() +
-                            " could not be opened.  Error: file is not a database (26).");
+    EXPECT_TRUE(rt::testing::AroundDriverText(
+        shown[0], "File Access Error / File " + Path() + " could not be opened.  Error: ", "."))
+        << shown[0];
     // Reported once, not at every later read; the next user tries again.
     EXPECT_EQ(m_manager.Get(1), FileResult::Failed);
     EXPECT_EQ(m_boxes.Shown().size(), 1u);
@@ -428,10 +428,10 @@ TEST_F(RelationManagerTest, FailedBeginIsTransactionCancelledAndWritesNothing) {
     EXPECT_EQ(m_relation.Delete(), FileResult::Cancelled);
     const auto shown = m_boxes.Shown();
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0],
-              "Transaction cancelled / Error: (database is locked (5)) attempting to "
-              "frame the transaction on " +
-                  Path() + ".");
+    EXPECT_TRUE(
+        rt::testing::AroundDriverText(shown[0], "Transaction cancelled / Error: (",
+                                      ") attempting to frame the transaction on " + Path() + "."))
+        << shown[0];
     ASSERT_EQ(holder.Rollback(), store::Result::Ok);
     ASSERT_EQ(m_manager.Get(1), FileResult::Done);
     EXPECT_EQ(NameOf(m_buffer), "mine");

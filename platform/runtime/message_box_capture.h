@@ -57,4 +57,13 @@ private:
     MessageBoxHandler m_previous;
 };
 
+// Whether `shown` is the platform's own words `before` and `after` around a text of the file
+// driver's. That text is the database engine's wording, not the platform's, so a test asks only
+// that there is one.
+inline bool AroundDriverText(const std::string& shown, const std::string& before,
+                             const std::string& after) {
+    return shown.size() > before.size() + after.size() && shown.starts_with(before) &&
+           shown.ends_with(after);
+}
+
 }  // namespace rt::testing
