@@ -435,7 +435,8 @@ void makeFile(const fs::path& folder, long long people) {
 int main(int argc, char** argv) {
     const bool keep = argc > 1;
     const fs::path root =
-        keep ? fs::path(argv[1])
+        // Absolute: each run works from inside its folder, as the program does.
+        keep ? fs::absolute(argv[1])
              : fs::temp_directory_path() / ("browse_bench_" + std::to_string(getpid()));
     std::vector<long long> sizes;
     for (int i = 2; i < argc; ++i) {
