@@ -814,10 +814,8 @@ std::string KeyedFile::keyColumn(int key) const {
     return k.noCase ? column + "_key" : column;
 }
 
-std::string KeyedFile::sqlFor(int index) const {
-    const std::string& t = m_layout.table;
-    const std::string pk = m_layout.fields[static_cast<std::size_t>(m_layout.keys[0].field)].column;
-    std::string list;
+// Every column a row is stored in: the record's fields, then the case-blind keys' columns.
+std::vector<std::string> KeyedFile::storedColumns() const {
     std::vector<std::string> columns;
     for (const FieldSpec& f : m_layout.fields) {
         columns.push_back(f.column);
@@ -827,6 +825,14 @@ std::string KeyedFile::sqlFor(int index) const {
             columns.push_back(keyColumn(static_cast<int>(k)));
         }
     }
+    return columns;
+}
+
+std::string KeyedFile::sqlFor(int index) const {
+    const std::string& t = m_layout.table;
+    const std::string pk = m_layout.fields[static_cast<std::size_t>(m_layout.keys[0].field)].column;
+    std::string list;
+    const std::vector<std::string> columns = storedColumns();
     for (std::size_t i = 0; i < columns.size(); ++i) {
         list += (i ? ", " : "") + columns[i];
     }

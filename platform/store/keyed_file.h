@@ -272,6 +272,7 @@ private:
     sqlite3_stmt* statement(int index);
     std::string sqlFor(int index) const;
     std::string keyColumn(int key) const;
+    std::vector<std::string> storedColumns() const;
     std::string storedKey(int key, const void* record) const;
     std::string keyOfText(std::string_view text) const;
     void bindKey(sqlite3_stmt* s, int index, const std::string& key) const;

@@ -104,16 +104,7 @@ Result KeyedFile::checkShape() {
         return nullptr;
     };
     const std::string& t = m_layout.table;
-    std::vector<std::string> wanted;
-    for (const FieldSpec& f : m_layout.fields) {
-        wanted.push_back(f.column);
-    }
-    for (std::size_t k = 1; k < m_layout.keys.size(); ++k) {
-        if (m_layout.keys[k].noCase) {
-            wanted.push_back(keyColumn(static_cast<int>(k)));
-        }
-    }
-    for (const std::string& name : wanted) {
+    for (const std::string& name : storedColumns()) {
         if (column(name) == nullptr) {
             return failText(Result::NotDatabase, "no column " + name + " in the " + t + " table");
         }
