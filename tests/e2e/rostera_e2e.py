@@ -244,6 +244,10 @@ class Rostera(unittest.TestCase):
             os.makedirs(folder)
             first = Roster(session, folder)
             second = Roster(session, folder)
+            # The second browse opens a title bar aside, not exactly over the first.
+            x1, y1, _, _ = first.app.geometry(first.browse)
+            x2, y2, _, _ = second.app.geometry(second.browse)
+            self.assertTrue(10 <= x2 - x1 <= 40 and 10 <= y2 - y1 <= 40, ((x1, y1), (x2, y2)))
             # Both forms open at once: each copy has reserved its own identifier.
             first.focus()
             first_form = first.form(["Insert"], "Record Will Be Added")

@@ -26,6 +26,7 @@
 #include "platform/display/qt/qt_accessible.h"
 #include "platform/display/qt/qt_controls.h"
 #include "platform/display/qt/qt_layout.h"
+#include "platform/display/qt/qt_x11.h"
 
 namespace qtdisp {
 using disp::EventKind;
@@ -145,7 +146,11 @@ void QtWindow::Open() {
     if (m_description.centred) {
         const QRect area =
             (screen() ? screen() : QGuiApplication::primaryScreen())->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
+        const QPoint at = area.center() - QPoint(width() / 2, height() / 2);
+        // Another copy's window centred there already: this one steps aside from it.
+        const QMargins frame = frameMarginsOrGuess();
+        const QRect client(at + QPoint(frame.left(), frame.top()), size());
+        move(at + (clearOfTwins(client).topLeft() - client.topLeft()));
     }
     m_lastSize = size();
     show();
@@ -526,15 +531,26 @@ QRect QtWindow::onScreen(const QRect& client, bool whole) const {
 }
 
 // A second window of the same description placed where an open one already stands moves one
-// title bar down and right, so that the user sees it open.
+// title bar down and right, so that the user sees it open. Another copy of the program, which
+// keeps its placements in the same settings file, counts too: its windows of the same caption.
 QRect QtWindow::clearOfTwins(const QRect& client) const {
     if (m_description.label.empty()) {
         return client;
     }
     QRect placed = client;
     const QWidgetList windows = QApplication::topLevelWidgets();
-    for (qsizetype round = 0; round <= windows.size(); ++round) {
+    const std::vector<OtherWindow> others = OtherProcessesWindows(windowTitle());
+    for (qsizetype round = 0; round <= windows.size() + static_cast<qsizetype>(others.size());
+         ++round) {
         bool moved = false;
+        for (const OtherWindow& other : others) {
+            const int step = other.titleBar > 0 ? other.titleBar : titleBarHeight();
+            const QPoint d = other.client - placed.topLeft();
+            if (std::abs(d.x()) <= step / 2 && std::abs(d.y()) <= step / 2) {
+                placed.translate(step, step);
+                moved = true;
+            }
+        }
         for (QWidget* top : windows) {
             auto* twin = dynamic_cast<QtWindow*>(top);
             if (twin == nullptr || twin == this || twin->m_retired || !twin->isVisible() ||
