@@ -1,5 +1,7 @@
 #include "platform/store/keyed_file.h"
 
+#include "platform/store/record_coding.h"
+
 #include <sqlite3.h>
 
 #include "platform/store/collation.h"
@@ -31,38 +33,10 @@ bool plainName(std::string_view s) {
     });
 }
 
-std::string_view trimmed(const char* bytes, std::size_t size) {
-    while (size > 0 && (bytes[size - 1] == ' ' || bytes[size - 1] == '\0')) {
-        --size;
-    }
-    return {bytes, size};
-}
-
-std::size_t utf8Length(unsigned char lead) {
-    return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-}
-
-// Fills a fixed field: cut at a character boundary, padded with spaces.
-void storeText(char* bytes, std::size_t size, std::string_view text) {
-    std::size_t used = 0;
-    while (used < text.size()) {
-        const std::size_t n = utf8Length(static_cast<unsigned char>(text[used]));
-        if (used + n > size || used + n > text.size()) {
-            break;
-        }
-        used += n;
-    }
-    if (used > 0) {
-        std::memcpy(bytes, text.data(), used);
-    }
-    std::memset(bytes + used, ' ', size - used);
-}
-
-bool parseInt(std::string_view text, std::int64_t& value) {
-    const char* end = text.data() + text.size();
-    auto [p, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc() && p == end;
-}
+// The record coding that both engines share.
+constexpr auto& trimmed = coding::Trimmed;
+constexpr auto& storeText = coding::StoreText;
+constexpr auto& parseInt = coding::ParseInt;
 
 std::atomic<LockWaitHook> g_lockWaitHook{nullptr};
 
@@ -1045,16 +1019,7 @@ void KeyedFile::decode(sqlite3_stmt* s, void* record) const {
 }
 
 std::string KeyedFile::normalised(const void* record) const {
-    std::string image(static_cast<const char*>(record), m_layout.recordSize);
-    std::string out(m_layout.recordSize, '\0');
-    for (const FieldSpec& f : m_layout.fields) {
-        if (f.kind == FieldKind::Int32) {
-            std::memcpy(out.data() + f.offset, image.data() + f.offset, f.size);
-        } else {
-            storeText(out.data() + f.offset, f.size, trimmed(image.data() + f.offset, f.size));
-        }
-    }
-    return out;
+    return coding::Normalised(m_layout, record);
 }
 
 Result KeyedFile::writeBegin() {
@@ -1222,29 +1187,8 @@ Result KeyedFile::Get(std::int64_t id, void* record) {
 
 Result KeyedFile::parsePosition(std::string_view position, int& key, std::int64_t& id,
                                 std::string& value) const {
-    if (position.size() > kMaxPosition) {
-        return Result::BadArgument;
-    }
-    const std::size_t a = position.find(':');
-    if (a == std::string_view::npos) {
-        return Result::BadArgument;
-    }
-    std::int64_t k = 0;
-    if (!parseInt(position.substr(0, a), k) || k < 0 ||
-        k >= static_cast<std::int64_t>(m_layout.keys.size())) {
-        return Result::BadArgument;
-    }
-    key = static_cast<int>(k);
-    std::string_view rest = position.substr(a + 1);
-    const std::size_t b = rest.find(':');
-    if ((key == 0) != (b == std::string_view::npos)) {
-        return Result::BadArgument;
-    }
-    if (!parseInt(rest.substr(0, b), id)) {
-        return Result::BadArgument;
-    }
-    value = key == 0 ? std::string() : std::string(rest.substr(b + 1));
-    return Result::Ok;
+    return coding::ParsePosition(m_layout, position, key, id, value) ? Result::Ok
+                                                                      : Result::BadArgument;
 }
 
 std::string KeyedFile::Position(int key, const void* record) const {

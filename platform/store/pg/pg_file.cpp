@@ -1,6 +1,7 @@
 #include "platform/store/pg/pg_file.h"
 
 #include "platform/store/collation.h"
+#include "platform/store/record_coding.h"
 
 #include <libpq-fe.h>
 
@@ -20,38 +21,10 @@ constexpr Oid kText = 25;
 constexpr Oid kBpchar = 1042;
 constexpr Oid kVarchar = 1043;
 
-std::string_view trimmed(const char* bytes, std::size_t size) {
-    while (size > 0 && (bytes[size - 1] == ' ' || bytes[size - 1] == '\0')) {
-        --size;
-    }
-    return {bytes, size};
-}
-
-std::size_t utf8Length(unsigned char lead) {
-    return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-}
-
-// Fills a fixed field: cut at a character boundary, padded with spaces.
-void storeText(char* bytes, std::size_t size, std::string_view text) {
-    std::size_t used = 0;
-    while (used < text.size()) {
-        const std::size_t n = utf8Length(static_cast<unsigned char>(text[used]));
-        if (used + n > size || used + n > text.size()) {
-            break;
-        }
-        used += n;
-    }
-    if (used > 0) {
-        std::memcpy(bytes, text.data(), used);
-    }
-    std::memset(bytes + used, ' ', size - used);
-}
-
-bool parseInt(std::string_view text, std::int64_t& value) {
-    const char* end = text.data() + text.size();
-    auto [p, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc() && p == end;
-}
+// The record coding that both engines share.
+constexpr auto& trimmed = coding::Trimmed;
+constexpr auto& storeText = coding::StoreText;
+constexpr auto& parseInt = coding::ParseInt;
 
 std::string int4Bytes(std::int32_t v) {
     const auto u = static_cast<std::uint32_t>(v);
@@ -984,10 +957,7 @@ PGresult* PgFile::run(int index, const Params& p) {
 }
 
 std::int64_t PgFile::primary(const void* record) const {
-    const FieldSpec& f = m_layout.fields[static_cast<std::size_t>(m_layout.keys[0].field)];
-    std::int32_t v = 0;
-    std::memcpy(&v, static_cast<const char*>(record) + f.offset, sizeof v);
-    return v;
+    return coding::Primary(m_layout, record);
 }
 
 std::string PgFile::storedKey(int key, const void* record) const {
@@ -1004,16 +974,7 @@ std::string PgFile::storedKey(int key, const void* record) const {
 }
 
 std::string PgFile::normalised(const void* record) const {
-    const char* image = static_cast<const char*>(record);
-    std::string out(m_layout.recordSize, '\0');
-    for (const FieldSpec& f : m_layout.fields) {
-        if (f.kind == FieldKind::Int32) {
-            std::memcpy(out.data() + f.offset, image + f.offset, f.size);
-        } else {
-            storeText(out.data() + f.offset, f.size, trimmed(image + f.offset, f.size));
-        }
-    }
-    return out;
+    return coding::Normalised(m_layout, record);
 }
 
 // Fields equal to `as` (the record as read) are bound NULL, and so kept as stored.
@@ -1236,30 +1197,11 @@ Result PgFile::Get(std::int64_t id, void* record) {
 
 Result PgFile::parsePosition(std::string_view position, int& key, std::int64_t& id,
                              std::string& value) const {
-    if (position.size() > kMaxPosition) {
-        return Result::BadArgument;
-    }
-    const std::size_t a = position.find(':');
-    if (a == std::string_view::npos) {
-        return Result::BadArgument;
-    }
-    std::int64_t k = 0;
-    if (!parseInt(position.substr(0, a), k) || k < 0 ||
-        k >= static_cast<std::int64_t>(m_layout.keys.size())) {
-        return Result::BadArgument;
-    }
-    key = static_cast<int>(k);
-    std::string_view rest = position.substr(a + 1);
-    const std::size_t b = rest.find(':');
-    if ((key == 0) != (b == std::string_view::npos)) {
-        return Result::BadArgument;
-    }
-    if (!parseInt(rest.substr(0, b), id)) {
+    if (!coding::ParsePosition(m_layout, position, key, id, value)) {
         return Result::BadArgument;
     }
     // Beyond 32 bits: the nearest end, which orders the same against every stored identifier.
     id = std::clamp<std::int64_t>(id, INT32_MIN, INT32_MAX);
-    value = key == 0 ? std::string() : std::string(rest.substr(b + 1));
     return Result::Ok;
 }
 
