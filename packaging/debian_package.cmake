@@ -15,8 +15,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Depends comes from the libraries the executables link, as dpkg-shlibdeps finds them.
+# Depends comes from the libraries the executables link, as dpkg-shlibdeps finds them, and the
+# face the windows are laid out in, which no library names.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-liberation)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The source package is not ours to make with CPack.
 set(CPACK_SOURCE_GENERATOR "")
