@@ -66,8 +66,10 @@ std::string FoldName(std::string_view name) {
 // A section read in one pass, so that the entries read together come from one state of the file.
 class SectionSnapshot {
 public:
-    SectionSnapshot(const rt::SettingsFile& file, std::string_view section) {
-        for (auto& [key, value] : file.Entries(section)) {
+    SectionSnapshot(const rt::SettingsFile& file, std::string_view section)
+        : SectionSnapshot(file.Entries(section)) {}
+    explicit SectionSnapshot(rt::SettingsFile::EntryList entries) {
+        for (auto& [key, value] : entries) {
             m_entries.emplace(FoldName(key), std::move(value));
         }
     }
@@ -84,8 +86,7 @@ private:
     std::unordered_map<std::string, std::string> m_entries;
 };
 
-std::vector<SectorRecord> ReadSectors(const rt::SettingsFile& file) {
-    const SectionSnapshot section(file, keys::kBookkeeping);
+std::vector<SectorRecord> ReadSectors(const SectionSnapshot& section) {
     std::int32_t count = 0;
     if (const std::string* text = section.Find(keys::kSectors)) {
         count = std::clamp(ReadNumber(*text), 0, kMaxSectors);
@@ -105,7 +106,15 @@ std::vector<SectorRecord> ReadSectors(const rt::SettingsFile& file) {
 void SettingsManager::Init(std::string_view fileName, SettingsKind /*kind: one kind only*/) {
     std::lock_guard guard(m_lock);
     m_file.emplace(fileName);
-    m_sectors = ReadSectors(*m_file);
+    m_startupUnused = true;
+    // One read at start-up serves the bookkeeping and the first window's placement.
+    m_startup.clear();
+    for (auto& [section, entries] : m_file->AllEntries()) {
+        m_startup.emplace(FoldName(section), std::move(entries));
+    }
+    const auto bookkeeping = m_startup.find(FoldName(keys::kBookkeeping));
+    m_sectors = ReadSectors(SectionSnapshot(
+        bookkeeping != m_startup.end() ? bookkeeping->second : rt::SettingsFile::EntryList()));
 }
 
 void SettingsManager::Kill() {
@@ -123,6 +132,7 @@ void SettingsManager::Kill() {
     m_file->Apply(keys::kBookkeeping, changes);
     m_file.reset();
     m_sectors.clear();
+    m_startup.clear();
 }
 
 WindowPlacement SettingsManager::FetchPlacement(std::string_view procedure,
@@ -133,7 +143,19 @@ WindowPlacement SettingsManager::FetchPlacement(std::string_view procedure,
         if (!m_file) {
             return p;
         }
-        const SectionSnapshot section(*m_file, procedure);
+        // The first window takes its placement from the start-up read; later windows read the
+        // file afresh, since other copies of the program may have written it meanwhile.
+        rt::SettingsFile::EntryList startup;
+        const bool fromStartup = m_startupUnused;
+        if (fromStartup) {
+            m_startupUnused = false;
+            if (const auto it = m_startup.find(FoldName(procedure)); it != m_startup.end()) {
+                startup = std::move(it->second);
+            }
+            m_startup.clear();
+        }
+        const SectionSnapshot section = fromStartup ? SectionSnapshot(std::move(startup))
+                                                    : SectionSnapshot(*m_file, procedure);
         const std::string maximize = section.Get(keys::kMaximize, "");
         if (maximize != keys::kYes && maximize != keys::kNo) {
             return p;
@@ -201,6 +223,9 @@ void SettingsManager::StorePlacement(std::string_view procedure, PlacementWindow
     if (m_file) {
         m_file->Apply(procedure, changes);
     }
+    // Our own write makes the start-up read stale.
+    m_startupUnused = false;
+    m_startup.clear();
 }
 
 std::string SettingsManager::Path() const {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/runtime/settings_file.h"
@@ -93,6 +94,9 @@ private:
     mutable std::mutex m_lock;
     std::optional<rt::SettingsFile> m_file;  // GUARDED_BY(m_lock)
     std::vector<SectorRecord> m_sectors;     // GUARDED_BY(m_lock)
+    // The file's sections as read by Init (names folded), for the first placement fetched.
+    std::unordered_map<std::string, rt::SettingsFile::EntryList> m_startup;  // GUARDED_BY(m_lock)
+    bool m_startupUnused = false;                                            // GUARDED_BY(m_lock)
 };
 
 // The program's global settings manager (constructed by the shell's start-up).

@@ -112,6 +112,22 @@ TEST_F(SettingsManagerTest, NormalWindowRoundTrips) {
     EXPECT_EQ(opening.log, (Log{"x 10", "y -20", "w 300", "h 200", "unminimize"}));
 }
 
+// The first window opens from the file as Init read it; a later one reads the file afresh, as
+// another copy of the program may have written it meanwhile.
+TEST_F(SettingsManagerTest, FirstPlacementComesFromTheStartupReadLaterOnesAfresh) {
+    const auto write = [this](int x) {
+        std::ofstream(m_path) << "[__Dont_Touch_Me__]\nSectors=0\n[Main]\nMaximize=No\nXPos="
+                              << x << "\nYPos=5\n";
+    };
+    write(10);
+    Init();
+    write(20);
+    FakeWindow first;
+    EXPECT_EQ(m_manager.FetchPlacement("main", first).X, 10);
+    FakeWindow second;
+    EXPECT_EQ(m_manager.FetchPlacement("Main", second).X, 20);
+}
+
 TEST_F(SettingsManagerTest, MaximisedWindowKeepsNoPositionAndOpensMaximised) {
     Init();
     FakeWindow closing;

@@ -273,6 +273,27 @@ void RemoveEntry(Document& doc, std::string_view section, std::string_view key) 
     }
 }
 
+// The entries under a header in file order, the first of each key.
+SettingsFile::EntryList SectionEntries(const Document& doc, std::size_t header) {
+    SettingsFile::EntryList entries;
+    const std::size_t end = SectionEnd(doc, header);
+    std::unordered_set<std::string> seen;
+    for (std::size_t i = header + 1; i < end; ++i) {
+        const Line& line = doc.lines[i];
+        if (line.kind != Kind::Entry) {
+            continue;
+        }
+        std::string folded(line.Name());
+        for (char& c : folded) {
+            c = Fold(c);
+        }
+        if (seen.insert(std::move(folded)).second) {
+            entries.emplace_back(line.Name(), line.Value());
+        }
+    }
+    return entries;
+}
+
 enum class ReadResult { Ok, Missing, Unreadable };
 
 ReadResult ReadBytes(const std::string& path, std::string& bytes) {
@@ -480,19 +501,19 @@ bool SettingsFile::Apply(std::string_view section, const std::vector<Change>& ch
     return Update(m_path, section, changes);
 }
 
-std::vector<std::pair<std::string, std::string>> SettingsFile::Entries(
-    std::string_view section) const {
-    std::vector<std::pair<std::string, std::string>> entries;
+SettingsFile::EntryList SettingsFile::Entries(std::string_view section) const {
     const Document doc = Load(m_path);
     const std::size_t header = FindSection(doc, Trim(section));
-    if (header == kNone) {
-        return entries;
-    }
-    const std::size_t end = SectionEnd(doc, header);
+    return header == kNone ? EntryList() : SectionEntries(doc, header);
+}
+
+std::vector<std::pair<std::string, SettingsFile::EntryList>> SettingsFile::AllEntries() const {
+    std::vector<std::pair<std::string, EntryList>> sections;
+    const Document doc = Load(m_path);
     std::unordered_set<std::string> seen;
-    for (std::size_t i = header + 1; i < end; ++i) {
+    for (std::size_t i = 0; i < doc.lines.size(); ++i) {
         const Line& line = doc.lines[i];
-        if (line.kind != Kind::Entry) {
+        if (line.kind != Kind::Header) {
             continue;
         }
         std::string folded(line.Name());
@@ -500,10 +521,10 @@ std::vector<std::pair<std::string, std::string>> SettingsFile::Entries(
             c = Fold(c);
         }
         if (seen.insert(std::move(folded)).second) {
-            entries.emplace_back(line.Name(), line.Value());
+            sections.emplace_back(line.Name(), SectionEntries(doc, i));
         }
     }
-    return entries;
+    return sections;
 }
 
 std::vector<std::string> SettingsFile::Sections() const {

@@ -60,8 +60,14 @@ public:
     };
     bool Apply(std::string_view section, const std::vector<Change>& changes);
 
+    using EntryList = std::vector<std::pair<std::string, std::string>>;
+
     // The entries of a section in file order, read in one pass (first of each key).
-    std::vector<std::pair<std::string, std::string>> Entries(std::string_view section) const;
+    EntryList Entries(std::string_view section) const;
+
+    // Every section with its entries, in file order, from one read of the file (first of each
+    // section and key).
+    std::vector<std::pair<std::string, EntryList>> AllEntries() const;
 
     // The sections of the file in order (tests and diagnostics).
     std::vector<std::string> Sections() const;
