@@ -1,14 +1,16 @@
 #include "platform/display/qt/qt_display.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCursor>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLibrary>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QStyle>
@@ -19,6 +21,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/display/qt/print/print_setup.h"
 #include "platform/display/qt/qt_controls.h"
 #include "platform/display/qt/qt_units.h"
 #include "platform/display/qt/qt_window.h"
@@ -552,18 +555,58 @@ void QtDisplay::showHelp(QtWindow* w) {
     box->open();
 }
 
+namespace {
+
+// The printer set-up module's entry, loaded on first use and kept for the program's life; null
+// (with the reason in `error`) when it cannot be loaded. An installed program looks only beside
+// its install; the build tree's module serves only programs run from the build tree.
+PrintSetupDialogFn PrintSetupEntry(QString& error) {
+    static QLibrary* library = nullptr;
+    static PrintSetupDialogFn entry = nullptr;
+    if (entry) {
+        return entry;
+    }
+    const QString appDir = QCoreApplication::applicationDirPath();
+    const QString name = QString::fromLatin1(kPrintSetupModule);
+    QString path = QDir(appDir).filePath(QStringLiteral(SUITE_PRINT_MODULE_FROM_BIN "/") + name);
+    const QString buildTree = QDir::cleanPath(QStringLiteral(SUITE_BUILD_TREE)) + u'/';
+    if (!QFileInfo::exists(path) && (QDir::cleanPath(appDir) + u'/').startsWith(buildTree)) {
+        path = QStringLiteral(SUITE_BUILD_PRINT_MODULE_DIR "/") + name;
+    }
+    if (!library) {
+        library = new QLibrary;
+    }
+    library->setFileName(QDir::cleanPath(path));
+    entry = reinterpret_cast<PrintSetupDialogFn>(library->resolve(kPrintSetupEntry));
+    if (!entry) {
+        error = library->errorString();
+    }
+    return entry;
+}
+
+}  // namespace
+
 void QtDisplay::printSetup(QtWindow* w) {
-    auto* printer = new QPrinter;
-    auto* dialog = new QPrintDialog(printer, w);
-    dialog->setWindowTitle(QStringLiteral("Print Setup"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QString error;
+    PrintSetupDialogFn makeDialog = PrintSetupEntry(error);
+    QDialog* dialog = makeDialog ? makeDialog(w) : nullptr;
+    if (!dialog) {
+        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Print Setup"),
+                                    QStringLiteral("Printing is not available: %1").arg(error),
+                                    QMessageBox::Ok, w, kBoxFlags);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        fitTitle(box);
+        dialog = box;
+    } else {
+        dialog->setWindowTitle(QStringLiteral("Print Setup"));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+    }
     QPointer<QtWindow> owner(w);
     QObject::connect(dialog, &QDialog::finished, m_context.get(), [owner, dialog](int) {
         if (owner) {
             owner->BoxClosed(dialog);
         }
     });
-    QObject::connect(dialog, &QObject::destroyed, qApp, [printer] { delete printer; });
     w->BoxOpened(dialog);
     dialog->open();
 }
