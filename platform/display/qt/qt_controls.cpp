@@ -1,6 +1,9 @@
 #include "platform/display/qt/qt_controls.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QPixmap>
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -12,6 +15,9 @@
 #include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
 
 #include "platform/display/keys.h"
 #include "platform/display/qt/qt_units.h"
@@ -208,29 +214,36 @@ int KeyCode(const QKeyEvent& event) {
 }
 
 QIcon StockIcon(const std::string& name) {
-    struct Stock {
-        const char* name;
-        const char* theme;
-        QStyle::StandardPixmap fallback;
-    };
-    static const Stock kStock[] = {
-        {"select", "object-select", QStyle::SP_DialogApplyButton},
-        {"view", "document-preview", QStyle::SP_FileDialogContentsView},
-        {"insert", "list-add", QStyle::SP_FileDialogNewFolder},
-        {"change", "document-edit", QStyle::SP_FileDialogDetailedView},
-        {"delete", "edit-delete", QStyle::SP_TrashIcon},
-        {"close", "window-close", QStyle::SP_DialogCloseButton},
-        {"help", "help-contents", QStyle::SP_DialogHelpButton},
-        {"ok", "dialog-ok", QStyle::SP_DialogOkButton},
-        {"cancel", "dialog-cancel", QStyle::SP_DialogCancelButton},
-    };
-    for (const Stock& s : kStock) {
-        if (name == s.name) {
-            return QIcon::fromTheme(QString::fromLatin1(s.theme),
-                                    QApplication::style()->standardIcon(s.fallback));
-        }
+    // Each stock icon is compiled in at two sizes as 32-bit ARGB rows after its width and
+    // height (two 32-bit numbers in the machine's order).
+    static const char* const kStock[] = {"select", "view",  "insert", "change", "delete",
+                                         "close",  "help",  "ok",     "cancel"};
+    if (std::find(std::begin(kStock), std::end(kStock), name) == std::end(kStock)) {
+        return {};
     }
-    return {};
+    QIcon icon;
+    for (const int size : {16, 32}) {
+        QFile file(QStringLiteral(":/stock/%1-%2.argb").arg(QString::fromStdString(name)).arg(size));
+        if (!file.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QByteArray bytes = file.readAll();
+        std::uint32_t dims[2] = {};
+        if (bytes.size() < static_cast<qsizetype>(sizeof dims)) {
+            continue;
+        }
+        std::memcpy(dims, bytes.constData(), sizeof dims);
+        const qsizetype pixels = static_cast<qsizetype>(dims[0]) * dims[1];
+        if (dims[0] == 0 || dims[0] > 256 || dims[1] > 256 ||
+            bytes.size() != static_cast<qsizetype>(sizeof dims) + pixels * 4) {
+            continue;
+        }
+        const QImage image(reinterpret_cast<const uchar*>(bytes.constData()) + sizeof dims,
+                           static_cast<int>(dims[0]), static_cast<int>(dims[1]),
+                           static_cast<qsizetype>(dims[0]) * 4, QImage::Format_ARGB32);
+        icon.addPixmap(QPixmap::fromImage(image.copy()));
+    }
+    return icon;
 }
 
 void FieldState::Shown(const QString& text) {
