@@ -184,6 +184,16 @@ TEST_F(SettingsFileTest, EntriesReadsASectionInOnePass) {
     EXPECT_EQ(file.Entries("None"), Entries{});
 }
 
+TEST_F(SettingsFileTest, AllEntriesReadsEverySectionInOnePass) {
+    WriteAll(m_path, "Loose=0\n[Main]\nA=1\nA=shadowed\n[Other]\nC=3\n[MAIN]\nA=later\n[Empty]\n");
+    rt::SettingsFile file(m_path.string());
+    using Entries = rt::SettingsFile::EntryList;
+    using Sections = std::vector<std::pair<std::string, Entries>>;
+    EXPECT_EQ(file.AllEntries(), (Sections{{"Main", {{"A", "1"}}},
+                                           {"Other", {{"C", "3"}}},
+                                           {"Empty", {}}}));
+}
+
 // Changes that would make a line the file cannot hold are refused, and nothing is written.
 TEST_F(SettingsFileTest, RefusesWhatTheFormatCannotHold) {
     rt::SettingsFile file(m_path.string());
