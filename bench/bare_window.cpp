@@ -7,10 +7,19 @@
 //
 // With --with-text the window shows one line of text: a second reference, since the first text
 // a Qt program lays out loads the font configuration, which an empty window never does.
+// With --browse it shows as many controls as the people browse (a list of four columns, seven
+// buttons, a sheet of two tabs); with --frame, a frame with five menus and a status bar of four
+// sections, as the calculator's frame: the references for the programs' first windows.
 
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTreeWidget>
 #include <QObject>
 #include <QWidget>
 
@@ -54,13 +63,41 @@ int main(int argc, char** argv) {
         reporter = new ShownReporter(path);
         app.installEventFilter(reporter);
     }
+    const char* mode = argc > 1 ? argv[1] : "";
+    QMainWindow frame;
     QWidget window;
-    window.setWindowTitle(QStringLiteral("Bare Window"));
-    window.resize(400, 300);
-    if (argc > 1 && std::strcmp(argv[1], "--with-text") == 0) {
+    QWidget* shown = &window;
+    if (std::strcmp(mode, "--frame") == 0) {
+        for (const char* menu : {"&File", "&Tests", "&Edit", "&Window", "&Help"}) {
+            frame.menuBar()->addMenu(QString::fromLatin1(menu))->addAction(QStringLiteral("Item"));
+        }
+        for (int i = 0; i < 4; ++i) {
+            frame.statusBar()->addWidget(new QLabel(QStringLiteral("Section")), i == 0 ? 1 : 0);
+        }
+        frame.setCentralWidget(new QWidget);
+        shown = &frame;
+    } else if (std::strcmp(mode, "--browse") == 0) {
+        auto* tabs = new QTabWidget(&window);
+        tabs->addTab(new QWidget, QStringLiteral("1) KeyId"));
+        tabs->addTab(new QWidget, QStringLiteral("2) KeyLastName"));
+        tabs->setGeometry(5, 5, 390, 250);
+        auto* list = new QTreeWidget(&window);
+        list->setHeaderLabels({QStringLiteral("Id"), QStringLiteral("First Name"),
+                               QStringLiteral("Last Name"), QStringLiteral("Gender")});
+        list->setGeometry(12, 40, 376, 170);
+        int x = 12;
+        for (const char* text : {"&Select", "&View", "&Insert", "&Change", "&Delete", "&Close",
+                                 "&Help"}) {
+            auto* button = new QPushButton(QString::fromLatin1(text), &window);
+            button->setGeometry(x % 380, x < 380 ? 215 : 265, 50, 24);
+            x += 76;
+        }
+    } else if (std::strcmp(mode, "--with-text") == 0) {
         new QLabel(QStringLiteral("One line of text"), &window);
     }
-    window.show();
+    shown->setWindowTitle(QStringLiteral("Bare Window"));
+    shown->resize(400, 300);
+    shown->show();
     const int code = QApplication::exec();
     delete reporter;
     return code;
