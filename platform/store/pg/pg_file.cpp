@@ -540,17 +540,19 @@ Result PgFile::ownReservations() {
     return r.Is(PGRES_COMMAND_OK) ? Result::Ok : failReply(r.get());
 }
 
+Result PgFile::insertRecord(const void* record) {
+    Params p;
+    bindRecord(p, record, nullptr, false);
+    Reply reply(run(kInsert, p));
+    return reply.Is(PGRES_COMMAND_OK) ? Result::Ok : failReply(reply.get());
+}
+
 Result PgFile::Reserve(const void* record) {
     Result r = writeBegin();
     if (r != Result::Ok) {
         return r;
     }
-    Params p;
-    bindRecord(p, record, nullptr, false);
-    {
-        Reply reply(run(kInsert, p));
-        r = reply.Is(PGRES_COMMAND_OK) ? Result::Ok : failReply(reply.get());
-    }
+    r = insertRecord(record);
     if (r == Result::Ok) {
         Params id;
         id.Int(primary(record));
@@ -1111,13 +1113,7 @@ Result PgFile::Add(const void* record) {
     if (r != Result::Ok) {
         return r;
     }
-    Params p;
-    bindRecord(p, record, nullptr, false);
-    {
-        Reply reply(run(kInsert, p));
-        r = reply.Is(PGRES_COMMAND_OK) ? Result::Ok : failReply(reply.get());
-    }
-    r = writeEnd(r);
+    r = writeEnd(insertRecord(record));
     if (r == Result::Ok) {
         m_watched = normalised(record);
     }

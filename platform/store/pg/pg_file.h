@@ -147,6 +147,8 @@ private:
     bool tableReads() const;
     Result simple(const std::string& sql);
     pg_result* run(int index, const Params& p);
+    // One record added inside the write begun by the caller.
+    Result insertRecord(const void* record);
     Result writeBegin();
     Result writeEnd(Result result);
     Result checkWatch(std::int64_t id);
