@@ -7,6 +7,7 @@
 
 #include "platform/runtime/regional_text.h"
 #include "platform/runtime/standard_date.h"
+#include "platform/runtime/utf8_text.h"
 
 namespace rt {
 namespace {
@@ -27,63 +28,6 @@ bool parseInt(std::string_view s, int& out) {
     }
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && end == s.data() + s.size();
-}
-
-// ---- UTF-8 -------------------------------------------------------------------------------
-
-// Length of the well-formed character at text[i], 0 when it is not well formed.
-std::size_t utf8CharLength(std::string_view text, std::size_t i) {
-    const auto b0 = static_cast<unsigned char>(text[i]);
-    if (b0 < 0x80) {
-        return 1;
-    }
-    std::size_t n;
-    char32_t min;
-    char32_t cp;
-    if ((b0 & 0xE0) == 0xC0) {
-        n = 2, min = 0x80, cp = b0 & 0x1F;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        n = 3, min = 0x800, cp = b0 & 0x0F;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        n = 4, min = 0x10000, cp = b0 & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + n > text.size()) {
-        return 0;
-    }
-    for (std::size_t k = 1; k < n; ++k) {
-        const auto b = static_cast<unsigned char>(text[i + k]);
-        if ((b & 0xC0) != 0x80) {
-            return 0;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        return 0;
-    }
-    return n;
-}
-
-bool validUtf8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t n = utf8CharLength(text, i);
-        if (n == 0) {
-            return false;
-        }
-        i += n;
-    }
-    return true;
-}
-
-// The first `chars` characters; a malformed byte counts as one character of its own.
-std::string_view firstChars(std::string_view text, int chars) {
-    std::size_t i = 0;
-    for (int c = 0; c < chars && i < text.size(); ++c) {
-        const std::size_t n = utf8CharLength(text, i);
-        i += n == 0 ? 1 : n;
-    }
-    return text.substr(0, i);
 }
 
 // ---- numbers -----------------------------------------------------------------------------
@@ -298,7 +242,7 @@ std::string Picture::Format(const Decimal& value) const {
 
 std::string Picture::FormatText(std::string_view text) const {
     if (m_kind == PictureKind::Text) {
-        return std::string(firstChars(text, m_width));
+        return std::string(utf8::FirstChars(text, static_cast<std::size_t>(m_width)));
     }
     return std::string(text);
 }
@@ -362,11 +306,11 @@ ReadResult Picture::Read(std::string_view typed) const {
     };
     switch (m_kind) {
     case PictureKind::Text:
-        if (!validUtf8(typed)) {
+        if (!utf8::IsValid(typed)) {
             return result;  // never store half a character
         }
         result.accepted = true;
-        result.text = std::string(firstChars(typed, m_width));
+        result.text = std::string(utf8::FirstChars(typed, static_cast<std::size_t>(m_width)));
         return result;
     case PictureKind::Date:
         return acceptNumber(regional::ReadShortDate(typed));
