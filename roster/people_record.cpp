@@ -3,7 +3,7 @@
 #include <cstring>
 #include <span>
 
-#include "platform/display/window.h"
+#include "platform/runtime/utf8_text.h"
 
 namespace roster {
 
@@ -32,27 +32,27 @@ void Clear(PeopleRecord& record) {
 }
 
 void SetFirstName(PeopleRecord& record, std::string_view text) {
-    disp::StoreFixedText(std::span<char>(record.FirstName), text);
+    rt::StoreFixedText(std::span<char>(record.FirstName), text);
 }
 
 void SetLastName(PeopleRecord& record, std::string_view text) {
-    disp::StoreFixedText(std::span<char>(record.LastName), text);
+    rt::StoreFixedText(std::span<char>(record.LastName), text);
 }
 
 void SetGender(PeopleRecord& record, std::string_view text) {
-    disp::StoreFixedText(std::span<char>(record.Gender), text);
+    rt::StoreFixedText(std::span<char>(record.Gender), text);
 }
 
 std::string FirstName(const PeopleRecord& record) {
-    return disp::ReadFixedText(std::span<const char>(record.FirstName));
+    return std::string(rt::ReadFixedText(std::span<const char>(record.FirstName)));
 }
 
 std::string LastName(const PeopleRecord& record) {
-    return disp::ReadFixedText(std::span<const char>(record.LastName));
+    return std::string(rt::ReadFixedText(std::span<const char>(record.LastName)));
 }
 
 std::string Gender(const PeopleRecord& record) {
-    return disp::ReadFixedText(std::span<const char>(record.Gender));
+    return std::string(rt::ReadFixedText(std::span<const char>(record.Gender)));
 }
 
 }  // namespace roster

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <unordered_map>
 
+#include "platform/runtime/utf8_text.h"
+
 namespace classes {
 namespace {
 
@@ -26,14 +28,7 @@ std::int32_t ReadNumber(const std::string& text) {
 
 // Cut to the field size without splitting a UTF-8 character.
 std::string Field(std::string_view part) {
-    if (part.size() <= kSectorFieldSize) {
-        return std::string(part);
-    }
-    std::size_t size = kSectorFieldSize;
-    while (size > 0 && (static_cast<unsigned char>(part[size]) & 0xC0) == 0x80) {
-        --size;
-    }
-    return std::string(part.substr(0, size));
+    return std::string(part.substr(0, rt::utf8::BoundaryAtOrBefore(part, kSectorFieldSize)));
 }
 
 SectorRecord SplitRecord(std::string_view value) {

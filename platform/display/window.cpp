@@ -3,24 +3,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+
+#include "platform/runtime/utf8_text.h"
 
 namespace disp {
 namespace {
-
-// Bytes of the UTF-8 character that starts with `lead` (1 for a stray continuation byte).
-std::size_t utf8Length(unsigned char lead) {
-    if (lead >= 0xF0) {
-        return 4;
-    }
-    if (lead >= 0xE0) {
-        return 3;
-    }
-    if (lead >= 0xC0) {
-        return 2;
-    }
-    return 1;
-}
 
 // A whole number typed into a text picture lands in a 32-bit variable; anything wider would wrap.
 bool fitsInt32(const rt::Decimal& v) {
@@ -28,27 +15,6 @@ bool fitsInt32(const rt::Decimal& v) {
 }
 
 }  // namespace
-
-void StoreFixedText(std::span<char> bytes, std::string_view text) {
-    std::size_t used = 0;
-    while (used < text.size()) {
-        std::size_t n = utf8Length(static_cast<unsigned char>(text[used]));
-        if (used + n > bytes.size() || used + n > text.size()) {
-            break;  // never half a character
-        }
-        used += n;
-    }
-    std::memcpy(bytes.data(), text.data(), used);
-    std::memset(bytes.data() + used, ' ', bytes.size() - used);
-}
-
-std::string ReadFixedText(std::span<const char> bytes) {
-    std::size_t n = bytes.size();
-    while (n > 0 && (bytes[n - 1] == ' ' || bytes[n - 1] == '\0')) {
-        --n;
-    }
-    return std::string(bytes.data(), n);
-}
 
 Binding Binding::Of(std::int32_t& value) {
     Binding b;
@@ -59,8 +25,8 @@ Binding Binding::Of(std::int32_t& value) {
 
 Binding Binding::OfText(std::span<char> bytes) {
     Binding b;
-    b.m_getText = [bytes] { return ReadFixedText(bytes); };
-    b.m_setText = [bytes](const std::string& v) { StoreFixedText(bytes, v); };
+    b.m_getText = [bytes] { return std::string(rt::ReadFixedText(bytes)); };
+    b.m_setText = [bytes](const std::string& v) { rt::StoreFixedText(bytes, v); };
     b.m_bytes = bytes.size();
     return b;
 }

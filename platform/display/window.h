@@ -55,11 +55,6 @@ private:
     std::size_t m_bytes = 0;
 };
 
-// Writes `text` into a fixed field: cut at a character boundary to fit, padded with spaces.
-void StoreFixedText(std::span<char> bytes, std::string_view text);
-// The field's text without its trailing spaces.
-std::string ReadFixedText(std::span<const char> bytes);
-
 class Window {
 public:
     explicit Window(const WindowDescription& description);

@@ -7,6 +7,7 @@
 
 #include "platform/display/keys.h"
 #include "platform/display/test/test_driver.h"
+#include "platform/runtime/utf8_text.h"
 
 namespace disp {
 namespace {
@@ -24,20 +25,6 @@ bool isScroll(EventKind kind) {
         default:
             return false;
     }
-}
-
-// The longest start of `text` within `bytes`, never half a UTF-8 character.
-std::string cutToBytes(const std::string& text, std::size_t bytes) {
-    std::size_t used = 0;
-    while (used < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[used]);
-        const std::size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        if (used + n > bytes || used + n > text.size()) {
-            break;
-        }
-        used += n;
-    }
-    return text.substr(0, used);
 }
 
 }  // namespace
@@ -147,7 +134,7 @@ void TestDriver::Type(const WindowRef& window, const ControlRef& field, const st
         ControlState& typed = w->controls[n];
         typed.text = text;
         if (typed.rules.maxBytes > 0) {
-            typed.text = cutToBytes(text, static_cast<std::size_t>(typed.rules.maxBytes));
+            typed.text = rt::utf8::Cut(text, static_cast<std::size_t>(typed.rules.maxBytes));
         }
         typed.edited = true;
     }
