@@ -26,6 +26,7 @@
 #include "bench/people_maker.h"
 #include "platform/classes/settings_manager.h"
 #include "platform/display/test/test_driver.h"
+#include "platform/runtime/clock.h"
 #include "roster/people_browse.h"
 #include "roster/people_file.h"
 #include "roster/people_record.h"
@@ -160,11 +161,11 @@ Shape shapeOf(Bare& bare, const bench::PeopleNames& names) {
     return shape;
 }
 
-void startMain(disp::TestDriver& driver) {
+void startMain(disp::TestDriver& driver, disp::Environment env) {
     driver.Start(
-        [] {
+        [env] {
             roster::FileSetUp();
-            roster::Main();
+            roster::Main(env);
             roster::FileTearDown();
             roster::ReleaseBrowseView();
         },
@@ -226,7 +227,7 @@ Run run(const fs::path& folder, const bench::PeopleNames& names) {
             act();
             return millis(Clock::now() - t0);
         };
-        auto start = [&] { startMain(driver); };
+        auto start = [&] { startMain(driver, {display, rt::SystemClock()}); };
         // The open, several times: each starts the procedure and opens the file anew.
         std::vector<double> opens;
         for (int i = 0; i < 7; ++i) {
@@ -398,7 +399,7 @@ Earlier openEarlier(const fs::path& source) {
         driver.SetSettleTimeout(std::chrono::minutes(30));
         for (double* figure : {&out.first, &out.next}) {
             const auto t0 = Clock::now();
-            startMain(driver);
+            startMain(driver, {display, rt::SystemClock()});
             *figure = millis(Clock::now() - t0);
             driver.Close(kBrowse);
             driver.WaitIdle();

@@ -20,6 +20,7 @@
 #include "bench/pg_people.h"
 #include "platform/classes/settings_manager.h"
 #include "platform/display/test/test_driver.h"
+#include "platform/runtime/clock.h"
 #include "platform/store/pg/testing/test_server.h"
 #include "roster/people_browse.h"
 #include "roster/people_file.h"
@@ -103,9 +104,9 @@ int main(int argc, char** argv) {
         disp::TestDriver driver(display);
         auto start = [&] {
             driver.Start(
-                [] {
+                [&display] {
                     roster::FileSetUp();
-                    roster::Main();
+                    roster::Main({display, rt::SystemClock()});
                     roster::FileTearDown();
                     roster::ReleaseBrowseView();
                 },

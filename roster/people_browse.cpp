@@ -65,7 +65,7 @@ public:
             return classes::RequestCancelled;
         }
         shell::RequestCode = static_cast<std::uint8_t>(request_);
-        Updatepeople();
+        Updatepeople(window().environment());
         return shell::ResponseCode;
     }
 
@@ -144,8 +144,8 @@ private:
 
 }  // namespace
 
-void Main() {
-    disp::Window window(BrowseWindow());
+void Main(const disp::Environment& environment) {
+    disp::Window window(environment, BrowseWindow());
     BrowseManagerWindow manager(window);
     shell::RunProcedure(manager);
 }

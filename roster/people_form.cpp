@@ -106,13 +106,13 @@ private:
 
 }  // namespace
 
-void Updatepeople() {
+void Updatepeople(const disp::Environment& environment) {
     if (!t_history) {
         t_history.emplace();
         Clear(*t_history);
     }
     PeopleRecord& record = People();
-    disp::Window window(FormWindow());
+    disp::Window window(environment, FormWindow());
     window.Bind("?PEO:ID", disp::Binding::Of(record.ID));
     window.Bind("?PEO:FIRSTNAME", disp::Binding::OfText(record.FirstName));
     window.Bind("?PEO:LASTNAME", disp::Binding::OfText(record.LastName));

@@ -9,6 +9,7 @@
 #include "platform/classes/settings_manager.h"
 #include "platform/display/keys.h"
 #include "platform/display/test/test_driver.h"
+#include "platform/runtime/clock.h"
 #include "platform/runtime/program.h"
 #include "roster/people_browse.h"
 #include "roster/people_file.h"
@@ -89,9 +90,9 @@ protected:
 
     void startMain() {
         m_driver.Start(
-            [] {
+            [this] {
                 roster::FileSetUp();
-                roster::Main();
+                roster::Main(m_env);
                 roster::FileTearDown();
                 roster::ReleaseBrowseView();
             },
@@ -120,6 +121,8 @@ protected:
 
     roster::testing::TempCurrentDir m_folder;  // made first, removed after the driver has ended
     disp::TestDisplay m_display;
+    // The people windows show no date or time: the system's clock serves.
+    const disp::Environment m_env{m_display, rt::SystemClock()};
     disp::TestDriver m_driver{m_display};
 };
 

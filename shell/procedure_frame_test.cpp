@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/display/test/test_driver.h"
+#include "platform/runtime/clock.h"
 #include "platform/runtime/settings_file.h"
 #include "shell/globals.h"
 
@@ -65,10 +66,10 @@ private:
     bool m_failSetUp;
 };
 
-void runProbe(Seen& seen, bool failSetUp, bool resizable) {
+void runProbe(const disp::Environment& env, Seen& seen, bool failSetUp, bool resizable) {
     shell::RequestCode = 3;
     shell::ResponseCode = 9;
-    disp::Window window(probeWindow(resizable));
+    disp::Window window(env, probeWindow(resizable));
     Probe manager(window, seen, failSetUp);
     if (failSetUp) {
         manager.RunLoop();  // the response code stays as the frame left it
@@ -99,12 +100,14 @@ protected:
     std::filesystem::path m_dir;
     std::string m_file;
     disp::TestDisplay m_display;
+    // The probe shows no date or time: the system's clock serves.
+    const disp::Environment m_env{m_display, rt::SystemClock()};
     disp::TestDriver m_driver{m_display};
 };
 
 TEST_F(FrameTest, PrepareCopiesAndClearsTheCodesAroundOpeningTheWindow) {
     Seen seen;
-    m_driver.Start([&] { runProbe(seen, false, true); }, 25'000);
+    m_driver.Start([&] { runProbe(m_env, seen, false, true); }, 25'000);
     ASSERT_TRUE(m_driver.IsOpen("Probe"));
     EXPECT_EQ(seen.request, 3);
     EXPECT_EQ(seen.requestCodeAtAssignments, 0);
@@ -121,7 +124,7 @@ TEST_F(FrameTest, PrepareCopiesAndClearsTheCodesAroundOpeningTheWindow) {
 
 TEST_F(FrameTest, FailingSetUpLeavesTheCodesAndOpensNoWindow) {
     Seen seen;
-    m_driver.Start([&] { runProbe(seen, true, true); }, 25'000);
+    m_driver.Start([&] { runProbe(m_env, seen, true, true); }, 25'000);
     EXPECT_TRUE(m_driver.Windows().empty());
     EXPECT_EQ(seen.requestCodeAfter, 3);
     EXPECT_EQ(seen.responseCodeAfter, 9);
@@ -159,7 +162,7 @@ TEST_F(FrameTest, PlacementRoundTrips) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(m_file);
         Seen first, second;
-        m_driver.Start([&] { runProbe(first, false, c.resizable); }, 25'000);
+        m_driver.Start([&] { runProbe(m_env, first, false, c.resizable); }, 25'000);
         c.arrange(m_driver);
         m_driver.Close("Probe");
         if (std::string(c.name) == "maximised" || std::string(c.name) == "minimised") {
@@ -170,7 +173,7 @@ TEST_F(FrameTest, PlacementRoundTrips) {
             EXPECT_NE(entry("XPos"), "<none>");
             EXPECT_EQ(entry("Width"), "<none>");
         }
-        m_driver.Start([&] { runProbe(second, false, c.resizable); }, 25'000);
+        m_driver.Start([&] { runProbe(m_env, second, false, c.resizable); }, 25'000);
         c.check(m_driver.Geometry("Probe"));
         m_driver.Close("Probe");
     }

@@ -53,7 +53,7 @@ void SetTrace(std::function<void(const std::string&)> traceFunction) {
     g_trace = std::move(traceFunction);
 }
 
-int Enter(const ProgramTable& program, rt::Host host) {
+int Enter(const ProgramTable& program, const disp::Environment& environment, rt::Host host) {
     rt::Module own;
     own.name = program.name;
     own.startUp = [&program] {
@@ -85,7 +85,7 @@ int Enter(const ProgramTable& program, rt::Host host) {
         trace("threadEnd");
     };
 
-    auto mainRoutine = [&program] {
+    auto mainRoutine = [&program, &environment] {
         trace("main");
         classes::GlobalErrors().BindStatus(&ErrorStatus);
         classes::FuzzyMatcher& fuzzy = classes::GlobalFuzzyMatcher();
@@ -99,15 +99,11 @@ int Enter(const ProgramTable& program, rt::Host host) {
         }
         trace("firstProcedure");
         if (program.firstProcedure) {
-            program.firstProcedure();
+            program.firstProcedure(environment);
         }
         // Windows still open on other threads close through their own tear-down, so their
         // placement is stored while the settings manager is still readied.
-        rt::EndOtherThreads([] {
-            if (disp::HasDisplay()) {
-                disp::CurrentDisplay().CloseWindowsOfOtherThreads(1);
-            }
-        });
+        rt::EndOtherThreads([&environment] { environment.display.CloseWindowsOfOtherThreads(1); });
         classes::GlobalSettings().Kill();
         fuzzy.Kill();
         trace("mainEnd");

@@ -8,10 +8,14 @@
 // ErrorStatus, readies the fuzzy matcher and the settings manager, runs FileSetUp for thread 1
 // and the first procedure, then closes other threads' windows and waits for their threads, and
 // shuts the settings manager and the fuzzy matcher down; thread end runs FileTearDown.
+//
+// The program runs in the environment it is entered with: the first procedure is handed it, and
+// the runtime's message boxes and busy cursor show on its display while the program runs.
 
 #include <functional>
 #include <string>
 
+#include "platform/display/environment.h"
 #include "platform/runtime/program.h"
 
 namespace shell {
@@ -19,7 +23,7 @@ namespace shell {
 struct ProgramTable {
     std::string name;          // the program's name: the default settings store is named after it
     std::string settingsName;  // ".\Rostera.INI", or empty for the default store
-    std::function<void()> firstProcedure;
+    std::function<void(const disp::Environment&)> firstProcedure;
     // The program's own global services (DateTimeNumbers in the calculators), constructed
     // first at start-up; may be empty.
     std::function<void()> ownServices;
@@ -28,8 +32,9 @@ struct ProgramTable {
     std::function<void()> threadEnd;     // further per-thread state released at thread end
 };
 
-// Runs the program; `host` runs the window system on the calling thread meanwhile.
-int Enter(const ProgramTable& program, rt::Host host = {});
+// Runs the program in `environment`, which must outlive the call; `host` runs the window system
+// on the calling thread meanwhile.
+int Enter(const ProgramTable& program, const disp::Environment& environment, rt::Host host = {});
 
 // For tests: the trace of the shell's steps ("startUp", "threadStart 1", "FileSetUp 2", ...)
 // when tracing is on.

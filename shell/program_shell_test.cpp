@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/classes/error_manager.h"
+#include "platform/display/test/test_display.h"
+#include "platform/runtime/clock.h"
 #include "shell/globals.h"
 
 namespace {
@@ -37,6 +39,8 @@ protected:
     std::filesystem::path m_dir;
     std::string m_old;
     bool m_hadOld = false;
+    disp::TestDisplay m_display;
+    const disp::Environment m_env{m_display, rt::SystemClock()};
 };
 
 using ShellOrder = TempHome;
@@ -54,11 +58,11 @@ TEST_F(ShellOrder, StartUpMainRoutineAndShutDown) {
     program.name = "shelltest";
     program.fileSetUp = [] {};
     program.fileTearDown = [] {};
-    program.firstProcedure = [] {
+    program.firstProcedure = [](const disp::Environment&) {
         rt::StartThread([] {}, 25'000);
         rt::EndOtherThreads({});
     };
-    EXPECT_EQ(shell::Enter(program), 0);
+    EXPECT_EQ(shell::Enter(program, m_env), 0);
     const std::vector<std::string> expected = {
         "startUp 1",      "threadStart 1", "main 1",         "FileSetUp 1", "firstProcedure 1",
         "threadStart 2",  "FileSetUp 2",   "FileTearDown 2", "threadEnd 2", "mainEnd 1",
@@ -75,7 +79,7 @@ TEST_F(ShellThreads, PerThreadGlobalsAndProcedureNames) {
     std::atomic<int> failures = 0;
     shell::ProgramTable program;
     program.name = "shelltest";
-    program.firstProcedure = [&] {
+    program.firstProcedure = [&](const disp::Environment&) {
         shell::RequestCode = 7;
         shell::ResponseCode = 8;
         shell::NavigationRequest = 9;
@@ -116,7 +120,7 @@ TEST_F(ShellThreads, PerThreadGlobalsAndProcedureNames) {
         }
         errors.DelProcedureName();
     };
-    EXPECT_EQ(shell::Enter(program), 0);
+    EXPECT_EQ(shell::Enter(program, m_env), 0);
     EXPECT_EQ(failures.load(), 0);
 }
 

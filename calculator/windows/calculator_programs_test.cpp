@@ -15,6 +15,7 @@
 #include "calculator/windows/compare_dates.h"
 #include "calculator/windows/main_frame.h"
 #include "platform/display/test/test_driver.h"
+#include "platform/runtime/clock.h"
 #include "platform/runtime/program.h"
 #include "platform/runtime/settings_file.h"
 #include "platform/runtime/standard_date.h"
@@ -54,15 +55,17 @@ protected:
     void run(const shell::ProgramTable& program,
              const std::function<void(disp::TestDriver&)>& use) {
         disp::TestDisplay display;
+        const disp::Environment environment{display, m_clock};
         disp::TestDriver driver(display);
         std::latch started(1);
         shell::ProgramTable table = program;
-        table.firstProcedure = [&started, first = program.firstProcedure] {
+        table.firstProcedure = [&started,
+                                first = program.firstProcedure](const disp::Environment& env) {
             started.count_down();
-            first();
+            first(env);
         };
         int exitCode = -1;
-        std::thread process([&] { exitCode = shell::Enter(table); });
+        std::thread process([&] { exitCode = shell::Enter(table, environment); });
         started.wait();
         driver.WaitIdle();
         use(driver);
@@ -79,6 +82,7 @@ protected:
 
 private:
     QLocale m_locale;
+    rt::FixedClock m_clock{76'818, 4'320'001};
     std::filesystem::path m_dir;
     std::string m_config;
     bool m_hadConfig = false;
@@ -89,7 +93,7 @@ private:
 TEST_F(CalculatorProgram, Chronaut2EndsWithItsCalculatorsOpen) {
     shell::ProgramTable program;
     program.name = "chronaut2";
-    program.firstProcedure = [] { MainFrame(); };
+    program.firstProcedure = [](const disp::Environment& env) { MainFrame(env); };
     program.ownServices = [] { calc::GlobalDateTimeNumbers(); };
     run(program, [](disp::TestDriver& driver) {
         driver.Choose("P11$APPFRAME", "Make / Parse RBN (Longs)");
@@ -110,7 +114,9 @@ TEST_F(CalculatorProgram, Chronaut2EndsWithItsCalculatorsOpen) {
 TEST_F(CalculatorProgram, Chronaut3StoresOnlyTheBookkeeping) {
     shell::ProgramTable program;
     program.name = "chronaut3";
-    program.firstProcedure = [] { CompareDates(Program::Chronaut3); };
+    program.firstProcedure = [](const disp::Environment& env) {
+        CompareDates(env, Program::Chronaut3);
+    };
     program.ownServices = [] { calc::GlobalDateTimeNumbers(); };
     run(program, [](disp::TestDriver& driver) {
         EXPECT_EQ(driver.Caption("P1$WINDOW"), "Chronaut2");

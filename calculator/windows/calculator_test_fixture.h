@@ -12,7 +12,9 @@
 #include <string>
 
 #include "platform/classes/settings_manager.h"
+#include "platform/display/environment.h"
 #include "platform/display/test/test_driver.h"
+#include "platform/runtime/clock.h"
 #include "platform/runtime/settings_file.h"
 #include "platform/runtime/standard_date.h"
 
@@ -46,7 +48,8 @@ protected:
         std::filesystem::remove_all(m_dir);
     }
 
-    static void SetClock(rt::StandardDate date, rt::StandardTime time) {
+    void SetClock(rt::StandardDate date, rt::StandardTime time) {
+        m_clock.Set(date, time);
         rt::SetClockForTesting([date, time] { return rt::LocalNow{date, time}; });
     }
 
@@ -66,10 +69,13 @@ protected:
     }
 
     disp::TestDriver& driver() { return *m_driver; }
+    // What the procedures under test run in: the test display and the test clock.
+    disp::Environment env() { return {*m_display, m_clock}; }
 
 private:
     QLocale m_locale;
     std::filesystem::path m_dir;
+    rt::FixedClock m_clock{kApril24, kNoon};
     std::optional<disp::TestDisplay> m_display;
     std::optional<disp::TestDriver> m_driver;
 };

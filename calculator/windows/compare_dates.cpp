@@ -39,8 +39,9 @@ public:
 
 protected:
     void InitialAssignments() override {
-        m_v.beginDate = rt::Today();
-        m_v.endDate = rt::Today();
+        const rt::StandardDate today = window().environment().clock.Now().date;
+        m_v.beginDate = today;
+        m_v.endDate = today;
     }
 
     // Runs before the platform dispatches, so an RBN computed at one event shows in the
@@ -92,9 +93,9 @@ private:
 
 }  // namespace
 
-void CompareDates(Program program) {
+void CompareDates(const disp::Environment& environment, Program program) {
     CompareVariables v;
-    disp::Window window(CompareDatesWindow(program));
+    disp::Window window(environment, CompareDatesWindow(program));
     window.Bind("?BEGINDATE", disp::Binding::Of(v.beginDate));
     window.Bind("?BEGINTIME", disp::Binding::Of(v.beginTime));
     window.Bind("?ENDDATE", disp::Binding::Of(v.endDate));

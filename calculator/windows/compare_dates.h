@@ -5,9 +5,10 @@
 // centred, keeping none.
 
 #include "calculator/windows/calculator_windows.h"
+#include "platform/display/environment.h"
 
 namespace calc {
 
-void CompareDates(Program program);
+void CompareDates(const disp::Environment& environment, Program program);
 
 }  // namespace calc

@@ -30,7 +30,7 @@ protected:
     const char* window() const { return labelOf(GetParam()); }
     void start() {
         const Program program = GetParam();
-        driver().Start([program] { CompareDates(program); });
+        driver().Start([this, program] { CompareDates(env(), program); });
     }
     void enter(const char* dateField, const std::string& date, const char* timeField,
                const std::string& time) {

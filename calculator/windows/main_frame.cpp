@@ -62,24 +62,29 @@ private:
     // Starts the item's window on a new thread. The thread is not kept: each choice opens one
     // more window. Reports the item as not dealt with, so the platform still sees it.
     bool testsMenu(int control) {
+        // By value: the frame's window, and its copy, may be gone while the thread still runs.
+        const disp::Environment env = window().environment();
         if (control == m_itemLongs) {
-            rt::StartThread(MakeParseRBN_Longs, kCalculatorStackBytes);
+            rt::StartThread([env] { MakeParseRBN_Longs(env); }, kCalculatorStackBytes);
         } else if (control == m_itemMakeParse) {
-            rt::StartThread(MakeParseRBN, kCalculatorStackBytes);
+            rt::StartThread([env] { MakeParseRBN(env); }, kCalculatorStackBytes);
         } else if (control == m_itemCompare) {
-            rt::StartThread([] { CompareDates(Program::Chronaut2); }, kCalculatorStackBytes);
+            rt::StartThread([env] { CompareDates(env, Program::Chronaut2); },
+                            kCalculatorStackBytes);
         }
         return false;
     }
 
     void showClock() {
-        const rt::StandardDate today = rt::Today();
+        // One reading for both sections, so they never straddle midnight.
+        const rt::LocalNow now = window().environment().clock.Now();
+        const rt::StandardDate today = now.date;
         std::string name = m_dayNames.substr(
             static_cast<std::size_t>(kDayNameWidth * rt::Weekday(today)), kDayNameWidth);
         name.erase(name.find_last_not_of(' ') + 1);
         window().SetStatusText(frame::kDate,
                                name + ", " + m_longDate.Format(rt::Decimal::FromInt(today)));
-        window().SetStatusText(frame::kTime, m_clock.Format(rt::Decimal::FromInt(rt::ClockTime())));
+        window().SetStatusText(frame::kTime, m_clock.Format(rt::Decimal::FromInt(now.time)));
     }
 
     const int m_itemLongs;
@@ -92,15 +97,15 @@ private:
 
 }  // namespace
 
-void MainFrame(const disp::WindowDescription& frame) {
+void MainFrame(const disp::Environment& environment, const disp::WindowDescription& frame) {
     const std::string dayNames = "Sunday   Monday   Tuesday  WednesdayThursday Friday   Saturday ";
-    disp::Window window(frame);
+    disp::Window window(environment, frame);
     MainFrameManager manager(window, dayNames);
     shell::RunProcedure(manager);
 }
 
-void MainFrame() {
-    MainFrame(AppFrameWindow());
+void MainFrame(const disp::Environment& environment) {
+    MainFrame(environment, AppFrameWindow());
 }
 
 }  // namespace calc

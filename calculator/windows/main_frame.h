@@ -5,12 +5,13 @@
 // program ends when it returns.
 
 #include "platform/display/description.h"
+#include "platform/display/environment.h"
 
 namespace calc {
 
-void MainFrame();
+void MainFrame(const disp::Environment& environment);
 // The frame from another description of it (tests: another timer period).
-void MainFrame(const disp::WindowDescription& frame);
+void MainFrame(const disp::Environment& environment, const disp::WindowDescription& frame);
 
 // The stack each Tests item asks for its calculator's thread.
 inline constexpr int kCalculatorStackBytes = 25'000;

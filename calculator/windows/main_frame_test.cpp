@@ -19,7 +19,7 @@ using MainFrameTest = CalculatorTest;
 
 // The clock shows from the start, before any tick; the credit texts are fixed.
 TEST_F(MainFrameTest, StatusBarOn24April2011) {
-    const int thread = driver().Start([] { MainFrame(); });
+    const int thread = driver().Start([this] { MainFrame(env()); });
     EXPECT_EQ(thread, driver().Windows().front().thread);
     EXPECT_EQ(driver().Caption(kFrame), "Chronaut 2");
     EXPECT_EQ(driver().StatusText(kFrame, frame::kCredit1).size(), 20U);
@@ -30,7 +30,7 @@ TEST_F(MainFrameTest, StatusBarOn24April2011) {
 
 // Each tick brings the clock up to date; the blanks after a day name never show.
 TEST_F(MainFrameTest, EveryTickShowsTheWeekdayDateAndTime) {
-    driver().Start([] { MainFrame(); });
+    driver().Start([this] { MainFrame(env()); });
     const std::string credit1 = driver().StatusText(kFrame, frame::kCredit1);
     struct Case {
         rt::StandardDate date;
@@ -62,7 +62,7 @@ TEST_F(MainFrameTest, TimerPeriodPutRight) {
         SCOPED_TRACE(c.period);
         disp::WindowDescription frameWindow = AppFrameWindow();
         frameWindow.timerPeriod = c.period;
-        driver().Start([frameWindow] { MainFrame(frameWindow); });
+        driver().Start([this, frameWindow] { MainFrame(env(), frameWindow); });
         EXPECT_EQ(driver().TimerPeriod(kFrame), c.kept);
         driver().Choose(kFrame, "Exit");
         EXPECT_FALSE(driver().IsOpen(kFrame));
@@ -71,7 +71,7 @@ TEST_F(MainFrameTest, TimerPeriodPutRight) {
 
 // Each choice of a Tests item opens one more window on one more thread, beside the frame.
 TEST_F(MainFrameTest, TestsItemsStartWindowsOnThreadsOfTheirOwn) {
-    const int frameThread = driver().Start([] { MainFrame(); });
+    const int frameThread = driver().Start([this] { MainFrame(env()); });
     driver().Choose(kFrame, "Make / Parse RBN (Longs)");
     driver().Choose(kFrame, "Make / Parse RBN");
     driver().Choose(kFrame, "Compare Dates");
@@ -105,7 +105,7 @@ TEST_F(MainFrameTest, TestsItemsStartWindowsOnThreadsOfTheirOwn) {
 
 // Every other item is a standard action that the display carries out; Exit closes the frame.
 TEST_F(MainFrameTest, OtherItemsAreStandardActions) {
-    driver().Start([] { MainFrame(); });
+    driver().Start([this] { MainFrame(env()); });
     using disp::StandardAction;
     const struct {
         const char* item;

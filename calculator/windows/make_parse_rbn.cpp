@@ -35,7 +35,7 @@ public:
           m_testTime(window.Control("?TESTTIME")) {}
 
 protected:
-    void InitialAssignments() override { m_v.testDate = rt::Today(); }
+    void InitialAssignments() override { m_v.testDate = window().environment().clock.Now().date; }
 
     classes::Flow OnAccepted(const disp::Event& event) override {
         if (event.control == m_testTime && m_v.testDate != 0 && m_v.testTime != 0) {
@@ -67,9 +67,10 @@ private:
     const int m_testTime;
 };
 
-void run(const char* name, const disp::WindowDescription& description, Family family) {
+void run(const disp::Environment& environment, const char* name,
+         const disp::WindowDescription& description, Family family) {
     MakeParseVariables v;
-    disp::Window window(description);
+    disp::Window window(environment, description);
     window.Bind("?TESTDATE", disp::Binding::Of(v.testDate));
     window.Bind("?TESTTIME", disp::Binding::Of(v.testTime));
     window.Bind("?REALBIGNUMBERFROMSTAR", disp::Binding::Of(v.realBigNumberFromStar));
@@ -85,12 +86,12 @@ void run(const char* name, const disp::WindowDescription& description, Family fa
 
 }  // namespace
 
-void MakeParseRBN() {
-    run("MakeParseRBN", MakeParseWindow(), Family::Decimal);
+void MakeParseRBN(const disp::Environment& environment) {
+    run(environment, "MakeParseRBN", MakeParseWindow(), Family::Decimal);
 }
 
-void MakeParseRBN_Longs() {
-    run("MakeParseRBN_Longs", MakeParseLongsWindow(), Family::Long);
+void MakeParseRBN_Longs(const disp::Environment& environment) {
+    run(environment, "MakeParseRBN_Longs", MakeParseLongsWindow(), Family::Long);
 }
 
 }  // namespace calc

@@ -4,9 +4,11 @@
 // window computes the RBNs exactly; the Longs window in signed 32-bit integers, which wrap.
 // Each run owns its variables and window, so any number may run at once, one per thread.
 
+#include "platform/display/environment.h"
+
 namespace calc {
 
-void MakeParseRBN();
-void MakeParseRBN_Longs();
+void MakeParseRBN(const disp::Environment& environment);
+void MakeParseRBN_Longs(const disp::Environment& environment);
 
 }  // namespace calc

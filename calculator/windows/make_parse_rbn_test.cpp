@@ -92,7 +92,9 @@ TEST_F(MakeParse, OutputsOfBothFamilies) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.longs ? "Longs " : "decimal ") + c.date + " " + c.time);
-        driver().Start(c.longs ? MakeParseRBN_Longs : MakeParseRBN, 25'000);
+        driver().Start(
+            [this, longs = c.longs] { (longs ? MakeParseRBN_Longs : MakeParseRBN)(env()); },
+            25'000);
         const char* window = c.longs ? "P37$WINDOW" : "P1$WINDOW";
         enter(window, c.date, c.time);
         expectOutputs(outputs(window), c.want);
@@ -102,7 +104,7 @@ TEST_F(MakeParse, OutputsOfBothFamilies) {
 }
 
 TEST_F(MakeParse, OpensOnTodayWithABlankTimeAndZeroOutputs) {
-    driver().Start(MakeParseRBN);
+    driver().Start([this] { MakeParseRBN(env()); });
     EXPECT_EQ(driver().Caption("P1$WINDOW"), "Chronaut2");
     EXPECT_EQ(Shown("P1$WINDOW", "?TESTDATE"), "4/24/11");
     EXPECT_EQ(Shown("P1$WINDOW", "?TESTTIME"), "");
@@ -111,7 +113,7 @@ TEST_F(MakeParse, OpensOnTodayWithABlankTimeAndZeroOutputs) {
 
 // A changed date counts only once the time is accepted again; a blank time computes nothing.
 TEST_F(MakeParse, OnlyAnAcceptedNonBlankTimeComputes) {
-    driver().Start(MakeParseRBN);
+    driver().Start([this] { MakeParseRBN(env()); });
     enter("P1$WINDOW", "4/24/11", "12:00:00.00");
     const Outputs noon = outputs("P1$WINDOW");
 
@@ -149,7 +151,7 @@ TEST_F(MakeParse, RetypingOrEnterInTheTimeCountsTheChangedDate) {
          "663,711,840,001"},
     };
     for (const auto& c : cases) {
-        driver().Start(MakeParseRBN);
+        driver().Start([this] { MakeParseRBN(env()); });
         enter("P1$WINDOW", "4/24/11", "12:00:00.00");
         driver().Type("P1$WINDOW", "?TESTDATE", "4/25/11");
         driver().Leave("P1$WINDOW");  // into the time
@@ -174,7 +176,7 @@ TEST_F(MakeParse, TheTimeAcceptedAsShownKeepsWhatItsPictureLeavesOut) {
          }},
     };
     for (const auto& c : cases) {
-        driver().Start(MakeParseRBN);
+        driver().Start([this] { MakeParseRBN(env()); });
         enter("P1$WINDOW", "4/24/11", "12:00:30.50");
         driver().Type("P1$WINDOW", "?TESTDATE", "4/25/11");
         driver().Leave("P1$WINDOW");  // into the time
@@ -188,8 +190,8 @@ TEST_F(MakeParse, TheTimeAcceptedAsShownKeepsWhatItsPictureLeavesOut) {
 // Two windows of one kind, each on its own thread, share nothing; the placement section is
 // written by whichever closes last.
 TEST_F(MakeParse, TwoWindowsOnTwoThreads) {
-    const int first = driver().Start(MakeParseRBN, 25'000);
-    const int second = driver().Start(MakeParseRBN, 25'000);
+    const int first = driver().Start([this] { MakeParseRBN(env()); }, 25'000);
+    const int second = driver().Start([this] { MakeParseRBN(env()); }, 25'000);
     EXPECT_NE(first, second);
     std::vector<disp::WindowId> ids;
     std::set<int> threads;
@@ -211,7 +213,7 @@ TEST_F(MakeParse, TwoWindowsOnTwoThreads) {
     driver().Press(ids[1], "?CLOSE");
     driver().Press(ids[0], "?CLOSE");
     EXPECT_EQ(Sections(), (std::vector<std::string>{"MakeParseRBN"}));
-    driver().Start(MakeParseRBN);
+    driver().Start([this] { MakeParseRBN(env()); });
     EXPECT_TRUE(driver().Geometry("P1$WINDOW").maximized);
 }
 

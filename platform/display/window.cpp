@@ -31,9 +31,9 @@ Binding Binding::OfText(std::span<char> bytes) {
     return b;
 }
 
-Window::Window(const WindowDescription& description)
-    : m_description(description), m_display(CurrentDisplay()), m_queue(ThreadQueue()) {
-    m_id = m_display.Create(m_description, m_queue);
+Window::Window(const Environment& environment, const WindowDescription& description)
+    : m_description(description), m_env(environment), m_queue(ThreadQueue()) {
+    m_id = m_env.display.Create(m_description, m_queue);
 }
 
 Window::~Window() {
@@ -57,7 +57,7 @@ void Window::Bind(int control, Binding binding) {
             rules.hint = field.picture->Hint();
         }
         if (rules.maxBytes > 0 || !rules.hint.empty()) {
-            m_display.SetFieldRules(m_id, control, rules);
+            m_env.display.SetFieldRules(m_id, control, rules);
         }
     }
     m_fields[control] = std::move(field);
@@ -76,13 +76,13 @@ void Window::Open() {
         return;
     }
     Redisplay();
-    m_display.Open(m_id);
+    m_env.display.Open(m_id);
     m_opened = true;
 }
 
 void Window::Close() {
     if (m_id != 0) {
-        m_display.Destroy(m_id);
+        m_env.display.Destroy(m_id);
         m_queue.Discard(m_id);
         m_id = 0;
     }
@@ -106,7 +106,7 @@ void Window::Redisplay() {
         // the typed text when another event redisplays the window.
         std::string text = format(field);
         if (!m_opened || text != field.shown) {
-            m_display.SetText(m_id, control, text);
+            m_env.display.SetText(m_id, control, text);
             field.shown = std::move(text);
         }
     }
@@ -118,14 +118,14 @@ void Window::Redisplay(int control) {
         return;
     }
     std::string text = format(it->second);
-    m_display.SetText(m_id, control, text);
+    m_env.display.SetText(m_id, control, text);
     it->second.shown = std::move(text);
 }
 
 void Window::refuse(int control) {
     // The focus first: the hint shown beside a refused field goes when the focus moves.
-    m_display.SetFocus(m_id, control);
-    m_display.SetState(m_id, control, State::Refused, true);
+    m_env.display.SetFocus(m_id, control);
+    m_env.display.SetState(m_id, control, State::Refused, true);
 }
 
 bool Window::Accept(const Event& event) {
@@ -140,7 +140,7 @@ bool Window::Accept(const Event& event) {
     // A number accepted as the window shows it keeps the value it holds: its picture may show
     // less (a time without its seconds), and Enter in an untouched field must not cut it.
     if (!field.binding.IsText() && event.text == format(field)) {
-        m_display.SetState(m_id, event.control, State::Refused, false);
+        m_env.display.SetState(m_id, event.control, State::Refused, false);
         Redisplay(event.control);
         return true;
     }
@@ -162,7 +162,7 @@ bool Window::Accept(const Event& event) {
     } else {
         field.binding.SetNumber(read.number);
     }
-    m_display.SetState(m_id, event.control, State::Refused, false);
+    m_env.display.SetState(m_id, event.control, State::Refused, false);
     // Show the value as the picture gives it back ("4/24/11" becomes the regional form).
     Redisplay(event.control);
     return true;
@@ -186,7 +186,7 @@ std::optional<Event> Window::pendingTyping() {
         (c->kind != ControlKind::Entry && c->kind != ControlKind::SpinBox)) {
         return std::nullopt;
     }
-    std::string text = m_display.Text(m_id, focused);
+    std::string text = m_env.display.Text(m_id, focused);
     if (text == it->second.shown) {
         return std::nullopt;
     }
@@ -243,31 +243,31 @@ void Window::Post(Event event) {
 }
 
 void Window::SetCaption(const std::string& caption) {
-    m_display.SetText(m_id, 0, caption);
+    m_env.display.SetText(m_id, 0, caption);
 }
 
 std::string Window::Caption() {
-    return m_display.Text(m_id, 0);
+    return m_env.display.Text(m_id, 0);
 }
 
 void Window::SetText(int control, const std::string& text) {
-    m_display.SetText(m_id, control, text);
+    m_env.display.SetText(m_id, control, text);
 }
 
 void Window::SetStatusText(int section, const std::string& text) {
-    m_display.SetStatusText(m_id, section, text);
+    m_env.display.SetStatusText(m_id, section, text);
 }
 
 void Window::SetEnabled(int control, bool on) {
-    m_display.SetState(m_id, control, State::Enabled, on);
+    m_env.display.SetState(m_id, control, State::Enabled, on);
 }
 
 void Window::SetHidden(int control, bool on) {
-    m_display.SetState(m_id, control, State::Hidden, on);
+    m_env.display.SetState(m_id, control, State::Hidden, on);
 }
 
 void Window::SetReadOnly(int control, bool on) {
-    m_display.SetState(m_id, control, State::ReadOnly, on);
+    m_env.display.SetState(m_id, control, State::ReadOnly, on);
 }
 
 void Window::SetFocus(int control) {
@@ -279,29 +279,29 @@ void Window::SetFocus(int control) {
         }
         for (std::size_t j = i; j < all.size() && all[j].number > 0; ++j) {
             if (TakesFocus(*all[j].control)) {
-                m_display.SetFocus(m_id, all[j].number);
+                m_env.display.SetFocus(m_id, all[j].number);
                 return;
             }
         }
         break;
     }
-    m_display.SetFocus(m_id, control);
+    m_env.display.SetFocus(m_id, control);
 }
 
 void Window::SetBusy(bool on) {
-    m_display.SetState(m_id, 0, State::Busy, on);
+    m_env.display.SetState(m_id, 0, State::Busy, on);
 }
 
 int Window::Focus() {
-    return m_display.GetProperty(m_id, Property::Focus);
+    return m_env.display.GetProperty(m_id, Property::Focus);
 }
 
 int Window::Get(Property property) {
-    return m_display.GetProperty(m_id, property);
+    return m_env.display.GetProperty(m_id, property);
 }
 
 void Window::Set(Property property, int value) {
-    m_display.SetProperty(m_id, property, value);
+    m_env.display.SetProperty(m_id, property, value);
 }
 
 }  // namespace disp

@@ -1,5 +1,5 @@
 #pragma once
-// A window of a procedure: created from its description on the calling thread's display, with
+// A window of a procedure: created from its description on its environment's display, with
 // its fields bound to the procedure's variables through their pictures.
 //
 // Redisplay formats every bound variable and shows it. An Accepted event of an entry carries
@@ -21,6 +21,7 @@
 #include <string>
 
 #include "platform/display/display.h"
+#include "platform/display/environment.h"
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/picture.h"
 
@@ -57,7 +58,7 @@ private:
 
 class Window {
 public:
-    explicit Window(const WindowDescription& description);
+    Window(const Environment& environment, const WindowDescription& description);
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
@@ -103,7 +104,9 @@ public:
     int Get(Property property);
     void Set(Property property, int value);
 
-    Display& display() { return m_display; }
+    Display& display() { return m_env.display; }
+    // What the window was made in: procedures hand it on to the windows and threads they start.
+    const Environment& environment() const { return m_env; }
 
 private:
     struct Field {
@@ -117,7 +120,7 @@ private:
     std::optional<Event> pendingTyping();
 
     WindowDescription m_description;
-    Display& m_display;
+    Environment m_env;
     EventQueue& m_queue;
     WindowId m_id = 0;
     bool m_opened = false;

@@ -1,9 +1,10 @@
 #include "platform/runtime/standard_date.h"
 
-#include <ctime>
 #include <memory>
 #include <mutex>
 #include <utility>
+
+#include "platform/runtime/clock.h"
 
 namespace rt {
 namespace {
@@ -16,32 +17,13 @@ constexpr sys_days kDayZero = sys_days{year{1800} / December / 28};
 std::mutex g_clockMutex;
 std::shared_ptr<const ClockSource> g_clock;  // GUARDED_BY(g_clockMutex)
 
-LocalNow systemNow() {
-    const auto now = system_clock::now();
-    const std::time_t seconds = system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    // to_time_t may round up; take the hundredths from the same whole second it chose.
-    const auto sinceSecond = now - system_clock::from_time_t(seconds);
-    auto hundredths = static_cast<int>(duration_cast<milliseconds>(sinceSecond).count() / 10);
-    if (hundredths < 0 || hundredths > 99) {
-        hundredths = 0;
-    }
-    const year_month_day ymd{year{local.tm_year + 1900}, month{static_cast<unsigned>(local.tm_mon + 1)},
-                             day{static_cast<unsigned>(local.tm_mday)}};
-    // A leap second (tm_sec 60) shows as the last hundredth of the minute before.
-    const int sec = local.tm_sec > 59 ? 59 : local.tm_sec;
-    StandardTime time = TimeFromParts(local.tm_hour, local.tm_min, sec, local.tm_sec > 59 ? 99 : hundredths);
-    return {DateFromCivil(ymd), time};
-}
-
 LocalNow now() {
     std::shared_ptr<const ClockSource> clock;
     {
         std::lock_guard lock(g_clockMutex);
         clock = g_clock;
     }
-    return clock ? (*clock)() : systemNow();
+    return clock ? (*clock)() : SystemClock().Now();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "calculator/numbers/date_time_numbers.h"
 #include "calculator/windows/main_frame.h"
 #include "platform/display/qt/qt_host.h"
+#include "platform/runtime/clock.h"
 #include "shell/program_shell.h"
 
 int main(int argc, char** argv) {
@@ -11,7 +12,10 @@ int main(int argc, char** argv) {
     shell::ProgramTable program;
     program.name = "chronaut2";
     program.settingsName = "";  // the default store
-    program.firstProcedure = [] { calc::MainFrame(); };
+    program.firstProcedure = [](const disp::Environment& environment) {
+        calc::MainFrame(environment);
+    };
     program.ownServices = [] { calc::GlobalDateTimeNumbers(); };
-    return shell::Enter(program, host.Host());
+    const disp::Environment environment{host.Display(), rt::SystemClock()};
+    return shell::Enter(program, environment, host.Host());
 }

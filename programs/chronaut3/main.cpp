@@ -3,6 +3,7 @@
 #include "calculator/numbers/date_time_numbers.h"
 #include "calculator/windows/compare_dates.h"
 #include "platform/display/qt/qt_host.h"
+#include "platform/runtime/clock.h"
 #include "shell/program_shell.h"
 
 int main(int argc, char** argv) {
@@ -10,7 +11,10 @@ int main(int argc, char** argv) {
     shell::ProgramTable program;
     program.name = "chronaut3";
     program.settingsName = "";  // the default store
-    program.firstProcedure = [] { calc::CompareDates(calc::Program::Chronaut3); };
+    program.firstProcedure = [](const disp::Environment& environment) {
+        calc::CompareDates(environment, calc::Program::Chronaut3);
+    };
     program.ownServices = [] { calc::GlobalDateTimeNumbers(); };
-    return shell::Enter(program, host.Host());
+    const disp::Environment environment{host.Display(), rt::SystemClock()};
+    return shell::Enter(program, environment, host.Host());
 }

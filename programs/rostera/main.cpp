@@ -1,6 +1,7 @@
 // Rostera: a list browse and a form over the people file of the folder it is started in.
 
 #include "platform/display/qt/qt_host.h"
+#include "platform/runtime/clock.h"
 #include "roster/people_browse.h"
 #include "roster/people_file.h"
 #include "shell/program_shell.h"
@@ -14,5 +15,6 @@ int main(int argc, char** argv) {
     program.fileTearDown = roster::FileTearDown;
     program.threadEnd = roster::ReleaseBrowseView;
     qtdisp::QtHost host(argc, argv);
-    return shell::Enter(program, host.Host());
+    const disp::Environment environment{host.Display(), rt::SystemClock()};
+    return shell::Enter(program, environment, host.Host());
 }

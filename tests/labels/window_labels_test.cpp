@@ -20,17 +20,19 @@ using WindowLabels = calc::testing::CalculatorTest;
 TEST_F(WindowLabels, EveryProcedureFindsTheControlsItUses) {
     const struct {
         const char* window;
-        std::function<void()> procedure;
+        std::function<void(const disp::Environment&)> procedure;
     } calculators[] = {
         {"P1$WINDOW", calc::MakeParseRBN},
         {"P37$WINDOW", calc::MakeParseRBN_Longs},
-        {"P24$WINDOW", [] { calc::CompareDates(calc::Program::Chronaut2); }},
-        {"P1$WINDOW", [] { calc::CompareDates(calc::Program::Chronaut3); }},
-        {"P11$APPFRAME", [] { calc::MainFrame(); }},
+        {"P24$WINDOW",
+         [](const disp::Environment& e) { calc::CompareDates(e, calc::Program::Chronaut2); }},
+        {"P1$WINDOW",
+         [](const disp::Environment& e) { calc::CompareDates(e, calc::Program::Chronaut3); }},
+        {"P11$APPFRAME", [](const disp::Environment& e) { calc::MainFrame(e); }},
     };
     for (const auto& c : calculators) {
         SCOPED_TRACE(c.window);
-        driver().Start(c.procedure);
+        driver().Start([this, &c] { c.procedure(env()); });
         ASSERT_TRUE(driver().IsOpen(c.window));
         driver().Close(c.window);
         EXPECT_FALSE(driver().IsOpen(c.window));
@@ -38,9 +40,9 @@ TEST_F(WindowLabels, EveryProcedureFindsTheControlsItUses) {
 
     // Rostera: the browse, and the form it opens (every request shares the form's lookups).
     const roster::testing::TempCurrentDir folder;
-    driver().Start([] {
+    driver().Start([this] {
         roster::FileSetUp();
-        roster::Main();
+        roster::Main(env());
         roster::FileTearDown();
         roster::ReleaseBrowseView();
     });

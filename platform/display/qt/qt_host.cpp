@@ -94,6 +94,10 @@ QtHost::~QtHost() {
     m_parts->display.reset();
 }
 
+disp::Display& QtHost::Display() {
+    return *m_parts->display;
+}
+
 rt::Host QtHost::Host() {
     QApplication* app = &m_parts->app;
     Parts* parts = m_parts.get();

@@ -1,10 +1,11 @@
 #pragma once
 // The window system of a program: the application object and the Qt display, made on the
-// process's main thread and set as the process's display. Host() runs the event loop on that
-// thread until stopped. This header has no Qt in it, so the programs need none.
+// process's main thread; the program's environment takes the display from here. Host() runs the
+// event loop on that thread until stopped. This header has no Qt in it, so the programs need none.
 
 #include <memory>
 
+#include "platform/display/display.h"
 #include "platform/runtime/program.h"
 
 namespace qtdisp {
@@ -16,6 +17,8 @@ public:
     QtHost(const QtHost&) = delete;
     QtHost& operator=(const QtHost&) = delete;
 
+    // The Qt display; it lives as long as the host.
+    disp::Display& Display();
     // run: the event loop; stop: ends it, also when called before the loop has started.
     rt::Host Host();
 

@@ -11,6 +11,7 @@
 #include "platform/display/keys.h"
 #include "platform/display/test/test_driver.h"
 #include "platform/display/window.h"
+#include "platform/runtime/clock.h"
 #include "platform/runtime/program.h"
 
 namespace disp {
@@ -78,8 +79,8 @@ private:
 using Handler = std::function<void(Display&, WindowId, const Event&)>;
 
 // A plain window procedure: opens the window and logs its events until it is asked to close.
-void RunWindow(const WindowDescription& description, EventLog& log, const Handler& handler = {}) {
-    Display& display = CurrentDisplay();
+void RunWindow(Display& display, const WindowDescription& description, EventLog& log,
+               const Handler& handler = {}) {
     EventQueue& queue = ThreadQueue();
     const WindowId id = display.Create(description, queue);
     display.Open(id);
@@ -155,13 +156,16 @@ class TestDisplayTest : public ::testing::Test {
 protected:
     // Starts a plain window procedure on a thread of its own.
     int Run(const WindowDescription& d, EventLog& events, Handler handler = {}) {
-        return driver.Start([d, &events, handler] { RunWindow(d, events, handler); });
+        return driver.Start(
+            [this, d, &events, handler] { RunWindow(display, d, events, handler); });
     }
 
     // The logs outlive the driver, which closes the windows still open at the end.
     EventLog log;
     EventLog other;
     TestDisplay display;
+    // The forms show no date or time: the system's clock serves.
+    const Environment env{display, rt::SystemClock()};
     TestDriver driver{display};
 };
 
@@ -300,7 +304,7 @@ TEST_F(TestDisplayTest, MessageBoxesOfTwoThreadsAreEachAnsweredOnTheirOwn) {
 TEST_F(TestDisplayTest, ALaterWindowOfTheThreadBlocksItsEarlierOne) {
     Run(Form(), log, [this](Display&, WindowId, const Event& e) {
         if (e.kind == EventKind::Accepted && e.control == 5) {
-            RunWindow(Form("INNER", "Inner"), other);
+            RunWindow(display, Form("INNER", "Inner"), other);
         }
     });
     driver.Press("FORM", "?OK");
@@ -501,7 +505,7 @@ TEST_F(TestDisplayTest, APopupWaitsForItsChoice) {
 TEST_F(TestDisplayTest, ThreadsThatAProcedureStartsAreWaitedFor) {
     Run(Form(), log, [this](Display&, WindowId, const Event& e) {
         if (e.kind == EventKind::Accepted && e.control == 5) {
-            rt::StartThread([this] { RunWindow(Form("CALC", "Calc"), other); }, 25000);
+            rt::StartThread([this] { RunWindow(display, Form("CALC", "Calc"), other); }, 25000);
         }
     });
     driver.Press("FORM", "?OK");
@@ -547,7 +551,7 @@ TEST_F(TestDisplayTest, AWindowReadsTypedTextBackBeforeItsProcedureSeesIt) {
     std::atomic<int> seen = -1;
     driver.Start([this, &seen] {
         std::int32_t value = 0;
-        Window window(Form());
+        Window window(env, Form());
         window.Bind("?C", Binding::Of(value));
         window.Open();
         for (;;) {
@@ -579,7 +583,7 @@ TEST_F(TestDisplayTest, AWindowReadsTypedTextBackBeforeItsProcedureSeesIt) {
 }
 
 TEST_F(TestDisplayTest, AWindowOfTheTestsOwnThreadIsDrivenWithoutWaitingForIt) {
-    Display& d = CurrentDisplay();
+    Display& d = display;
     const WindowId id = d.Create(Form(), ThreadQueue());
     d.Open(id);
     driver.Type(id, "?A", "x");
@@ -617,7 +621,7 @@ TEST(WindowLabels, AMisspeltLabelStopsTheProgramWhileTheWindowIsBuilt) {
         TestDisplay display;
         TestDriver driver(display);
         std::int32_t value = 0;
-        Window window(Form());
+        Window window({display, rt::SystemClock()}, Form());
         window.Bind("?C", Binding::Of(value));  // spelt right: nothing happens
         use(window);
         std::exit(0);
