@@ -108,6 +108,7 @@ int Enter(const ProgramTable& program, const disp::Environment& environment, rt:
         fuzzy.Kill();
         trace("mainEnd");
     };
+    const disp::DisplayRoute route(environment.display);
     return rt::RunProgram({own}, mainRoutine, std::move(host));
 }
 

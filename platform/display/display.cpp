@@ -2,14 +2,12 @@
 
 #include <atomic>
 
-#include "platform/runtime/busy.h"
 #include "platform/runtime/program.h"
 
 namespace disp {
 namespace {
 
 std::atomic<EventQueue::WaitObserver*> g_observer = nullptr;
-std::atomic<Display*> g_display = nullptr;
 
 }  // namespace
 
@@ -81,24 +79,14 @@ EventQueue& ThreadQueue() {
     return queue;
 }
 
-void SetDisplay(Display* display) {
-    g_display = display;
-    if (display) {
-        rt::SetMessageBoxHandler(
-            [display](const rt::MessageRequest& request) { return display->ShowMessage(request); });
-        rt::SetBusyHandler([display](bool on) { display->SetBusy(on); });
-    } else {
-        rt::SetMessageBoxHandler({});
-        rt::SetBusyHandler({});
-    }
-}
+DisplayRoute::DisplayRoute(Display& display)
+    : m_previousBox(rt::SetMessageBoxHandler(
+          [&display](const rt::MessageRequest& request) { return display.ShowMessage(request); })),
+      m_previousBusy(rt::SetBusyHandler([&display](bool on) { display.SetBusy(on); })) {}
 
-Display& CurrentDisplay() {
-    return *g_display.load();
-}
-
-bool HasDisplay() {
-    return g_display.load() != nullptr;
+DisplayRoute::~DisplayRoute() {
+    rt::SetMessageBoxHandler(std::move(m_previousBox));
+    rt::SetBusyHandler(std::move(m_previousBusy));
 }
 
 }  // namespace disp

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/display/description.h"
+#include "platform/runtime/busy.h"
 #include "platform/runtime/message_box.h"
 
 namespace disp {
@@ -181,10 +182,20 @@ public:
     virtual void SetBusy(bool on) = 0;
 };
 
-// The process's display, set once at start (the Qt display in the programs, the test display in
-// tests). The message-box and busy calls are routed to it while it is set.
-void SetDisplay(Display* display);
-Display& CurrentDisplay();
-bool HasDisplay();
+// While it lives, the runtime's message boxes and busy cursor (message_box.h, busy.h) show on
+// `display`; the route before it is put back after. A program's start sets one up for the run of
+// the program, the test driver for its own lifetime. Made and ended on one thread, with no box
+// or busy call of another thread under way.
+class DisplayRoute {
+public:
+    explicit DisplayRoute(Display& display);
+    ~DisplayRoute();
+    DisplayRoute(const DisplayRoute&) = delete;
+    DisplayRoute& operator=(const DisplayRoute&) = delete;
+
+private:
+    rt::MessageBoxHandler m_previousBox;
+    rt::BusyHandler m_previousBusy;
+};
 
 }  // namespace disp

@@ -122,12 +122,8 @@ protected:
     // statics are already gone.
     static void SetUpTestSuite() { s_app = std::make_unique<QApplication>(g_argc, g_argv); }
     static void TearDownTestSuite() { s_app.reset(); }
-    void SetUp() override {
-        display = std::make_unique<qtdisp::QtDisplay>();
-        disp::SetDisplay(display.get());
-    }
+    void SetUp() override { display = std::make_unique<qtdisp::QtDisplay>(); }
     void TearDown() override {
-        disp::SetDisplay(nullptr);
         display.reset();
         QCoreApplication::processEvents();
     }

@@ -30,6 +30,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <memory>
 
 #include "platform/display/keys.h"
@@ -176,11 +177,11 @@ protected:
     void SetUp() override {
         App();
         display = std::make_unique<QtDisplay>();
-        disp::SetDisplay(display.get());
+        route.emplace(*display);
     }
     void TearDown() override {
         rt::EndOtherThreads({});  // every procedure of the test has returned
-        disp::SetDisplay(nullptr);
+        route.reset();
         display.reset();
         Pump();
     }
@@ -194,6 +195,8 @@ protected:
     }
 
     std::unique_ptr<QtDisplay> display;
+    // The boxes and the busy cursor of the procedures the tests run show on it.
+    std::optional<disp::DisplayRoute> route;
 };
 
 int Round(int du, int base, int per) {
@@ -836,8 +839,8 @@ TEST_F(QtDisplayTest, AMessageBoxIsAnsweredWhileItsThreadWaits) {
     std::atomic<disp::WindowId> id = 0;
     std::atomic<int> answer = -1;
     auto done = OnThread([&] {
-        id = disp::CurrentDisplay().Create(Form(), queue);
-        disp::CurrentDisplay().Open(id);
+        id = display->Create(Form(), queue);
+        display->Open(id);
         rt::MessageRequest request;
         request.text = "Delete this person?";
         request.caption = "Delete";
@@ -931,8 +934,8 @@ TEST_F(QtDisplayTest, ASecondThreadsWindowStaysUsableWhileTheFirstWaitsInABox) {
     std::atomic<disp::WindowId> idA = 0, idB = 0;
     std::atomic<int> pressed = 0;
     auto doneA = OnThread([&] {
-        idA = disp::CurrentDisplay().Create(Form(), queueA);
-        disp::CurrentDisplay().Open(idA);
+        idA = display->Create(Form(), queueA);
+        display->Open(idA);
         rt::MessageRequest request;
         request.text = "Event:GainFocus";
         rt::ShowMessage(request);
@@ -941,8 +944,8 @@ TEST_F(QtDisplayTest, ASecondThreadsWindowStaysUsableWhileTheFirstWaitsInABox) {
     auto doneB = OnThread([&] {
         disp::WindowDescription d = Form();
         d.centred = false;
-        idB = disp::CurrentDisplay().Create(d, queueB);
-        disp::CurrentDisplay().Open(idB);
+        idB = display->Create(d, queueB);
+        display->Open(idB);
         for (;;) {
             Event e = queueB.Take(idB);
             if (e.kind == EventKind::Accepted) {
@@ -988,7 +991,7 @@ TEST_F(QtDisplayTest, ALaterWindowOfAThreadHoldsItsEarlierOnesAndAPopupAnswersIt
     std::atomic<int> chosen = -2;
     std::atomic<bool> release = false;
     auto done = OnThread([&] {
-        disp::Display& d = disp::CurrentDisplay();
+        disp::Display& d = *display;
         first = d.Create(Browse(), queue);
         d.Open(first);
         second = d.Create(Form(), queue);
@@ -1027,7 +1030,7 @@ TEST_F(QtDisplayTest, ALaterWindowOfAThreadHoldsItsEarlierOnesAndAPopupAnswersIt
     chosen = -2;
     std::atomic<int> again = -2;
     auto popup = OnThread([&] {
-        again = disp::CurrentDisplay().Popup(
+        again = display->Popup(
             second, {{"&Insert", "insert", true}, {"&Change", "change", false}});
     });
     menu = nullptr;
@@ -1120,8 +1123,8 @@ TEST_F(QtDisplayTest, BoxesBelongToTheirWindowShowTheirTitleAndKeepPathPartsWhol
     std::atomic<disp::WindowId> id = 0;
     const std::string path = "/var/lib/some-club/member lists/people-2026.db";
     auto done = OnThread([&] {
-        id = disp::CurrentDisplay().Create(Form(), queue);
-        disp::CurrentDisplay().Open(id);
+        id = display->Create(Form(), queue);
+        display->Open(id);
         rt::MessageRequest request;
         request.text = "Could not open\n" + path + "\nError: Disk full.";
         request.caption = "An Error Was Experienced While Opening The File";

@@ -56,7 +56,6 @@ QtHost::QtHost(int& argc, char** argv) : m_parts(std::make_unique<Parts>(argc, a
     // The program ends when its thread 1 is done, not when a last window closes.
     QApplication::setQuitOnLastWindowClosed(false);
     m_parts->display = std::make_unique<QtDisplay>();
-    disp::SetDisplay(m_parts->display.get());
 
     Parts* parts = m_parts.get();
     if (g_termPipe[0] < 0 && pipe2(g_termPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
@@ -90,7 +89,6 @@ QtHost::~QtHost() {
         close(g_termPipe[1]);
         g_termPipe[0] = g_termPipe[1] = -1;
     }
-    disp::SetDisplay(nullptr);
     m_parts->display.reset();
 }
 

@@ -23,7 +23,6 @@ TEST(QtHost, RunsAProgramAndEndsWithItsMainRoutine) {
     std::atomic<bool> shown = false;
     {
         qtdisp::QtHost host(argc, argv);
-        EXPECT_TRUE(disp::HasDisplay());
         EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("rostera"));
         EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
 
@@ -35,7 +34,7 @@ TEST(QtHost, RunsAProgramAndEndsWithItsMainRoutine) {
         const int code = rt::RunProgram(
             {},
             [&] {
-                disp::Display& d = disp::CurrentDisplay();
+                disp::Display& d = host.Display();
                 disp::WindowDescription w;
                 w.caption = "Browse the people file";
                 w.width = 100;
@@ -49,12 +48,10 @@ TEST(QtHost, RunsAProgramAndEndsWithItsMainRoutine) {
         EXPECT_EQ(code, 0);
     }
     EXPECT_TRUE(shown);
-    EXPECT_FALSE(disp::HasDisplay());
 }
 
 // A window procedure's loop: takes events until its window is asked to close.
-int RunWindowUntilClosed(const char* caption) {
-    disp::Display& d = disp::CurrentDisplay();
+int RunWindowUntilClosed(disp::Display& d, const char* caption) {
     disp::WindowDescription w;
     w.caption = caption;
     w.width = 100;
@@ -78,6 +75,7 @@ TEST(QtHost, EndsInOrderWhenAskedFromOutside) {
     char* argv[] = {name, nullptr};
     {
         qtdisp::QtHost host(argc, argv);
+        const disp::DisplayRoute route(host.Display());
         QApplication* app = qApp;
         std::thread signaller([app] {
             bool shown = false;
@@ -103,7 +101,7 @@ TEST(QtHost, EndsInOrderWhenAskedFromOutside) {
                 box.buttons = rt::ButtonYes | rt::ButtonNo;
                 box.defaultButton = rt::ButtonYes;
                 answer = rt::ShowMessage(box);
-                RunWindowUntilClosed("after the box");
+                RunWindowUntilClosed(host.Display(), "after the box");
             },
             host.Host());
         signaller.join();
@@ -116,9 +114,9 @@ TEST(QtHost, EndsInOrderWhenAskedFromOutside) {
         QApplication* app = qApp;
         const int code = rt::RunProgram(
             {},
-            [app] {
+            [app, &host] {
                 QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
-                RunWindowUntilClosed("the loop quits");
+                RunWindowUntilClosed(host.Display(), "the loop quits");
             },
             host.Host());
         EXPECT_EQ(code, 0);

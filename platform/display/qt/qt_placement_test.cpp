@@ -78,11 +78,9 @@ protected:
         m_dir = pattern;
         m_path = m_dir / "placement.ini";
         display = std::make_unique<qtdisp::QtDisplay>();
-        disp::SetDisplay(display.get());
     }
     void TearDown() override {
         settings.Kill();
-        disp::SetDisplay(nullptr);
         display.reset();
         QCoreApplication::processEvents();
         std::error_code ignored;

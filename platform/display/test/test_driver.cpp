@@ -35,16 +35,13 @@ std::string TestDriver::nameOf(const WindowState& w) {
            std::to_string(w.thread) + ")";
 }
 
-TestDriver::TestDriver(TestDisplay& display) : m_display(display) {
-    m_previous = HasDisplay() ? &CurrentDisplay() : nullptr;
-    SetDisplay(&m_display);
+TestDriver::TestDriver(TestDisplay& display) : m_display(display), m_route(display) {
     EventQueue::SetWaitObserver(&m_display.m_observer);
 }
 
 TestDriver::~TestDriver() {
     finish();
     EventQueue::SetWaitObserver(nullptr);
-    SetDisplay(m_previous);
 }
 
 void TestDriver::finish() {

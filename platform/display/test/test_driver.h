@@ -1,6 +1,8 @@
 #pragma once
-// The test driver: what a test uses to run window procedures on the test display. It installs
-// the display (and its wait observer) for its lifetime and puts the previous display back after.
+// The test driver: what a test uses to run window procedures on the test display. For its
+// lifetime the runtime's message boxes and busy cursor show on the display, and the display
+// observes the waits of the runtime threads; what was before is put back after. The procedures
+// themselves are handed the display in their environment (environment.h).
 //
 // Every action acts as a person would on a settled screen and then waits until the screen has
 // settled again (WaitIdle): every runtime thread that the display knows of (the ones started
@@ -224,7 +226,7 @@ private:
     void finish();
 
     TestDisplay& m_display;
-    Display* m_previous = nullptr;
+    DisplayRoute m_route;
     std::chrono::milliseconds m_timeout{60000};
 };
 
