@@ -71,6 +71,10 @@ private:
     template <class F>
     void onGui(F&& f);
     void postGui(std::function<void()> f);
+    template <class F>
+    void postTo(disp::WindowId id, F f);
+    template <class T, class F>
+    T ask(disp::WindowId id, T none, F f);
     void drain();  // GUI thread
     QtWindow* latestOpen(int thread) const;
     void showHelp(QtWindow* window);
