@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 #include <QLocale>
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -29,9 +30,12 @@ protected:
         m_locale = QLocale();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         SetClock(kApril24, kNoon);
+        // A parameterised test's name holds a '/': left in, it would make a folder inside a
+        // folder, and only the inner one would be removed.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
         m_dir = std::filesystem::temp_directory_path() /
-                ("calc_windows_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                ("calc_windows_" + std::to_string(::getpid()) + "_" + name);
         std::filesystem::create_directories(m_dir);
         classes::GlobalSettings().Init(SettingsPath(), classes::SettingsKind::SettingsFile);
         m_display.emplace();
