@@ -37,19 +37,26 @@ Control entry(std::string label, std::string picture, int x, int y, int width) {
                              10);
 }
 
-disp::Font rosterFont() {
-    return {"MS Sans Serif", 8, 400};
+// What the browse and the form share: the font, centred, and help by its context.
+disp::WindowDescription rosterWindow(std::string label, std::string caption, int width, int height,
+                                     std::string helpContext) {
+    disp::WindowDescription w =
+        disp::MakeWindow(std::move(label), std::move(caption), width, height);
+    w.font = {"MS Sans Serif", 8, 400};
+    w.centred = true;
+    w.helpContext = std::move(helpContext);
+    return w;
+}
+
+Control helpButton(int x, int y) {
+    Control help = button("?HELP", "&Help", x, y, "help", "See Help Window");
+    help.action = StandardAction::Help;
+    return help;
 }
 
 disp::WindowDescription makeBrowse() {
-    disp::WindowDescription w;
-    w.label = "P1$QUICKWINDOW";
-    w.caption = "Browse the people file";
-    w.width = 277;
-    w.height = 198;
-    w.font = rosterFont();
-    w.centred = true;
-    w.helpContext = "Main";
+    disp::WindowDescription w =
+        rosterWindow("P1$QUICKWINDOW", "Browse the people file", 277, 198, "Main");
 
     Control list = disp::MakeControl(ControlKind::List, "?BROWSE:1", {}, 8, 30, 261, 124);
     list.message = "Browsing the people file";
@@ -67,21 +74,13 @@ disp::WindowDescription makeBrowse() {
     w.controls.push_back(
         sheet(4, 4, 269, 172, {tab("?TAB:2", "&1) KeyId"), tab("?TAB:3", "&2) KeyLastName")}));
     w.controls.push_back(button("?CLOSE", "&Close", 171, 180, "close", "Close Window"));
-    Control help = button("?HELP", "&Help", 224, 180, "help", "See Help Window");
-    help.action = StandardAction::Help;
-    w.controls.push_back(help);
+    w.controls.push_back(helpButton(224, 180));
     return w;
 }
 
 disp::WindowDescription makeForm() {
-    disp::WindowDescription w;
-    w.label = "P10$QUICKWINDOW";
-    w.caption = "Form people";
-    w.width = 193;
-    w.height = 98;
-    w.font = rosterFont();
-    w.centred = true;
-    w.helpContext = "Updatepeople";
+    disp::WindowDescription w =
+        rosterWindow("P10$QUICKWINDOW", "Form people", 193, 98, "Updatepeople");
 
     Control general = tab("?TAB:1", "&1) General");
     general.children.push_back(prompt("?PEO:ID:PROMPT", "&Id:", 8, 20));
@@ -101,9 +100,7 @@ disp::WindowDescription makeForm() {
     ok.defaultButton = true;
     w.controls.push_back(ok);
     w.controls.push_back(button("?CANCEL", "&Cancel", 87, 80, "cancel", "Cancel operation"));
-    Control help = button("?HELP", "&Help", 140, 80, "help", "See Help Window");
-    help.action = StandardAction::Help;
-    w.controls.push_back(help);
+    w.controls.push_back(helpButton(140, 80));
     return w;
 }
 

@@ -13,18 +13,9 @@
 namespace {
 
 disp::WindowDescription probeWindow(bool resizable) {
-    disp::WindowDescription w;
-    w.label = "PROBE$WINDOW";
-    w.caption = "Probe";
-    w.width = 120;
-    w.height = 80;
+    disp::WindowDescription w = disp::MakeWindow("PROBE$WINDOW", "Probe", 120, 80);
     w.resizable = resizable;
-    disp::Control close;
-    close.kind = disp::ControlKind::Button;
-    close.label = "?CLOSE";
-    close.text = "&Close";
-    close.x = 10;
-    close.y = 60;
+    disp::Control close = disp::MakeControl(disp::ControlKind::Button, "?CLOSE", "&Close", 10, 60);
     close.action = disp::StandardAction::Close;
     w.controls.push_back(close);
     return w;

@@ -1,10 +1,14 @@
 #include "calculator/windows/calculator_windows.h"
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/display/keys.h"
+#include "platform/display/window.h"
 
 namespace calc {
 namespace {
@@ -51,12 +55,34 @@ Control group(std::string label, std::string caption, int x, int y, int width, i
 
 // Settings every calculator window shares; only the Chronaut3 window is centred.
 disp::WindowDescription calculatorWindow(std::string label, int width) {
-    disp::WindowDescription w;
-    w.label = std::move(label);
-    w.caption = "Chronaut2";
-    w.width = width;
-    w.height = 195;
-    return w;
+    return disp::MakeWindow(std::move(label), "Chronaut2", width, 195);
+}
+
+// The rows of the split of an RBN, alike in every calculator.
+struct SplitRow {
+    const char* label;
+    const char* prompt;
+    int promptLeft;  // from the output's left edge
+    std::int32_t TimeSplit::*value;
+};
+constexpr SplitRow kSplitRows[] = {
+    {"?DAYCOMPONENT", "Day Component:", 59, &TimeSplit::Days},
+    {"?HOURCOMPONENT", "Hour Component:", 61, &TimeSplit::Hours},
+    {"?MINUTECOMPONENT", "Minute Component:", 67, &TimeSplit::Minutes},
+    {"?SECONDSCOMPONENT", "Seconds Component:", 73, &TimeSplit::Seconds},
+};
+
+// The split's group: a row at each of `rows`, the outputs at `outputX`, each prompt ending just
+// before its output.
+Control timeSplit(std::string caption, int x, int y, int outputX, std::array<int, 4> rows) {
+    std::vector<Control> members;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const SplitRow& row = kSplitRows[i];
+        members.push_back(prompt(std::string(row.label) + ":PROMPT", row.prompt,
+                                 outputX - row.promptLeft, rows[i]));
+        members.push_back(output(row.label, "n-14", outputX, rows[i]));
+    }
+    return group("?GROUP2", std::move(caption), x, y, 193, 60, std::move(members));
 }
 
 disp::WindowDescription makeParse(std::string label) {
@@ -77,17 +103,7 @@ disp::WindowDescription makeParse(std::string label) {
                   prompt("?REALBIGNUMBER:PROMPT", "Real Big Number:", 67, 40),
                   disp::MakeControl(ControlKind::Line, "?LINE1", "", 74, 54, 116, 0),
               }),
-        group("?GROUP2", "  Time Split from RBN  ", 16, 103, 193, 60,
-              {
-                  prompt("?DAYCOMPONENT:PROMPT", "Day Component:", 62, 114),
-                  output("?DAYCOMPONENT", "n-14", 121, 114),
-                  prompt("?HOURCOMPONENT:PROMPT", "Hour Component:", 60, 125),
-                  output("?HOURCOMPONENT", "n-14", 121, 125),
-                  prompt("?MINUTECOMPONENT:PROMPT", "Minute Component:", 54, 136),
-                  output("?MINUTECOMPONENT", "n-14", 121, 136),
-                  prompt("?SECONDSCOMPONENT:PROMPT", "Seconds Component:", 48, 147),
-                  output("?SECONDSCOMPONENT", "n-14", 121, 147),
-              }),
+        timeSplit("  Time Split from RBN  ", 16, 103, 121, {114, 125, 136, 147}),
     };
     return w;
 }
@@ -114,17 +130,7 @@ disp::WindowDescription compareDates(Program program) {
                   prompt("?STARDATE:PROMPT", "Beginning Star Date:", 38, 62),
                   output("?BEGINSTARDATE", "n-_19.7", 104, 62),
               }),
-        group("?GROUP2", "  Time Split  ", 81, 116, 193, 60,
-              {
-                  prompt("?DAYCOMPONENT:PROMPT", "Day Component:", 127, 128),
-                  output("?DAYCOMPONENT", "n-14", 186, 128),
-                  prompt("?HOURCOMPONENT:PROMPT", "Hour Component:", 125, 138),
-                  output("?HOURCOMPONENT", "n-14", 186, 138),
-                  prompt("?MINUTECOMPONENT:PROMPT", "Minute Component:", 119, 150),
-                  output("?MINUTECOMPONENT", "n-14", 186, 150),
-                  prompt("?SECONDSCOMPONENT:PROMPT", "Seconds Component:", 113, 160),
-                  output("?SECONDSCOMPONENT", "n-14", 186, 160),
-              }),
+        timeSplit("  Time Split  ", 81, 116, 186, {128, 138, 150, 160}),
         group("?GROUP3", "  Ending Date Computations  ", 184, 48, 166, 48,
               {
                   prompt("?ENDSTARDATE:PROMPT", "Ending Star Date:", 226, 62),
@@ -158,11 +164,7 @@ Control item(std::string label, std::string text, std::string message,
 }
 
 disp::WindowDescription appFrame() {
-    disp::WindowDescription w;
-    w.label = "P11$APPFRAME";
-    w.caption = "Chronaut 2";
-    w.width = 310;
-    w.height = 190;
+    disp::WindowDescription w = disp::MakeWindow("P11$APPFRAME", "Chronaut 2", 310, 190);
     w.frame = true;
     w.statusWidths = {-1, 100, 100, 45};
     Control separator =
@@ -214,6 +216,12 @@ disp::WindowDescription appFrame() {
 }
 
 }  // namespace
+
+void BindTimeSplit(disp::Window& window, TimeSplit& split) {
+    for (const SplitRow& row : kSplitRows) {
+        window.Bind(row.label, disp::Binding::Of(split.*row.value));
+    }
+}
 
 const disp::WindowDescription& MakeParseWindow() {
     static const disp::WindowDescription w = makeParse("P1$WINDOW");

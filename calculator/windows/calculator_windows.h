@@ -3,7 +3,12 @@
 // control, by its Longs twin), the Compare Dates window of both programs and the application
 // frame. Each is built once and never changes, so any thread may read it.
 
+#include "calculator/numbers/date_time_numbers.h"
 #include "platform/display/description.h"
+
+namespace disp {
+class Window;
+}
 
 namespace calc {
 
@@ -15,6 +20,9 @@ const disp::WindowDescription& MakeParseWindow();                    // P1$WINDO
 const disp::WindowDescription& MakeParseLongsWindow();               // P37$WINDOW
 const disp::WindowDescription& CompareDatesWindow(Program program);  // P24$WINDOW, P1$WINDOW
 const disp::WindowDescription& AppFrameWindow();                     // P11$APPFRAME
+
+// Binds the outputs of the window's time-split group (days, hours, minutes, seconds) to `split`.
+void BindTimeSplit(disp::Window& window, TimeSplit& split);
 
 // The procedures find their controls by label in these descriptions; what follows is no control.
 namespace frame {

@@ -1,7 +1,5 @@
 #include "calculator/windows/compare_dates.h"
 
-#include <cstdint>
-
 #include "calculator/numbers/date_time_numbers.h"
 #include "platform/display/keys.h"
 #include "platform/display/window.h"
@@ -18,10 +16,7 @@ struct CompareVariables {
     rt::StandardTime endTime = 0;
     rt::RealBigNumber rbnBeginDate;
     rt::StarDate beginStarDate;
-    std::int32_t dayComponent = 0;
-    std::int32_t hourComponent = 0;
-    std::int32_t minuteComponent = 0;
-    std::int32_t secondsComponent = 0;
+    TimeSplit split;
     rt::StarDate7 endStarDate;  // one place fewer than the beginning's
     rt::RealBigNumber rbnEndDate;
     rt::RealBigNumber grossDifference;
@@ -49,11 +44,7 @@ protected:
     classes::Flow OnEvent(const disp::Event& event) override {
         if (!m_v.rbnBeginDate.IsZero() && !m_v.rbnEndDate.IsZero()) {
             m_v.grossDifference = m_v.rbnEndDate.Value() - m_v.rbnBeginDate.Value();
-            const TimeSplit split = m_ops.SplitRBNPlusOne(m_v.grossDifference);
-            m_v.dayComponent = split.Days;
-            m_v.hourComponent = split.Hours;
-            m_v.minuteComponent = split.Minutes;
-            m_v.secondsComponent = split.Seconds;
+            m_v.split = m_ops.SplitRBNPlusOne(m_v.grossDifference);
             Redisplay();
         }
         return shell::ProcedureWindow::OnEvent(event);
@@ -102,10 +93,7 @@ void CompareDates(const disp::Environment& environment, Program program) {
     window.Bind("?ENDTIME", disp::Binding::Of(v.endTime));
     window.Bind("?RBNBEGINDATE", disp::Binding::Of(v.rbnBeginDate));
     window.Bind("?BEGINSTARDATE", disp::Binding::Of(v.beginStarDate));
-    window.Bind("?DAYCOMPONENT", disp::Binding::Of(v.dayComponent));
-    window.Bind("?HOURCOMPONENT", disp::Binding::Of(v.hourComponent));
-    window.Bind("?MINUTECOMPONENT", disp::Binding::Of(v.minuteComponent));
-    window.Bind("?SECONDSCOMPONENT", disp::Binding::Of(v.secondsComponent));
+    BindTimeSplit(window, v.split);
     window.Bind("?ENDSTARDATE", disp::Binding::Of(v.endStarDate));
     window.Bind("?RBNENDDATE", disp::Binding::Of(v.rbnEndDate));
     window.Bind("?GROSSDIFFERENCE", disp::Binding::Of(v.grossDifference));

@@ -1,6 +1,5 @@
 #include "calculator/windows/make_parse_rbn.h"
 
-#include <cstdint>
 #include <string>
 
 #include "calculator/numbers/date_time_numbers.h"
@@ -20,10 +19,7 @@ struct MakeParseVariables {
     rt::RealBigNumber realBigNumber;
     rt::StarDate starDate;
     rt::RealBigNumber realBigNumberFromStar;
-    std::int32_t dayComponent = 0;
-    std::int32_t hourComponent = 0;
-    std::int32_t minuteComponent = 0;
-    std::int32_t secondsComponent = 0;
+    TimeSplit split;
 };
 
 class MakeParseManager : public shell::ProcedureWindow, public RbnOperations {
@@ -55,11 +51,7 @@ private:
         const double star = m_v.starDate.ToDouble();
         m_v.realBigNumberFromStar =
             rt::RealBigNumber::FromDouble(exact ? StarDateToRBN(star) : StarDateToRBNLong(star));
-        const TimeSplit split = SplitRBN(m_v.realBigNumber.Value());
-        m_v.dayComponent = split.Days;
-        m_v.hourComponent = split.Hours;
-        m_v.minuteComponent = split.Minutes;
-        m_v.secondsComponent = split.Seconds;
+        m_v.split = SplitRBN(m_v.realBigNumber.Value());
     }
 
     MakeParseVariables& m_v;
@@ -76,10 +68,7 @@ void run(const disp::Environment& environment, const char* name,
     window.Bind("?REALBIGNUMBERFROMSTAR", disp::Binding::Of(v.realBigNumberFromStar));
     window.Bind("?STARDATE", disp::Binding::Of(v.starDate));
     window.Bind("?REALBIGNUMBER", disp::Binding::Of(v.realBigNumber));
-    window.Bind("?DAYCOMPONENT", disp::Binding::Of(v.dayComponent));
-    window.Bind("?HOURCOMPONENT", disp::Binding::Of(v.hourComponent));
-    window.Bind("?MINUTECOMPONENT", disp::Binding::Of(v.minuteComponent));
-    window.Bind("?SECONDSCOMPONENT", disp::Binding::Of(v.secondsComponent));
+    BindTimeSplit(window, v.split);
     MakeParseManager manager(name, window, v, family);
     shell::RunProcedure(manager);
 }

@@ -32,6 +32,15 @@ Control MakeControl(ControlKind kind, std::string label, std::string text, int x
     return c;
 }
 
+WindowDescription MakeWindow(std::string label, std::string caption, int width, int height) {
+    WindowDescription w;
+    w.label = std::move(label);
+    w.caption = std::move(caption);
+    w.width = width;
+    w.height = height;
+    return w;
+}
+
 std::vector<NumberedControl> NumberControls(const WindowDescription& window) {
     std::vector<NumberedControl> out;
     int next = 1;

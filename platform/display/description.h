@@ -96,6 +96,10 @@ struct WindowDescription {
 Control MakeControl(ControlKind kind, std::string label, std::string text = {}, int x = 0,
                     int y = 0, int width = kAuto, int height = kAuto);
 
+// A window of `width` by `height` dialog units with no controls yet; the other members keep
+// their defaults.
+WindowDescription MakeWindow(std::string label, std::string caption, int width, int height);
+
 // A control with its number, found by walking the description depth-first.
 struct NumberedControl {
     int number;
