@@ -9,29 +9,19 @@ worked example typed in as a person would.
 import os
 import sys
 
+from calculator_steps import CALCULATOR, date_and_time, open_test
 from xsession import Session
 
 
 def compare_dates(app, win):
-    app.key(win, "ctrl+a")
-    app.type(win, "4/24/11")
-    app.key(win, "Tab")
-    app.type(win, "8:30:00.00")
-    app.key(win, "Tab", "ctrl+a")
-    app.type(win, "4/25/11")
-    app.key(win, "Tab")
-    app.type(win, "17:45:30.00")
-    app.key(win, "Tab")
-    app.wait_field("Chronaut2", "Day Component", "1")
+    date_and_time(app, win, "4/24/11", "8:30:00.00")
+    date_and_time(app, win, "4/25/11", "17:45:30.00")
+    app.wait_field(CALCULATOR, "Day Component", "1")
 
 
 def make_parse(app, win):
-    app.key(win, "ctrl+a")
-    app.type(win, "4/24/11")
-    app.key(win, "Tab")
-    app.type(win, "12:00:00.00")
-    app.key(win, "Tab")
-    app.wait_field("Chronaut2", "Star Date", "76818.5000001")
+    date_and_time(app, win, "4/24/11", "12:00:00.00")
+    app.wait_field(CALCULATOR, "Star Date", "76818.5000001")
 
 
 def main():
@@ -44,12 +34,10 @@ def main():
         frame = app.window("Chronaut 2")
         app.activate(frame)
         app.screenshot(frame, os.path.join(out, "chronaut2_frame.png"))
-        # The Tests menu lists the Longs window first.
-        for downs, name, fill in ((1, "make_parse_rbn", make_parse),
-                                  (0, "make_parse_rbn_longs", make_parse),
-                                  (2, "compare_dates_chronaut2", compare_dates)):
-            app.key(frame, "alt+t", *(["Down"] * downs), "Return")
-            win = app.window("Chronaut2")
+        for test, name, fill in (("make_parse_rbn", "make_parse_rbn", make_parse),
+                                 ("make_parse_rbn_longs", "make_parse_rbn_longs", make_parse),
+                                 ("compare_dates", "compare_dates_chronaut2", compare_dates)):
+            win = open_test(app, frame, test)
             fill(app, win)
             app.screenshot(win, os.path.join(out, f"{name}.png"))
             app.close(win)
@@ -58,7 +46,7 @@ def main():
         app.wait_exit()
 
         app = session.run(chronaut3)
-        win = app.window("Chronaut2")
+        win = app.window(CALCULATOR)
         compare_dates(app, win)
         app.screenshot(win, os.path.join(out, "compare_dates_chronaut3.png"))
         app.close(win)

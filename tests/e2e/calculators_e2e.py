@@ -6,6 +6,7 @@ import os
 import re
 import unittest
 
+from calculator_steps import date_and_time, open_test
 from xsession import Session, program, settings
 
 CHRONAUT2 = program("E2E_CHRONAUT2")
@@ -49,22 +50,14 @@ class Chronaut3(unittest.TestCase):
 
 
 class Chronaut2(unittest.TestCase):
-    def choose_test(self, app, frame, downs):
-        app.key(frame, "alt+t", *(["Down"] * downs), "Return")
-
     def test_frame_and_calculators_from_end_to_end(self):
         with Session("chronaut2") as session:
             app = session.run(CHRONAUT2)
             frame = app.window("Chronaut 2")
 
             # Make / Parse RBN: the decimal family.
-            self.choose_test(app, frame, 1)
-            win = app.window("Chronaut2")
-            app.key(win, "ctrl+a")
-            app.type(win, "4/24/11")
-            app.key(win, "Tab")
-            app.type(win, "12:00:00.00")
-            app.key(win, "Tab")
+            win = open_test(app, frame, "make_parse_rbn")
+            date_and_time(app, win, "4/24/11", "12:00:00.00")
             app.wait_field("Chronaut2", "Real Big Number", "663,711,840,001")
             self.assertEqual(app.field("Chronaut2", "Star Date").strip(), "76818.5000001")
             self.assertEqual(app.field("Chronaut2", "Day Component").strip(), "76,818")
@@ -73,21 +66,15 @@ class Chronaut2(unittest.TestCase):
             app.window_gone(win)
 
             # The Longs twin: the same instant wrapped in 32 bits.
-            self.choose_test(app, frame, 0)
-            win = app.window("Chronaut2")
-            app.key(win, "ctrl+a")
-            app.type(win, "4/24/11")
-            app.key(win, "Tab")
-            app.type(win, "12:00:00.00")
-            app.key(win, "Tab")
+            win = open_test(app, frame, "make_parse_rbn_longs")
+            date_and_time(app, win, "4/24/11", "12:00:00.00")
             app.wait_field("Chronaut2", "Real Big Number", "-2,008,090,879")
             self.assertEqual(app.field("Chronaut2", "Day Component").strip(), "-232")
             app.close(win)
             app.window_gone(win)
 
             # Compare Dates stays open: closing the frame closes it too, and the program ends.
-            self.choose_test(app, frame, 2)
-            win = app.window("Chronaut2")
+            win = open_test(app, frame, "compare_dates")
             app.key(win, "Tab")
             app.type(win, "11:59:59.99")
             app.key(win, "Tab", "Tab")

@@ -5,10 +5,10 @@ where they were left; and File > Exit with a calculator still open ends the prog
 import os
 import unittest
 
+from calculator_steps import CALCULATOR, FRAME, choose_test, open_test
 from xsession import Session, program, settings
 
 CHRONAUT2 = program("E2E_CHRONAUT2")
-FRAME, CALCULATOR = "Chronaut 2", "Chronaut2"
 BOOKKEEPING = "__Dont_Touch_Me__"
 # A dialog unit is about two pixels across and down: a placement stored in units comes back to
 # within a few pixels.
@@ -20,10 +20,6 @@ class Chronaut2Placement(unittest.TestCase):
         self.assertLessEqual(abs(got[0] - want[0]), CLOSE_ENOUGH, (got, want))
         self.assertLessEqual(abs(got[1] - want[1]), CLOSE_ENOUGH, (got, want))
 
-    def open_compare_dates(self, app, frame, known=()):
-        app.key(frame, "alt+t", "Down", "Down", "Return")
-        return app.window(CALCULATOR, exclude=known)
-
     def test_sections_of_the_windows_opened_and_placement_taken_back(self):
         with Session("chronaut2") as session:
             ini = os.path.join(session.config, "chronaut2", "chronaut2.ini")
@@ -31,7 +27,7 @@ class Chronaut2Placement(unittest.TestCase):
             frame = app.window(FRAME)
             app.move(frame, 300, 200)
             frame_at = app.geometry(frame)
-            win = self.open_compare_dates(app, frame)
+            win = open_test(app, frame, "compare_dates")
             app.move(win, 120, 500)
             win_at = app.geometry(win)
             app.close(win)
@@ -52,10 +48,10 @@ class Chronaut2Placement(unittest.TestCase):
             app = session.run(CHRONAUT2)
             frame = app.window(FRAME)
             self.assertNear(app.geometry(frame), frame_at)
-            win = self.open_compare_dates(app, frame)
+            win = open_test(app, frame, "compare_dates")
             self.assertNear(app.geometry(win), win_at)
             # A second Compare Dates beside the first: one more thread, one more window.
-            second = self.open_compare_dates(app, frame, known=(win,))
+            second = open_test(app, frame, "compare_dates", known=(win,))
             self.assertNotEqual(second, win)
             app.key(frame, "alt+f", "x")  # calculators still open
             self.assertEqual(app.wait_exit(), 0)
@@ -85,17 +81,15 @@ class Chronaut2Placement(unittest.TestCase):
             self.assertTrue(0 <= x < 1280 - 100 and 0 <= y < 1024 - 100, (x, y))
             self.assertTrue(width <= 1280 and height <= 1024, (width, height))
 
-            app.key(frame, "alt+t", "Down", "Down", "Return")  # Compare Dates
+            choose_test(app, frame, "compare_dates")
             session.wait_until(lambda: any(
                 "Iconic" in session.x(["xprop", "-id", wid, "WM_STATE"], check=False)
                 for wid in session.x(["xdotool", "search", "--all", "--pid", str(app.pid),
                                       "--name", f"^{CALCULATOR}$"], check=False).split()),
                 "Compare Dates to open minimised")
 
-            app.key(frame, "alt+t", "Down", "Return")  # Make / Parse RBN, twice
-            first = app.window(CALCULATOR)
-            app.key(frame, "alt+t", "Down", "Return")
-            second = app.window(CALCULATOR, exclude=(first,))
+            first = open_test(app, frame, "make_parse_rbn")
+            second = open_test(app, frame, "make_parse_rbn", known=(first,))
             (x1, y1, _, _), (x2, y2, _, _) = app.geometry(first), app.geometry(second)
             self.assertEqual(x2 - x1, y2 - y1, ((x1, y1), (x2, y2)))
             self.assertTrue(10 <= x2 - x1 <= 40, ((x1, y1), (x2, y2)))  # one title bar

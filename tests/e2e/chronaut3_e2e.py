@@ -5,6 +5,7 @@ and its split, and after closing the settings file holds the bookkeeping section
 import os
 import unittest
 
+from calculator_steps import date_and_time
 from xsession import Session, program, settings
 
 CHRONAUT3 = program("E2E_CHRONAUT3")
@@ -25,21 +26,13 @@ class Chronaut3(unittest.TestCase):
             self.assertTrue(centred(app.geometry(win)), app.geometry(win))
 
             # The focus starts in the beginning date; Tab follows 2, 4, 6, 8.
-            app.key(win, "ctrl+a")
-            app.type(win, "4/24/2011")
-            app.key(win, "Tab")
-            app.type(win, "12:00")
-            app.key(win, "Tab")
+            date_and_time(app, win, "4/24/2011", "12:00")
             # The RBN is made from the Star Date (8 places) with one hundredth added, so it is
             # one above MakeRBN's 663,711,840,001.
             app.wait_field(CAPTION, "Real Big Number from Begin", "663,711,840,002")
             app.wait_field(CAPTION, "Beginning Star Date", "76818.5000001")
 
-            app.key(win, "ctrl+a")
-            app.type(win, "4/25/2011")
-            app.key(win, "Tab")
-            app.type(win, "12:00")
-            app.key(win, "Tab")
+            date_and_time(app, win, "4/25/2011", "12:00")
             # The end's Star Date keeps 7 places: its fraction loses the hundredth, which the
             # one added gives back.
             app.wait_field(CAPTION, "Really Big Number from End", "663,720,480,001")
@@ -85,15 +78,8 @@ class Chronaut3(unittest.TestCase):
             self.assertTrue(x >= 0 and y >= 0 and x + width <= 800 and y + height <= 600,
                             (x, y, width, height))
             self.assertLess(abs(x + width / 2 - 400), 32, (x, width))
-            app.key(win, "ctrl+a")
-            app.type(win, "12/31/9999")
-            app.key(win, "Tab")
-            app.type(win, "23:00")
-            app.key(win, "Tab", "ctrl+a")
-            app.type(win, "1/1/0001")
-            app.key(win, "Tab")
-            app.type(win, "1:00")
-            app.key(win, "Tab")
+            date_and_time(app, win, "12/31/9999", "23:00")
+            date_and_time(app, win, "1/1/0001", "1:00")
             app.wait_field(CAPTION, "Difference", "-31,553,789,039,998")
             app.close(win)
             self.assertEqual(app.wait_exit(), 0)

@@ -5,6 +5,7 @@ passing through the untouched time with Tab leaves the outputs as they were."""
 
 import unittest
 
+from calculator_steps import open_test
 from xsession import Session, program
 
 CHRONAUT2 = program("E2E_CHRONAUT2")
@@ -101,8 +102,7 @@ class AcceptingEntries(unittest.TestCase):
         with Session("entry_chronaut2") as session:
             app = session.run(CHRONAUT2)
             frame = app.window("Chronaut 2")
-            app.key(frame, "alt+t", "Down", "Down", "Return")
-            win = app.window(CAPTION)
+            win = open_test(app, frame, "compare_dates")
             Entry(self, app, win).run()
             app.close(win)
             app.window_gone(win)
