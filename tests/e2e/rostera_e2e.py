@@ -33,6 +33,13 @@ def transient_for(session, wid):
     return int(found.group(1), 16) if found else None
 
 
+def club(session):
+    """A new empty folder of the session for the people file, as a club keeps its own."""
+    folder = os.path.join(session.root, "club")
+    os.makedirs(folder)
+    return folder
+
+
 def people(folder):
     """The people file as (id, first name, last name, gender) rows, read as any tool reads it."""
     db = sqlite3.connect(f"file:{os.path.join(folder, 'people.db')}?mode=ro", uri=True)
@@ -66,12 +73,20 @@ class Roster:
     def greeting(self):
         self.box("Event:GainFocus")
 
+    def active(self):
+        return self.app.session.x(["xdotool", "getactivewindow"],
+                                  check=False).strip() == str(int(self.browse))
+
     def focus(self):
         """Gives the browse the focus, as a click on it would, and answers its greeting."""
-        session = self.app.session
-        if session.x(["xdotool", "getactivewindow"], check=False).strip() != str(int(self.browse)):
+        if not self.active():
             self.app.activate(self.browse, wait=False)
             self.greeting()
+
+    def focus_back(self):
+        """Waits until the window manager has handed the focus back to the browse, without
+        asking for it."""
+        self.app.session.wait_until(self.active, "the focus back on the browse")
 
     def form(self, keys, caption):
         """Presses `keys` in the browse and waits for the form with this caption."""
@@ -104,19 +119,21 @@ class Roster:
 class Rostera(unittest.TestCase):
     def test_insert_change_view_delete_in_an_empty_folder(self):
         with Session("rostera") as session:
-            folder = os.path.join(session.root, "club")
-            os.makedirs(folder)
+            folder = club(session)
             roster = Roster(session, folder)
             app = roster.app
-            # Closing the greeting hands the focus back to the browse: no greeting again.
-            self.assertTrue(app.stays_without_new_window((roster.browse,)))
             self.assertTrue(os.path.exists(os.path.join(folder, "people.db")))
             self.assertEqual(people(folder), [])
             # The list is named for assistive tools.
             self.assertIn("Browsing the people file",
                           [n.name for n in app.nodes(BROWSE) if n.role == "tree"])
 
+            # Closing the greeting hands the focus back to the browse: no greeting again. The
+            # browse takes its events in order, so a greeting for that return would come before
+            # the form of the Insert pressed after it.
+            roster.focus_back()
             form = roster.form(["Insert"], "Record Will Be Added")
+            self.assertEqual(set(app.windows()), {roster.browse, form})
             # The form belongs to the browse, its entries can be typed into.
             self.assertEqual(transient_for(session, form), int(roster.browse))
             self.assertFalse([f for f in app.fields("Record Will Be Added") if read_only(f)])
@@ -169,8 +186,7 @@ class Rostera(unittest.TestCase):
 
     def test_typing_not_left_counts_at_a_close_and_at_ok(self):
         with Session("rostera_typed") as session:
-            folder = os.path.join(session.root, "club")
-            os.makedirs(folder)
+            folder = club(session)
             roster = Roster(session, folder)
             app = roster.app
             form = roster.form(["Insert"], "Record Will Be Added")
@@ -194,8 +210,7 @@ class Rostera(unittest.TestCase):
 
     def test_an_earlier_file_lists_alphabetically_and_accented_letters_find_names(self):
         with Session("rostera_alphabet") as session:
-            folder = os.path.join(session.root, "club")
-            os.makedirs(folder)
+            folder = club(session)
             # A file as an earlier Rostera wrote it: its last-name key the upper case as text.
             db = sqlite3.connect(os.path.join(folder, "people.db"))
             db.executescript(
@@ -240,8 +255,7 @@ class Rostera(unittest.TestCase):
 
     def test_two_copies_in_one_folder_both_insert(self):
         with Session("rostera_two") as session:
-            folder = os.path.join(session.root, "club")
-            os.makedirs(folder)
+            folder = club(session)
             first = Roster(session, folder)
             second = Roster(session, folder)
             # The second browse opens a title bar aside, not exactly over the first.

@@ -6,7 +6,7 @@ import os
 import subprocess
 import unittest
 
-from rostera_e2e import BROWSE, Roster
+from rostera_e2e import BROWSE, Roster, club
 from xsession import Session, program
 
 MAKER = program("E2E_PEOPLE_MAKER")
@@ -15,8 +15,7 @@ MAKER = program("E2E_PEOPLE_MAKER")
 class RosteraResize(unittest.TestCase):
     def test_an_enlarged_browse_shows_the_rows_its_height_holds(self):
         with Session("rostera_resize") as session:
-            folder = os.path.join(session.root, "club")
-            os.makedirs(folder)
+            folder = club(session)
             subprocess.run([MAKER, os.path.join(folder, "people.db"), "200"], check=True,
                            timeout=60)
             roster = Roster(session, folder)

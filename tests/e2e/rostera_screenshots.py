@@ -20,11 +20,9 @@ def main():
     # The scenario helpers of the end-to-end test, on this build's program.
     os.environ["E2E_ROSTERA"] = os.path.abspath(os.path.join(build, "programs", "rostera",
                                                              "rostera"))
-    from rostera_e2e import Roster
+    from rostera_e2e import Roster, club
     with Session("rostera_screenshots") as session:
-        folder = os.path.join(session.root, "club")
-        os.makedirs(folder)
-        roster = Roster(session, folder)
+        roster = Roster(session, club(session))
         app = roster.app
         for first, last, gender in PEOPLE:
             form = roster.form(["Insert"], "Record Will Be Added")

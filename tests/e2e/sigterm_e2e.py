@@ -6,16 +6,16 @@ import os
 import signal
 import unittest
 
-from chronaut2_e2e import CALCULATOR, CHRONAUT2, CLOSE_ENOUGH, FRAME
-from rostera_e2e import BOOKKEEPING, BROWSE, ROSTERA, Roster, people
+from calculator_steps import FRAME, open_test
+from chronaut2_e2e import CHRONAUT2, CLOSE_ENOUGH
+from rostera_e2e import BOOKKEEPING, BROWSE, ROSTERA, Roster, club, people
 from xsession import Session, settings
 
 
 class RosteraEnd(unittest.TestCase):
     def test_sigterm_with_a_form_open_ends_in_order(self):
         with Session("rostera_end") as session:
-            folder = os.path.join(session.root, "club")
-            os.makedirs(folder)
+            folder = club(session)
             roster = Roster(session, folder)
             form = roster.form(["Insert"], "Record Will Be Added")
             roster.fill(form, "Ada", "Lovelace", "F")
@@ -53,8 +53,7 @@ class Chronaut2End(unittest.TestCase):
             ini = os.path.join(session.config, "chronaut2", "chronaut2.ini")
             app = session.run(CHRONAUT2)
             frame = app.window(FRAME)
-            app.key(frame, "alt+t", "Down", "Down", "Return")  # Compare Dates, on its thread
-            app.window(CALCULATOR)
+            open_test(app, frame, "compare_dates")  # on a thread of its own
             os.kill(app.pid, signal.SIGTERM)
             self.assertEqual(app.wait_exit(), 0)
             kept = settings(ini)

@@ -344,17 +344,6 @@ class App:
         return self.session.wait_until(find, f"a new window of {self.name}", timeout,
                                        interval=0.1)
 
-    def stays_without_new_window(self, known, seconds=1.0):
-        """True when no window beyond `known` shows up for `seconds` (a bounded wait: what
-        must not happen can only be watched for a while)."""
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            self._check_running("no new window")
-            if set(self.windows()) - set(known):
-                return False
-            time.sleep(0.1)
-        return True
-
     def geometry(self, wid):
         """(x, y, width, height) of the window's client area on the screen, in pixels."""
         out = self.session.x(["xdotool", "getwindowgeometry", "--shell", wid])
