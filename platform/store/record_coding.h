@@ -9,36 +9,19 @@
 #include <string>
 #include <string_view>
 
+#include "platform/runtime/utf8_text.h"
 #include "platform/store/keyed_file.h"
 
 namespace store::coding {
 
 // A fixed field without its padding (trailing spaces or NULs): what is stored.
 inline std::string_view Trimmed(const char* bytes, std::size_t size) {
-    while (size > 0 && (bytes[size - 1] == ' ' || bytes[size - 1] == '\0')) {
-        --size;
-    }
-    return {bytes, size};
-}
-
-inline std::size_t Utf8Length(unsigned char lead) {
-    return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return rt::ReadFixedText({bytes, size});
 }
 
 // Fills a fixed field: cut at a character boundary, padded with spaces.
 inline void StoreText(char* bytes, std::size_t size, std::string_view text) {
-    std::size_t used = 0;
-    while (used < text.size()) {
-        const std::size_t n = Utf8Length(static_cast<unsigned char>(text[used]));
-        if (used + n > size || used + n > text.size()) {
-            break;
-        }
-        used += n;
-    }
-    if (used > 0) {
-        std::memcpy(bytes, text.data(), used);
-    }
-    std::memset(bytes + used, ' ', size - used);
+    rt::StoreFixedText({bytes, size}, text);
 }
 
 inline bool ParseInt(std::string_view text, std::int64_t& value) {
