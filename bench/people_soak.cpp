@@ -58,8 +58,13 @@ public:
         roster::FileSetUp();
         roster::PeopleRelationManager& relate = *roster::RelatePeople();
         roster::PeopleFileManager& access = *roster::AccessPeople();
-        relate.Open();  // sweeps the numbers reserved by a killed copy
-        findMine(access);
+        // The open sweeps the numbers reserved by a killed copy.
+        if (relate.Open() != classes::FileResult::Done || !findMine(access)) {
+            say("F open " + access.Errors().Status().errorText);
+            relate.Close();
+            roster::FileTearDown();
+            return 1;
+        }
         while (!stopped(stop)) {
             const int pick = static_cast<int>(m_random() % 10);
             if (m_mine.size() < 5 || pick < 5) {
@@ -84,15 +89,17 @@ private:
         pollfd p{stop, POLLIN, 0};
         return poll(&p, 1, 0) > 0;  // the controller closed its end
     }
-    void findMine(roster::PeopleFileManager& access) {
+    bool findMine(roster::PeopleFileManager& access) {
         std::vector<store::Row> rows;
         std::string after;
         for (;;) {
-            access.ReadPage(roster::KeyId,
-                            after.empty() ? store::PageFrom::First : store::PageFrom::After, after,
-                            500, rows);
+            if (access.ReadPage(roster::KeyId,
+                                after.empty() ? store::PageFrom::First : store::PageFrom::After,
+                                after, 500, rows) != classes::FileResult::Done) {
+                return false;
+            }
             if (rows.empty()) {
-                break;
+                return true;
             }
             for (const store::Row& row : rows) {
                 roster::PeopleRecord r;
@@ -123,7 +130,8 @@ private:
             m_mine.push_back(p.ID);
             say("E");
         } else {
-            access.CancelAutoInc();
+            // A number left reserved is swept by the next open, as after a kill.
+            (void)access.CancelAutoInc();
             say("F");
         }
     }

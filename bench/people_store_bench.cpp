@@ -31,6 +31,15 @@ using classes::FileResult;
 
 constexpr int kPage = 30;
 
+// A timing of an operation that failed would mean nothing: the run stops there.
+void Must(FileResult r) {
+    if (r != FileResult::Done) {
+        std::fprintf(stderr, "people_store_bench: an operation failed (%s)\n",
+                     store::ResultName(r.cause()));
+        std::exit(1);
+    }
+}
+
 // An operation to time `runs` times.
 struct Job {
     int runs;
@@ -167,18 +176,19 @@ void RunTimings(int runs) {
     Report("open the file (first user)",
            Measure(runs,
                    [&] {
-                       relate.Open();
+                       Must(relate.Open());
                        relate.Close();
                    }),
            Measure(runs, [&] {
                bare.close();
                bare.open();
            }));
-    relate.Open();
+    Must(relate.Open());
 
     using store::PageFrom;
     Report("first page by id",
-           Measure(runs, [&] { access.ReadPage(roster::KeyId, PageFrom::First, "", kPage, rows); }),
+           Measure(runs,
+                   [&] { Must(access.ReadPage(roster::KeyId, PageFrom::First, "", kPage, rows)); }),
            Measure(runs, [&] {
                static const std::string sql = std::string(kCols) + " ORDER BY id LIMIT ?1";
                sqlite3_stmt* s = bare.stmt(sql.c_str());
@@ -186,7 +196,8 @@ void RunTimings(int runs) {
                bare.page(s, records);
            }));
     Report("last page by id",
-           Measure(runs, [&] { access.ReadPage(roster::KeyId, PageFrom::Last, "", kPage, rows); }),
+           Measure(runs,
+                   [&] { Must(access.ReadPage(roster::KeyId, PageFrom::Last, "", kPage, rows)); }),
            Measure(runs, [&] {
                static const std::string sql = std::string(kCols) + " ORDER BY id DESC LIMIT ?1";
                sqlite3_stmt* s = bare.stmt(sql.c_str());
@@ -196,7 +207,9 @@ void RunTimings(int runs) {
            }));
     Report("first page by last name",
            Measure(runs,
-                   [&] { access.ReadPage(roster::KeyLastName, PageFrom::First, "", kPage, rows); }),
+                   [&] {
+                       Must(access.ReadPage(roster::KeyLastName, PageFrom::First, "", kPage, rows));
+                   }),
            Measure(runs, [&] {
                static const std::string sql =
                    std::string(kCols) + " ORDER BY last_name_key, id LIMIT ?1";
@@ -206,7 +219,9 @@ void RunTimings(int runs) {
            }));
     Report("last page by last name",
            Measure(runs,
-                   [&] { access.ReadPage(roster::KeyLastName, PageFrom::Last, "", kPage, rows); }),
+                   [&] {
+                       Must(access.ReadPage(roster::KeyLastName, PageFrom::Last, "", kPage, rows));
+                   }),
            Measure(runs, [&] {
                static const std::string sql =
                    std::string(kCols) + " ORDER BY last_name_key DESC, id DESC LIMIT ?1";
@@ -242,9 +257,9 @@ void RunTimings(int runs) {
     sqlite3_reset(keyOf);
     std::printf("%-34s %s: %d people, ids %d to %d\n", "commonest last name",
                 names.Commonest().c_str(), common, firstId, lastId);
-    access.Get(firstId);
+    Must(access.Get(firstId));
     const std::string atFirst = access.Position(roster::KeyLastName);
-    access.Get(lastId);
+    Must(access.Get(lastId));
     const std::string atLast = access.Position(roster::KeyLastName);
     // Bare: the rest of the run of equal keys, then the keys beyond, each a keyed seek.
     auto besides = [&](bool before, int id) {
@@ -281,31 +296,36 @@ void RunTimings(int runs) {
     Report("page before the commonest's first",
            Measure(runs,
                    [&] {
-                       access.ReadPage(roster::KeyLastName, PageFrom::Before, atFirst, kPage, next);
+                       Must(access.ReadPage(roster::KeyLastName, PageFrom::Before, atFirst, kPage,
+                                            next));
                    }),
            Measure(runs, [&] { besides(true, firstId); }));
     Report("page after the commonest's first",
            Measure(runs,
                    [&] {
-                       access.ReadPage(roster::KeyLastName, PageFrom::After, atFirst, kPage, next);
+                       Must(access.ReadPage(roster::KeyLastName, PageFrom::After, atFirst, kPage,
+                                            next));
                    }),
            Measure(runs, [&] { besides(false, firstId); }));
     Report("page before the commonest's last",
            Measure(runs,
                    [&] {
-                       access.ReadPage(roster::KeyLastName, PageFrom::Before, atLast, kPage, next);
+                       Must(access.ReadPage(roster::KeyLastName, PageFrom::Before, atLast, kPage,
+                                            next));
                    }),
            Measure(runs, [&] { besides(true, lastId); }));
     Report("page after the commonest's last",
-           Measure(
-               runs,
-               [&] { access.ReadPage(roster::KeyLastName, PageFrom::After, atLast, kPage, next); }),
+           Measure(runs,
+                   [&] {
+                       Must(access.ReadPage(roster::KeyLastName, PageFrom::After, atLast, kPage,
+                                            next));
+                   }),
            Measure(runs, [&] { besides(false, lastId); }));
     Report("set position at the commonest",
            Measure(runs,
                    [&] {
-                       access.ReadPage(roster::KeyLastName, PageFrom::AtValue, names.Commonest(),
-                                       kPage, rows);
+                       Must(access.ReadPage(roster::KeyLastName, PageFrom::AtValue,
+                                            names.Commonest(), kPage, rows));
                    }),
            Measure(runs, [&] {
                static const std::string sql =
@@ -322,10 +342,10 @@ void RunTimings(int runs) {
     Report("auto-numbered insert",
            Measure(runs,
                    [&] {
-                       access.PrimeAutoInc();
+                       Must(access.PrimeAutoInc());
                        roster::SetFirstName(roster::People(), "New");
                        roster::SetLastName(roster::People(), "Person");
-                       relate.Insert();
+                       Must(relate.Insert());
                    }),
            Measure(runs, [&] {
                sqlite3_stmt* high = bare.stmt("SELECT id FROM people ORDER BY id DESC LIMIT 1");
@@ -374,21 +394,22 @@ long PeakMemory() {
     const pid_t pid = fork();
     if (pid == 0) {
         roster::FileSetUp();
-        roster::RelatePeople()->Open();
+        Must(roster::RelatePeople()->Open());
         std::vector<store::Row> rows;
         for (int key : {roster::KeyId, roster::KeyLastName}) {
             for (auto from : {store::PageFrom::First, store::PageFrom::Last}) {
-                roster::AccessPeople()->ReadPage(key, from, "", kPage, rows);
+                Must(roster::AccessPeople()->ReadPage(key, from, "", kPage, rows));
             }
             for (int i = 0; i < 200 && !rows.empty(); ++i) {
                 const std::string pos = rows.front().position;
-                roster::AccessPeople()->ReadPage(key, store::PageFrom::Before, pos, kPage, rows);
+                Must(roster::AccessPeople()->ReadPage(key, store::PageFrom::Before, pos, kPage,
+                                                      rows));
             }
         }
-        roster::AccessPeople()->ReadPage(roster::KeyLastName, store::PageFrom::AtValue, "M", kPage,
-                                         rows);
-        roster::AccessPeople()->PrimeAutoInc();
-        roster::RelatePeople()->Insert();
+        Must(roster::AccessPeople()->ReadPage(roster::KeyLastName, store::PageFrom::AtValue, "M",
+                                              kPage, rows));
+        Must(roster::AccessPeople()->PrimeAutoInc());
+        Must(roster::RelatePeople()->Insert());
         roster::RelatePeople()->Close();
         roster::FileTearDown();
         rusage usage{};

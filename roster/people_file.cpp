@@ -53,7 +53,10 @@ void PeopleFileManager::SetUp() {
 
 classes::FileResult PeopleFileManager::DeclareUse(classes::Use kind) {
     if (kind != classes::Use::Initialise) {
-        DeclareUse(classes::Use::Initialise);
+        if (const classes::FileResult r = DeclareUse(classes::Use::Initialise);
+            r != classes::FileResult::Done) {
+            return r;
+        }
     } else if (!Initialised()) {
         Initialise(&PeopleFile(), &classes::GlobalErrors());
         SetCreate(true);

@@ -88,7 +88,7 @@ TEST_F(PeopleFileTest, AnyNameRoundTripsWithinItsBytes) {
         {"a" + e15, "a" + e15.substr(0, 28)},  // never half a character
         {"  leading kept", "  leading kept"},
     };
-    RelatePeople()->Open();
+    ASSERT_EQ(RelatePeople()->Open(), FileResult::Done);
     for (const Case& c : cases) {
         const std::int32_t id = InsertPerson(c.typed, c.typed, "\xC3\xA9");
         Clear(People());
@@ -112,7 +112,7 @@ TEST_F(PeopleFileTest, AnyNameRoundTripsWithinItsBytes) {
 }
 
 TEST_F(PeopleFileTest, LastNameOrderIgnoresCase) {
-    RelatePeople()->Open();
+    ASSERT_EQ(RelatePeople()->Open(), FileResult::Done);
     for (const char* name : {"ärger", "Baker", "Ärger", "arger", "ÄRGER", "Zed"}) {
         InsertPerson("x", name, "");
     }
@@ -210,7 +210,7 @@ TEST_F(PeopleFileTest, FileOfUpperCaseKeysIsRebuiltOnceAndListsTheSamePeople) {
 }
 
 TEST_F(PeopleFileTest, OrderedReadsOfThePeopleFileWalkTheirIndex) {
-    RelatePeople()->Open();
+    ASSERT_EQ(RelatePeople()->Open(), FileResult::Done);
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open("people.db", &db), SQLITE_OK);
     for (const std::string& sql : PeopleFile().OrderedReadSql()) {
@@ -232,7 +232,7 @@ TEST_F(PeopleFileTest, OrderedReadsOfThePeopleFileWalkTheirIndex) {
 }
 
 TEST_F(PeopleFileTest, CancelledInsertLeavesNoBlankRecord) {
-    RelatePeople()->Open();
+    ASSERT_EQ(RelatePeople()->Open(), FileResult::Done);
     InsertPerson("a", "b", "c");
     ASSERT_EQ(AccessPeople()->PrimeAutoInc(), FileResult::Done);
     EXPECT_EQ(People().ID, 2);
@@ -261,7 +261,7 @@ TEST(PeopleThreads, EachThreadHasItsOwnManagers) {
             FileSetUp();
             EXPECT_NE(RelatePeople(), mine);
             EXPECT_NE(&People(), myBuffer);
-            RelatePeople()->Open();
+            EXPECT_EQ(RelatePeople()->Open(), FileResult::Done);
             EXPECT_EQ(AccessPeople()->PrimeAutoInc(), FileResult::Done);
             ids[static_cast<std::size_t>(t)] = People().ID;
             RelatePeople()->Close();

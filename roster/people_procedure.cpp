@@ -9,7 +9,9 @@ bool PeopleProcedure::OpenPeople() {
     if (relation == nullptr) {
         return false;
     }
-    relation->Open();
+    // A refused open is reported by the file manager, and the window is set up all the same:
+    // it shows what can be read, and each later use says what fails.
+    (void)relation->Open();
     m_relationOpened = true;
     return true;
 }

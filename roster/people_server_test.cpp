@@ -82,7 +82,7 @@ TEST_F(PeopleServerTest, PeopleLiveInTheTableTheSettingsName) {
 // A password in the settings is refused before anything is sent, with the places it belongs.
 TEST_F(PeopleServerTest, PasswordInTheSettingsIsRefused) {
     Settings(m_server->ConnInfo("postgres", m_db) + " password=hunter2");
-    OnThread([&] { RelatePeople()->Open(); });
+    OnThread([&] { EXPECT_EQ(RelatePeople()->Open(), FileResult::Failed); });
     const auto shown = m_boxes.Shown();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].rfind("File Access Error / ", 0), 0u) << shown[0];

@@ -48,26 +48,27 @@ std::string PeopleView::PositionOf(const std::string& record) {
     return m_file.File()->Position(m_key, record.data());
 }
 
-bool PeopleView::page(store::PageFrom from, std::string_view arg, int n,
-                      std::vector<classes::ViewRow>& rows) {
+classes::FileResult PeopleView::page(store::PageFrom from, std::string_view arg, int n,
+                                     std::vector<classes::ViewRow>& rows) {
     rows.clear();
     if (n <= 0) {
-        return true;
+        return classes::FileResult::Done;
     }
     std::vector<store::Row> read;
     const classes::FileResult r = m_file.ReadPage(m_key, from, arg, n, read);
     if (r != classes::FileResult::Done && r != classes::FileResult::NotFound) {
-        return false;
+        return r;
     }
     rows.reserve(read.size());
     for (store::Row& row : read) {
         rows.push_back({std::move(row.record), std::move(row.position)});
     }
-    return true;
+    // No row there is a read like any other.
+    return {classes::FileResult::Done, r.cause()};
 }
 
-bool PeopleView::Read(Seek seek, const std::string& position, int n,
-                      std::vector<classes::ViewRow>& rows) {
+classes::FileResult PeopleView::Read(Seek seek, const std::string& position, int n,
+                                     std::vector<classes::ViewRow>& rows) {
     switch (seek) {
         case Seek::First:
             return page(store::PageFrom::First, {}, n, rows);
@@ -80,8 +81,9 @@ bool PeopleView::Read(Seek seek, const std::string& position, int n,
         case Seek::AtOrAfter: {
             // The row at a position is the one after the row before it.
             std::vector<classes::ViewRow> before;
-            if (!page(store::PageFrom::Before, position, 1, before)) {
-                return false;
+            if (const classes::FileResult r = page(store::PageFrom::Before, position, 1, before);
+                r != classes::FileResult::Done) {
+                return r;
             }
             if (before.empty()) {
                 return page(store::PageFrom::First, {}, n, rows);
@@ -89,21 +91,22 @@ bool PeopleView::Read(Seek seek, const std::string& position, int n,
             return page(store::PageFrom::After, before.front().position, n, rows);
         }
     }
-    return false;
+    return classes::FileResult::Failed;
 }
 
-bool PeopleView::ReadAtKey(const classes::KeyValue& key, int n,
-                           std::vector<classes::ViewRow>& rows) {
+classes::FileResult PeopleView::ReadAtKey(const classes::KeyValue& key, int n,
+                                          std::vector<classes::ViewRow>& rows) {
     if (key.numeric) {
         return page(store::PageFrom::AtValue, std::to_string(key.number), n, rows);
     }
     return page(store::PageFrom::AtKey, key.text, n, rows);
 }
 
-bool PeopleView::Bounds(classes::KeyValue& low, classes::KeyValue& high) {
+classes::FileResult PeopleView::Bounds(classes::KeyValue& low, classes::KeyValue& high) {
     std::string a, b;
-    if (m_file.KeyRange(m_key, a, b) != classes::FileResult::Done) {
-        return false;
+    if (const classes::FileResult r = m_file.KeyRange(m_key, a, b);
+        r != classes::FileResult::Done) {
+        return r;
     }
     low = {};
     high = {};
@@ -115,61 +118,38 @@ bool PeopleView::Bounds(classes::KeyValue& low, classes::KeyValue& high) {
         low.text = a;
         high.text = b;
     }
-    return true;
+    return classes::FileResult::Done;
 }
 
-bool PeopleView::Reget(const std::string& position) {
-    return m_file.Fetch(position) == classes::FileResult::Done;
+classes::FileResult PeopleView::Reget(const std::string& position) {
+    return m_file.Fetch(position);
 }
 
-bool PeopleView::Prime() {
-    return m_file.PrimeAutoInc() == classes::FileResult::Done;
+classes::FileResult PeopleView::Prime() {
+    return m_file.PrimeAutoInc();
 }
 
-classes::FormFile::Result PeopleFormFile::Insert() {
-    return m_relation.Insert() == classes::FileResult::Done ? Result::Ok : Result::Failed;
-}
-
-classes::FormFile::Result PeopleFormFile::Update() {
-    switch (m_relation.Update()) {
-        case classes::FileResult::Done:
-            return Result::Ok;
-        case classes::FileResult::Changed:
-            return Result::ChangedByOther;
-        case classes::FileResult::NotFound:
-            return Result::DeletedByOther;
-        case classes::FileResult::Refused:
-            return Result::Refused;
-        default:
-            return Result::Failed;
-    }
-}
-
-classes::FormFile::Result PeopleFormFile::Delete() {
-    return m_relation.Delete() == classes::FileResult::Done ? Result::Ok : Result::Failed;
-}
-
-classes::FormFile::Result PeopleFormFile::InsertAsNew() {
+classes::FileResult PeopleFormFile::InsertAsNew() {
     const std::string typed = m_file.SaveBuffer();
-    if (m_file.PrimeAutoInc() != classes::FileResult::Done) {
+    if (const classes::FileResult primed = m_file.PrimeAutoInc();
+        primed != classes::FileResult::Done) {
         m_file.RestoreBuffer(typed);
-        return Result::Failed;
+        return primed;
     }
     // The typed values under the number just reserved.
     std::string record = typed;
     std::memcpy(record.data() + kIdOffset, m_file.SaveBuffer().data() + kIdOffset,
                 sizeof(std::int32_t));
     m_file.RestoreBuffer(record);
-    if (m_relation.Insert() != classes::FileResult::Done) {
-        m_file.CancelAutoInc();
+    if (const classes::FileResult inserted = m_relation.Insert();
+        inserted != classes::FileResult::Done) {
+        // The insert's failure is the one to tell; a number that cannot be freed now is freed
+        // at a later open, once this process has ended (its failure is reported too).
+        (void)m_file.CancelAutoInc();
         m_file.RestoreBuffer(typed);
-        return Result::Failed;
+        return inserted;
     }
-    return Result::Ok;
-}
-
-bool PeopleFormFile::CancelAutoInc() {
-    return m_file.CancelAutoInc() == classes::FileResult::Done;
+    return classes::FileResult::Done;
 }
 
 }  // namespace roster

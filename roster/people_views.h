@@ -19,20 +19,20 @@ public:
     void SetOrder(int key) override { m_key = key; }
     classes::KeyValue KeyOf(const std::string& record) override;
     std::string PositionOf(const std::string& record) override;
-    bool Read(Seek seek, const std::string& position, int n,
-              std::vector<classes::ViewRow>& rows) override;
-    bool ReadAtKey(const classes::KeyValue& key, int n,
-                   std::vector<classes::ViewRow>& rows) override;
+    classes::FileResult Read(Seek seek, const std::string& position, int n,
+                             std::vector<classes::ViewRow>& rows) override;
+    classes::FileResult ReadAtKey(const classes::KeyValue& key, int n,
+                                  std::vector<classes::ViewRow>& rows) override;
     void TypedRange(const std::string& typed, classes::KeyValue& from,
                     classes::KeyValue& to) override;
-    bool Bounds(classes::KeyValue& low, classes::KeyValue& high) override;
-    bool Reget(const std::string& position) override;
-    bool Prime() override;
+    classes::FileResult Bounds(classes::KeyValue& low, classes::KeyValue& high) override;
+    classes::FileResult Reget(const std::string& position) override;
+    classes::FileResult Prime() override;
     std::string Buffer() override { return m_file.SaveBuffer(); }
 
 private:
-    bool page(store::PageFrom from, std::string_view arg, int n,
-              std::vector<classes::ViewRow>& rows);
+    [[nodiscard]] classes::FileResult page(store::PageFrom from, std::string_view arg, int n,
+                                           std::vector<classes::ViewRow>& rows);
 
     classes::FileManager& m_file;
     int m_key = KeyId;
@@ -45,11 +45,11 @@ public:
 
     void SaveBuffer() override { m_copy = m_file.SaveBuffer(); }
     bool BufferChanged() override { return !m_file.EqualBuffer(m_copy); }
-    Result Insert() override;
-    Result Update() override;
-    Result Delete() override;
-    Result InsertAsNew() override;
-    bool CancelAutoInc() override;
+    classes::FileResult Insert() override { return m_relation.Insert(); }
+    classes::FileResult Update() override { return m_relation.Update(); }
+    classes::FileResult Delete() override { return m_relation.Delete(); }
+    classes::FileResult InsertAsNew() override;
+    classes::FileResult CancelAutoInc() override { return m_file.CancelAutoInc(); }
 
 private:
     classes::FileManager& m_file;

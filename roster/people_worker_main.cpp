@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -59,49 +60,78 @@ void AnswerBoxes() {
     });
 }
 
-int Insert(int threads, int count) {
+// The thread's managers set up and the file opened, as a procedure opens it; false (said) when
+// the open failed.
+bool OpenPeople() {
+    roster::FileSetUp();
+    if (roster::RelatePeople()->Open() != classes::FileResult::Done) {
+        Say("failed " + roster::AccessPeople()->Errors().Status().errorText);
+        return false;
+    }
+    return true;
+}
+
+void ClosePeople() {
+    roster::RelatePeople()->Close();
+    roster::FileTearDown();
+}
+
+// Runs `work` on `threads` threads at once, each with its own managers and open file; false when
+// an open failed (that thread does no work).
+bool OnThreads(int threads, const std::function<void(int thread, roster::PeopleRelationManager&,
+                                                     roster::PeopleFileManager&)>& work) {
+    std::atomic<bool> opened{true};
     std::vector<std::thread> workers;
-    std::vector<std::vector<int>> ids(static_cast<std::size_t>(threads));
-    std::atomic<int> retries{0};
-    std::atomic<bool> ok{true};
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([&, t] {
-            roster::FileSetUp();
-            roster::PeopleRelationManager& relate = *roster::RelatePeople();
-            relate.Open();
-            roster::PeopleFileManager& access = *roster::AccessPeople();
-            for (int i = 0; i < count; ++i) {
-                if (access.PrimeAutoInc() != classes::FileResult::Done) {
-                    Say("failed " + access.Errors().Status().errorText);
-                    ok = false;
-                    break;
-                }
-                roster::PeopleRecord& p = roster::People();
-                roster::SetFirstName(p, "P" + std::to_string(getpid()));
-                roster::SetLastName(p, "T" + std::to_string(t) + "-" + std::to_string(i));
-                roster::SetGender(p, "x");
-                // A save that waited past the transaction wait says so and leaves the form
-                // open; a patient user presses OK again.
-                int saves = 1;
-                classes::FileResult saved;
-                while ((saved = relate.Insert()) != classes::FileResult::Done && saves < 5) {
-                    ++saves;
-                }
-                if (saved != classes::FileResult::Done) {
-                    Say("failed " + roster::AccessPeople()->Errors().Status().errorText);
-                    ok = false;
-                    break;
-                }
-                ids[static_cast<std::size_t>(t)].push_back(p.ID);
+            if (OpenPeople()) {
+                work(t, *roster::RelatePeople(), *roster::AccessPeople());
+            } else {
+                opened = false;
             }
-            retries += access.AutoIncRetries();
-            relate.Close();
-            roster::FileTearDown();
+            ClosePeople();
         });
     }
     for (auto& w : workers) {
         w.join();
     }
+    return opened;
+}
+
+int Insert(int threads, int count) {
+    std::vector<std::vector<int>> ids(static_cast<std::size_t>(threads));
+    std::atomic<int> retries{0};
+    std::atomic<bool> ok{true};
+    ok = OnThreads(
+             threads,
+             [&](int t, roster::PeopleRelationManager& relate, roster::PeopleFileManager& access) {
+                 for (int i = 0; i < count; ++i) {
+                     if (access.PrimeAutoInc() != classes::FileResult::Done) {
+                         Say("failed " + access.Errors().Status().errorText);
+                         ok = false;
+                         break;
+                     }
+                     roster::PeopleRecord& p = roster::People();
+                     roster::SetFirstName(p, "P" + std::to_string(getpid()));
+                     roster::SetLastName(p, "T" + std::to_string(t) + "-" + std::to_string(i));
+                     roster::SetGender(p, "x");
+                     // A save that waited past the transaction wait says so and leaves the form
+                     // open; a patient user presses OK again.
+                     int saves = 1;
+                     classes::FileResult saved;
+                     while ((saved = relate.Insert()) != classes::FileResult::Done && saves < 5) {
+                         ++saves;
+                     }
+                     if (saved != classes::FileResult::Done) {
+                         Say("failed " + access.Errors().Status().errorText);
+                         ok = false;
+                         break;
+                     }
+                     ids[static_cast<std::size_t>(t)].push_back(p.ID);
+                 }
+                 retries += access.AutoIncRetries();
+             }) &&
+         ok;
     for (const auto& list : ids) {
         for (int id : list) {
             Say("id " + std::to_string(id));
@@ -116,71 +146,58 @@ int Update(int threads, int rounds, const std::vector<int>& ids) {
     std::atomic<int> landed{0};
     std::atomic<int> changed{0};
     std::atomic<int> failed{0};
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t) {
-        workers.emplace_back([&, t] {
-            roster::FileSetUp();
-            roster::PeopleRelationManager& relate = *roster::RelatePeople();
-            relate.Open();
-            roster::PeopleFileManager& access = *roster::AccessPeople();
-            for (int i = 0; i < rounds; ++i) {
-                const int id = ids[static_cast<std::size_t>(i + t) % ids.size()];
-                if (access.Get(id) != classes::FileResult::Done) {
-                    ++failed;
-                    continue;
-                }
-                roster::PeopleRecord& p = roster::People();
-                const int value = std::atoi(roster::FirstName(p).c_str());
-                roster::SetFirstName(p, std::to_string(value + 1));
-                // A save that could not get the lock within the transaction wait asks "try
-                // to save again?"; a patient user says Yes.
-                classes::FileResult saved = relate.Update();
-                for (int again = 0; again < 4 && saved == classes::FileResult::Cancelled;
-                     ++again) {
-                    saved = relate.Update();
-                }
-                switch (saved) {
-                    case classes::FileResult::Done:
-                        ++landed;
-                        break;
-                    case classes::FileResult::Changed:
-                        ++changed;
-                        break;
-                    default:
-                        ++failed;
-                        break;
-                }
+    const bool opened = OnThreads(threads, [&](int t, roster::PeopleRelationManager& relate,
+                                               roster::PeopleFileManager& access) {
+        for (int i = 0; i < rounds; ++i) {
+            const int id = ids[static_cast<std::size_t>(i + t) % ids.size()];
+            if (access.Get(id) != classes::FileResult::Done) {
+                ++failed;
+                continue;
             }
-            relate.Close();
-            roster::FileTearDown();
-        });
-    }
-    for (auto& w : workers) {
-        w.join();
-    }
+            roster::PeopleRecord& p = roster::People();
+            const int value = std::atoi(roster::FirstName(p).c_str());
+            roster::SetFirstName(p, std::to_string(value + 1));
+            // A save that could not get the lock within the transaction wait asks "try to save
+            // again?"; a patient user says Yes.
+            classes::FileResult saved = relate.Update();
+            for (int again = 0; again < 4 && saved == classes::FileResult::Cancelled; ++again) {
+                saved = relate.Update();
+            }
+            switch (saved.code()) {
+                case classes::FileResult::Done:
+                    ++landed;
+                    break;
+                case classes::FileResult::Changed:
+                    ++changed;
+                    break;
+                default:
+                    ++failed;
+                    break;
+            }
+        }
+    });
     Say("landed " + std::to_string(landed.load()));
     Say("changed " + std::to_string(changed.load()));
     Say("failed " + std::to_string(failed.load()));
-    return 0;
+    return opened ? 0 : 1;
 }
 
 int Change(int id, const std::string& lastName) {
-    roster::FileSetUp();
-    roster::RelatePeople()->Open();
-    bool ok = roster::AccessPeople()->Get(id) == classes::FileResult::Done;
+    bool ok = OpenPeople() && roster::AccessPeople()->Get(id) == classes::FileResult::Done;
     if (ok) {
         roster::SetLastName(roster::People(), lastName);
         ok = roster::RelatePeople()->Update() == classes::FileResult::Done;
     }
-    roster::RelatePeople()->Close();
-    roster::FileTearDown();
+    ClosePeople();
     Say(ok ? "done" : "failed");
     return ok ? 0 : 1;
 }
 
 int Hold() {
-    roster::FileSetUp();
-    roster::RelatePeople()->Open();
+    if (!OpenPeople()) {
+        ClosePeople();
+        return 1;
+    }
     store::Driver& file = roster::PeopleFile();
     if (file.Begin(std::chrono::milliseconds(5000)) != store::Result::Ok) {
         Say("failed " + file.ErrorText());
@@ -190,7 +207,7 @@ int Hold() {
     char c = 0;
     while (read(0, &c, 1) > 0) {
     }
-    file.Rollback();
+    (void)file.Rollback();  // nothing was written; the tear-down closes the file in any case
     roster::FileTearDown();
     return 0;
 }
@@ -246,24 +263,28 @@ int Start() {
 }
 
 int List() {
-    roster::FileSetUp();
-    roster::RelatePeople()->Open();
     std::vector<store::Row> rows;
-    roster::AccessPeople()->ReadPage(roster::KeyId, store::PageFrom::First, "", 100000, rows);
+    if (!OpenPeople() ||
+        roster::AccessPeople()->ReadPage(roster::KeyId, store::PageFrom::First, "", 100000, rows) !=
+            classes::FileResult::Done) {
+        Say("failed");
+        ClosePeople();
+        return 1;
+    }
     for (const store::Row& row : rows) {
         roster::PeopleRecord r;
         std::memcpy(&r, row.record.data(), sizeof r);
         Say("id " + std::to_string(std::int32_t{r.ID}) + " " + roster::LastName(r));
     }
-    roster::RelatePeople()->Close();
-    roster::FileTearDown();
+    ClosePeople();
     return 0;
 }
 
 int Crash() {
-    roster::FileSetUp();
+    if (!OpenPeople()) {
+        return 1;
+    }
     roster::PeopleRelationManager& relate = *roster::RelatePeople();
-    relate.Open();
     roster::PeopleFileManager& access = *roster::AccessPeople();
     for (;;) {
         if (access.PrimeAutoInc() != classes::FileResult::Done) {

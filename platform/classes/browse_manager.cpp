@@ -137,10 +137,7 @@ int BrowseManager::SetSort(int order, bool force) {
     }
     m_order = order;
     m_view->SetOrder(m_orders[static_cast<std::size_t>(order - 1)].key);
-    KeyValue low, high;
-    if (m_view->Bounds(low, high)) {
-        m_orders[static_cast<std::size_t>(order - 1)].step->Init(low, high);
-    }
+    rescale();
     m_started = true;
     if (highlighted.empty()) {
         ResetFromTop();
@@ -150,8 +147,18 @@ int BrowseManager::SetSort(int order, bool force) {
     return 1;
 }
 
+// The scale spans the first and the last key of the current order; an empty file, or one that
+// cannot be read now, keeps the scale it had.
+void BrowseManager::rescale() {
+    KeyValue low, high;
+    if (m_order > 0 && m_view->Bounds(low, high) == FileResult::Done) {
+        m_orders[static_cast<std::size_t>(m_order - 1)].step->Init(low, high);
+    }
+}
+
 void BrowseManager::Reset(bool force) {
-    ChooseOrder(force);
+    // Whether the order changed is of no interest here: either way the list shows it.
+    (void)ChooseOrder(force);
 }
 
 int BrowseManager::pageRows() {
@@ -187,10 +194,14 @@ void BrowseManager::show() {
     updateButtons();
 }
 
+// A read that fails leaves the list as it was (the file manager has said what there is to say):
+// an error is not an empty file, nor the end of one.
 void BrowseManager::ResetFromTop() {
-    m_rows.clear();
-    m_view->Read(BrowseView::Seek::First, {}, pageRows(), m_rows);
-    m_selected = 0;
+    std::vector<ViewRow> rows;
+    if (m_view->Read(BrowseView::Seek::First, {}, pageRows(), rows) == FileResult::Done) {
+        m_rows = std::move(rows);
+        m_selected = 0;
+    }
     show();
 }
 
@@ -199,20 +210,23 @@ void BrowseManager::showAround(const std::string& position, int index) {
     const int page = pageRows();
     index = std::clamp(index, 0, page - 1);
     std::vector<ViewRow> before, after;
-    m_view->Read(BrowseView::Seek::Before, position, index, before);
-    m_view->Read(BrowseView::Seek::AtOrAfter, position, page - static_cast<int>(before.size()),
-                 after);
-    if (static_cast<int>(before.size() + after.size()) < page && !before.empty()) {
+    if (m_view->Read(BrowseView::Seek::Before, position, index, before) != FileResult::Done ||
+        m_view->Read(BrowseView::Seek::AtOrAfter, position, page - static_cast<int>(before.size()),
+                     after) != FileResult::Done) {
+        show();
+        return;
+    }
+    // Short of a page: rows before the first one fill it, when the file has them.
+    const int missing = page - static_cast<int>(before.size() + after.size());
+    const std::vector<ViewRow>& first = before.empty() ? after : before;
+    if (missing > 0 && !first.empty()) {
         std::vector<ViewRow> more;
-        m_view->Read(BrowseView::Seek::Before, before.front().position,
-                     page - static_cast<int>(before.size() + after.size()), more);
+        if (m_view->Read(BrowseView::Seek::Before, first.front().position, missing, more) !=
+            FileResult::Done) {
+            show();
+            return;
+        }
         before.insert(before.begin(), more.begin(), more.end());
-    } else if (static_cast<int>(before.size() + after.size()) < page && before.empty() &&
-               !after.empty()) {
-        std::vector<ViewRow> more;
-        m_view->Read(BrowseView::Seek::Before, after.front().position,
-                     page - static_cast<int>(after.size()), more);
-        before = std::move(more);
     }
     m_selected = static_cast<int>(before.size());
     m_rows = std::move(before);
@@ -235,12 +249,18 @@ void BrowseManager::refreshFromCurrent() {
     const int keep = m_selected;
     const std::string first = m_rows.front().position;
     std::vector<ViewRow> rows;
-    m_view->Read(BrowseView::Seek::AtOrAfter, first, pageRows(), rows);
+    if (m_view->Read(BrowseView::Seek::AtOrAfter, first, pageRows(), rows) != FileResult::Done) {
+        show();
+        return;
+    }
     if (static_cast<int>(rows.size()) < pageRows()) {
         std::vector<ViewRow> more;
         const std::string from = rows.empty() ? first : rows.front().position;
-        m_view->Read(BrowseView::Seek::Before, from, pageRows() - static_cast<int>(rows.size()),
-                     more);
+        if (m_view->Read(BrowseView::Seek::Before, from, pageRows() - static_cast<int>(rows.size()),
+                         more) != FileResult::Done) {
+            show();
+            return;
+        }
         rows.insert(rows.begin(), more.begin(), more.end());
     }
     m_rows = std::move(rows);
@@ -261,15 +281,17 @@ void BrowseManager::fitPage() {
         m_rows.resize(page);
         m_selected -= static_cast<int>(drop);
     } else if (m_rows.size() < page) {
+        // A read that fails adds nothing: the list keeps the rows it has until the next move.
         const std::size_t had = m_rows.size();
         std::vector<ViewRow> more;
-        m_view->Read(BrowseView::Seek::After, m_rows.back().position,
-                     static_cast<int>(page - m_rows.size()), more);
-        m_rows.insert(m_rows.end(), more.begin(), more.end());
-        if (m_rows.size() < page) {
-            more.clear();
+        if (m_view->Read(BrowseView::Seek::After, m_rows.back().position,
+                         static_cast<int>(page - m_rows.size()), more) == FileResult::Done) {
+            m_rows.insert(m_rows.end(), more.begin(), more.end());
+        }
+        more.clear();
+        if (m_rows.size() < page &&
             m_view->Read(BrowseView::Seek::Before, m_rows.front().position,
-                         static_cast<int>(page - m_rows.size()), more);
+                         static_cast<int>(page - m_rows.size()), more) == FileResult::Done) {
             m_rows.insert(m_rows.begin(), more.begin(), more.end());
             m_selected += static_cast<int>(more.size());
         }
@@ -287,7 +309,10 @@ void BrowseManager::scrollDown(int n) {
         return;
     }
     std::vector<ViewRow> more;
-    m_view->Read(BrowseView::Seek::After, m_rows.back().position, n, more);
+    if (m_view->Read(BrowseView::Seek::After, m_rows.back().position, n, more) !=
+        FileResult::Done) {
+        return;  // the highlight stays: nothing says the file ends here
+    }
     if (more.empty()) {
         m_selected = static_cast<int>(m_rows.size()) - 1;
         show();
@@ -307,7 +332,10 @@ void BrowseManager::scrollUp(int n) {
         return;
     }
     std::vector<ViewRow> more;
-    m_view->Read(BrowseView::Seek::Before, m_rows.front().position, n, more);
+    if (m_view->Read(BrowseView::Seek::Before, m_rows.front().position, n, more) !=
+        FileResult::Done) {
+        return;  // the highlight stays: nothing says the file begins here
+    }
     if (more.empty()) {
         m_selected = 0;
         show();
@@ -359,16 +387,24 @@ void BrowseManager::locate(const std::string& typed) {
         return;
     }
     std::vector<ViewRow> rows;
-    m_view->ReadAtKey(from, pageRows(), rows);
+    if (m_view->ReadAtKey(from, pageRows(), rows) != FileResult::Done) {
+        return;
+    }
     if (rows.empty()) {
-        std::vector<ViewRow> last;
-        m_view->Read(BrowseView::Seek::Last, {}, pageRows(), last);
-        m_rows = std::move(last);
-        m_selected = static_cast<int>(m_rows.size()) - 1;
-        show();
+        showLast();
         return;
     }
     showAround(rows.front().position, 0);
+}
+
+// The last page, its last row highlighted.
+void BrowseManager::showLast() {
+    std::vector<ViewRow> rows;
+    if (m_view->Read(BrowseView::Seek::Last, {}, pageRows(), rows) == FileResult::Done) {
+        m_rows = std::move(rows);
+        m_selected = static_cast<int>(m_rows.size()) - 1;
+    }
+    show();
 }
 
 void BrowseManager::drag(int thumb) {
@@ -380,17 +416,16 @@ void BrowseManager::drag(int thumb) {
         return;
     }
     if (thumb >= kThumbMax) {
-        m_rows.clear();
-        m_view->Read(BrowseView::Seek::Last, {}, pageRows(), m_rows);
-        m_selected = static_cast<int>(m_rows.size()) - 1;
-        show();
+        showLast();
         return;
     }
     const KeyValue key = m_orders[static_cast<std::size_t>(m_order - 1)].step->ValueAt(thumb);
     std::vector<ViewRow> rows;
-    m_view->ReadAtKey(key, 1, rows);
+    if (m_view->ReadAtKey(key, 1, rows) != FileResult::Done) {
+        return;
+    }
     if (rows.empty()) {
-        drag(kThumbMax);
+        showLast();
         return;
     }
     showAround(rows.front().position, 0);
@@ -456,25 +491,22 @@ Flow BrowseManager::pressAction(Action a) {
     return Flow::Cycle;
 }
 
-bool BrowseManager::Ask(int request) {
+void BrowseManager::Ask(int request) {
     const bool hasRow = m_selected >= 0 && m_selected < static_cast<int>(m_rows.size());
     if (!hasRow && request != InsertRecord) {
-        return false;
+        return;
     }
     // Read the highlighted person again and watch it: the form works on what the file holds
     // now, and a later save notices a change made meanwhile by another process.
     m_manager->UpdateWindow();
-    if (hasRow && !m_view->Reget(m_rows[static_cast<std::size_t>(m_selected)].position)) {
-        if (m_manager->errors) {
-            m_manager->errors->Throw(Msg::RecordRetrievalError);
-        } else {
-            GlobalErrors().Throw(Msg::RecordRetrievalError);
-        }
+    if (hasRow &&
+        m_view->Reget(m_rows[static_cast<std::size_t>(m_selected)].position) != FileResult::Done) {
+        (m_manager->errors ? *m_manager->errors : GlobalErrors()).Throw(Msg::RecordRetrievalError);
         refreshFromCurrent();
-        return false;
+        return;
     }
-    if (request == InsertRecord && !m_view->Prime()) {
-        return false;
+    if (request == InsertRecord && m_view->Prime() != FileResult::Done) {
+        return;
     }
     int response;
     do {
@@ -485,12 +517,7 @@ bool BrowseManager::Ask(int request) {
     } while (m_manager->navigationRequest && *m_manager->navigationRequest != 0);
 
     // The file may have grown or shrunk: the scale follows it.
-    if (m_order > 0) {
-        KeyValue low, high;
-        if (m_view->Bounds(low, high)) {
-            m_orders[static_cast<std::size_t>(m_order - 1)].step->Init(low, high);
-        }
-    }
+    rescale();
     Reset(false);
     if (response == RequestCompleted && (request == InsertRecord || request == ChangeRecord)) {
         showAround(m_view->PositionOf(m_view->Buffer()), std::max(m_selected, 0));
@@ -503,7 +530,6 @@ bool BrowseManager::Ask(int request) {
         refreshFromCurrent();
     }
     m_manager->window().SetFocus(m_list);
-    return true;
 }
 
 void BrowseManager::popup(int row) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/classes/error_manager.h"
+#include "platform/classes/file_result.h"
 #include "platform/classes/window_manager.h"
 
 namespace classes {
@@ -32,7 +33,8 @@ struct ViewRow {
     std::string position;  // at most 1,024 characters
 };
 
-// The view over a file that the browse reads through. Reads fill `rows` in key order.
+// The view over a file that the browse reads through. Reads fill `rows` in key order; their
+// results are the file manager's.
 class BrowseView {
 public:
     virtual ~BrowseView() = default;
@@ -47,22 +49,23 @@ public:
         Before,     // n rows before `position`
         AtOrAfter,  // `position` itself (or where it would be) and the rows after it
     };
-    // false on a read error (already reported); an empty result is not an error.
-    virtual bool Read(Seek seek, const std::string& position, int n,
-                      std::vector<ViewRow>& rows) = 0;
-    virtual bool ReadAtKey(const KeyValue& key, int n, std::vector<ViewRow>& rows) = 0;
+    // Done also when no row is there: only a failed read is not.
+    [[nodiscard]] virtual FileResult Read(Seek seek, const std::string& position, int n,
+                                          std::vector<ViewRow>& rows) = 0;
+    [[nodiscard]] virtual FileResult ReadAtKey(const KeyValue& key, int n,
+                                               std::vector<ViewRow>& rows) = 0;
     // The key values of the current text order whose text begins with `typed`, compared as
     // the order compares letters: from.text <= value < to.text.
     virtual void TypedRange(const std::string& typed, KeyValue& from, KeyValue& to) = 0;
-    // The lowest and highest key values of the current order; false when the file is empty.
-    virtual bool Bounds(KeyValue& low, KeyValue& high) = 0;
+    // The lowest and highest key values of the current order; NotFound when the file is empty.
+    [[nodiscard]] virtual FileResult Bounds(KeyValue& low, KeyValue& high) = 0;
 
     // Reads the record at `position` into the file's record buffer and watches it, so a later
-    // write detects a change made meanwhile by another process. false when it is gone; the
+    // write detects a change made meanwhile by another process. NotFound when it is gone; the
     // driver's error text is left in the error manager's status.
-    virtual bool Reget(const std::string& position) = 0;
-    // Auto-numbers a new record into the buffer (false: abandoned).
-    virtual bool Prime() = 0;
+    [[nodiscard]] virtual FileResult Reget(const std::string& position) = 0;
+    // Auto-numbers a new record into the buffer (Failed: abandoned).
+    [[nodiscard]] virtual FileResult Prime() = 0;
     virtual std::string Buffer() = 0;
 };
 
@@ -124,8 +127,10 @@ public:
     int AddSortOrder(int key, std::unique_ptr<Step> step);
 
     // Picks the order for the current state of the window; the platform's keeps the current one.
-    virtual int ChooseOrder(bool force);
-    int SetSort(int order, bool force);  // switch and re-read around the highlighted row
+    // Both give 1 when they switched the order, 0 when it stays.
+    [[nodiscard]] virtual int ChooseOrder(bool force);
+    [[nodiscard]] int SetSort(int order,
+                              bool force);  // switch and re-read around the highlighted row
     int CurrentOrder() const { return m_order; }
 
     // WindowComponent.
@@ -141,14 +146,16 @@ public:
 
     // Reads the first page of the current order (opening, and when nothing else is known).
     void ResetFromTop();
-    // The actions of the buttons: true when the form ran.
-    bool Ask(int request);
+    // The actions of the buttons: the form runs on the highlighted record, read again.
+    void Ask(int request);
 
 private:
     enum Action { kSelect, kView, kInsert, kChange, kDelete, kActions };
 
     int pageRows();
+    void rescale();
     void show();
+    void showLast();
     void showAround(const std::string& position, int index);
     void refreshFromCurrent();
     void fitPage();

@@ -97,38 +97,48 @@ void FileManager::noteError() {
     e.SetErrorCode(m_file != nullptr ? m_file->ErrorCode() : 0);
 }
 
-FileResult FileManager::TakeResult(store::Result r) {
-    return result(r);
-}
-
 FileResult FileManager::result(store::Result r) {
     m_last = r;
     switch (r) {
         case store::Result::Ok:
-            return FileResult::Done;
+            return {FileResult::Done, r};
         case store::Result::NotFound:
             noteError();
-            return FileResult::NotFound;
+            return {FileResult::NotFound, r};
         case store::Result::ChangedByOther:
             noteError();
-            return FileResult::Changed;
+            return {FileResult::Changed, r};
         case store::Result::DuplicateKey:
             noteError();
-            return FileResult::Duplicate;
+            return {FileResult::Duplicate, r};
         case store::Result::ReadOnly:
             noteError();
-            return FileResult::Refused;
+            return {FileResult::Refused, r};
         case store::Result::FileGone:
             // Written nowhere that anyone will read: this connection lets go of the file, and
             // the next use opens whatever file is under the name now.
             noteError();
             m_file->Close();
             m_reserved = 0;
-            return FileResult::Refused;
+            return {FileResult::Refused, r};
         default:
             noteError();
-            return FileResult::Failed;
+            return {FileResult::Failed, r};
     }
+}
+
+FileResult FileManager::Begin(std::chrono::milliseconds wait) {
+    return result(m_file->Begin(wait));
+}
+
+FileResult FileManager::Commit() {
+    return result(m_file->Commit());
+}
+
+void FileManager::Rollback() {
+    // Only after a write that failed, whose result is the one to report: the driver counts the
+    // transaction ended whatever ROLLBACK says, and the engine drops an unfinished one itself.
+    (void)m_file->Rollback();
 }
 
 template <typename Op>
@@ -175,7 +185,7 @@ FileResult FileManager::DeclareUse(Use kind) {
             if (r != store::Result::Ok) {
                 noteError();
                 m_last = r;
-                return FileResult::Refused;
+                return {FileResult::Refused, r};
             }
         }
         return FileResult::Done;
@@ -184,13 +194,13 @@ FileResult FileManager::DeclareUse(Use kind) {
         // Reported once; every read of a browse would otherwise show the message again. The
         // next user's Open tries again, and so does a write when a lock refused the open.
         if (!m_openLocked || !isWrite(kind)) {
-            return FileResult::Failed;
+            return {FileResult::Failed, m_last};
         }
         const store::Result r = m_file->Open(store::Access::ReadWrite);
         m_last = r;
         if (r != store::Result::Ok) {
             noteError();
-            return FileResult::Refused;
+            return {FileResult::Refused, r};
         }
         m_openFailed = false;
         m_openLocked = false;
@@ -211,11 +221,12 @@ FileResult FileManager::openFile() {
             noteError();
             Errors().Throw(Msg::FileCreationError);
             m_last = r;
-            return FileResult::Failed;
+            return {FileResult::Failed, r};
         }
     }
     if (r == store::Result::ReadOnly || r == store::Result::Busy) {
-        m_file->SetOption("Recover=" + std::to_string(m_lockRecover));
+        // The option is our own and well formed; the open that follows says how it went.
+        (void)m_file->SetOption("Recover=" + std::to_string(m_lockRecover));
         r = m_file->Open(store::Access::ReadWrite);
         if (r == store::Result::ReadOnly || r == store::Result::Busy) {
             noteError();
@@ -234,17 +245,17 @@ FileResult FileManager::openFile() {
             noteError();
             Errors().Throw(Msg::KeyNotBuilt);
             m_last = r;
-            return FileResult::Failed;
+            return {FileResult::Failed, r};
         }
     }
     if (r != store::Result::Ok) {
         noteError();
         Errors().Throw(Msg::FileAccessError);
         m_last = r;
-        return FileResult::Failed;
+        return {FileResult::Failed, r};
     }
     m_last = r;
-    return FileResult::Done;
+    return {FileResult::Done, r};
 }
 
 FileResult FileManager::Open() {
@@ -300,8 +311,8 @@ void FileManager::ClearBuffer() {
 }
 
 FileResult FileManager::TryInsert() {
-    if (DeclareUse(Use::Insert) != FileResult::Done) {
-        return FileResult::Failed;
+    if (const FileResult use = DeclareUse(Use::Insert); use != FileResult::Done) {
+        return {FileResult::Failed, use.cause()};
     }
     const bool reserved = m_reserved != 0 && bufferId() == m_reserved;
     const store::Result r =
@@ -322,7 +333,7 @@ FileResult FileManager::Insert() {
 
 FileResult FileManager::TryUpdate() {
     if (const FileResult use = DeclareUse(Use::Change); use != FileResult::Done) {
-        return use == FileResult::Refused ? use : FileResult::Failed;
+        return use == FileResult::Refused ? use : FileResult{FileResult::Failed, use.cause()};
     }
     return result(withKeys([&] { return m_file->Update(m_buffer); }));
 }
@@ -334,12 +345,12 @@ FileResult FileManager::ReportChanged() {
         m_file->Get(bufferId(), m_buffer) == store::Result::NotFound) {
         Errors().SetFile(m_name);
         Errors().SetErrorText(m_file->ErrorText());
-        return FileResult::NotFound;
+        return {FileResult::NotFound, store::Result::NotFound};
     }
     Errors().SetFile(m_name);
     Errors().SetErrorText(text);
     Errors().Throw(Msg::RecordChangedByOther);
-    return FileResult::Changed;
+    return {FileResult::Changed, store::Result::ChangedByOther};
 }
 
 void FileManager::ReportUpdateError() {
@@ -362,7 +373,7 @@ FileResult FileManager::Update() {
 
 FileResult FileManager::TryDelete() {
     if (const FileResult use = DeclareUse(Use::Delete); use != FileResult::Done) {
-        return use == FileResult::Refused ? use : FileResult::Failed;
+        return use == FileResult::Refused ? use : FileResult{FileResult::Failed, use.cause()};
     }
     const FileResult r = result(withKeys([&] { return m_file->Delete(m_buffer); }));
     if (r == FileResult::Done && bufferId() == m_reserved) {
@@ -431,10 +442,9 @@ FileResult FileManager::PrimeAutoInc() {
     const FileResult use = DeclareUse(Use::Insert);
     if (use == FileResult::Refused) {
         Errors().Throw(Msg::RecordInsertError);
-        return FileResult::Failed;
     }
     if (use != FileResult::Done) {
-        return FileResult::Failed;
+        return {FileResult::Failed, use.cause()};
     }
     const KeyEntry* key = nullptr;
     for (const KeyEntry& k : m_keys) {
@@ -457,19 +467,19 @@ FileResult FileManager::PrimeAutoInc() {
             // Trying again cannot help: said once, and the insert is not begun.
             Errors().Throw(Msg::RecordInsertError);
             ClearBuffer();
-            return FileResult::Failed;
+            return {FileResult::Failed, m_last};
         }
         Errors().SetKey(key->description);
         if (Errors().Throw(Msg::AutoIncrementError) != rt::ButtonYes) {
             ClearBuffer();
-            return FileResult::Failed;
+            return {FileResult::Failed, m_last};
         }
         if (const FileResult again = DeclareUse(Use::Insert); again != FileResult::Done) {
             if (again == FileResult::Refused) {
                 Errors().Throw(Msg::RecordInsertError);
             }
             ClearBuffer();
-            return FileResult::Failed;
+            return {FileResult::Failed, again.cause()};
         }
     }
 }
@@ -478,8 +488,8 @@ FileResult FileManager::CancelAutoInc() {
     if (m_reserved == 0) {
         return FileResult::Done;
     }
-    if (DeclareUse(Use::Delete) != FileResult::Done) {
-        return FileResult::Failed;
+    if (const FileResult use = DeclareUse(Use::Delete); use != FileResult::Done) {
+        return {FileResult::Failed, use.cause()};
     }
     std::string record(m_length, '\0');
     std::memcpy(record.data(), m_buffer, m_length);
@@ -491,38 +501,38 @@ FileResult FileManager::CancelAutoInc() {
     const FileResult r = result(withKeys([&] { return m_file->Delete(record.data()); }));
     if (r == FileResult::Done || r == FileResult::NotFound) {
         m_reserved = 0;
-        return FileResult::Done;
+        return {FileResult::Done, r.cause()};
     }
     ReportDeleteError();
     return r;
 }
 
 FileResult FileManager::Fetch(std::string_view position) {
-    if (DeclareUse(Use::Read) != FileResult::Done) {
-        return FileResult::Failed;
+    if (const FileResult use = DeclareUse(Use::Read); use != FileResult::Done) {
+        return {FileResult::Failed, use.cause()};
     }
     return result(withKeys([&] { return m_file->Fetch(position, m_buffer); }));
 }
 
 FileResult FileManager::Get(std::int64_t id) {
-    if (DeclareUse(Use::Read) != FileResult::Done) {
-        return FileResult::Failed;
+    if (const FileResult use = DeclareUse(Use::Read); use != FileResult::Done) {
+        return {FileResult::Failed, use.cause()};
     }
     return result(withKeys([&] { return m_file->Get(id, m_buffer); }));
 }
 
 FileResult FileManager::ReadPage(int key, store::PageFrom from, std::string_view arg, int count,
                                  std::vector<store::Row>& rows) {
-    if (DeclareUse(Use::Read) != FileResult::Done) {
+    if (const FileResult use = DeclareUse(Use::Read); use != FileResult::Done) {
         rows.clear();
-        return FileResult::Failed;
+        return {FileResult::Failed, use.cause()};
     }
     return result(withKeys([&] { return m_file->ReadPage(key, from, arg, count, rows); }));
 }
 
 FileResult FileManager::KeyRange(int key, std::string& low, std::string& high) {
-    if (DeclareUse(Use::Read) != FileResult::Done) {
-        return FileResult::Failed;
+    if (const FileResult use = DeclareUse(Use::Read); use != FileResult::Done) {
+        return {FileResult::Failed, use.cause()};
     }
     return result(withKeys([&] { return m_file->KeyRange(key, low, high); }));
 }

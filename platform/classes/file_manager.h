@@ -17,21 +17,12 @@
 #include <vector>
 
 #include "platform/classes/error_manager.h"
+#include "platform/classes/file_result.h"
 #include "platform/store/driver.h"
-#include "platform/store/keyed_file_driver.h"
 #include "platform/store/keyed_file.h"
+#include "platform/store/keyed_file_driver.h"
 
 namespace classes {
-
-enum class FileResult {
-    Done = 0,
-    Failed,     // reported (or, from a Try..., left in ErrorStatus)
-    Changed,    // the record was changed or deleted by another station
-    Cancelled,  // the transaction could not be framed, or the user gave up
-    NotFound,
-    Duplicate,
-    Refused,  // the file takes no writes now (read-only, locked, or no longer under its name)
-};
 
 // The platform's bound of every wait for a lock: one attempt of an open, a write, a transaction.
 inline constexpr std::chrono::milliseconds kTransactionWait{2000};
@@ -75,26 +66,27 @@ public:
     // later uses fail quietly until the next Open of a user tries again, or, when a lock refused
     // it, until the next write tries once more. A write to a file open read-only first tries to
     // regain write access; Refused (quiet, the write reports it) when it cannot.
-    virtual FileResult DeclareUse(Use kind);
+    [[nodiscard]] virtual FileResult DeclareUse(Use kind);
 
     // Users: Open counts one more (and opens at once unless lazy); the last Close closes.
-    FileResult Open();
+    [[nodiscard]] FileResult Open();
     void Close();
     int Users() const { return m_users; }
     bool IsOpen() const { return m_file != nullptr && m_file->IsOpen(); }
 
     // Writes of the buffer. Insert rewrites the record reserved by auto-numbering when the
     // buffer holds it, and adds a new record otherwise.
-    FileResult Insert();  // reports "Record Insert Error"
-    FileResult Update();  // reports a change by another station or "Record was not updated"
-    FileResult Delete();  // reports "Record Delete Error"
-    FileResult TryInsert();
-    FileResult TryUpdate();
-    FileResult TryDelete();
+    [[nodiscard]] FileResult Insert();  // reports "Record Insert Error"
+    [[nodiscard]] FileResult
+    Update();  // reports a change by another station or "Record was not updated"
+    [[nodiscard]] FileResult Delete();  // reports "Record Delete Error"
+    [[nodiscard]] FileResult TryInsert();
+    [[nodiscard]] FileResult TryUpdate();
+    [[nodiscard]] FileResult TryDelete();
     // After a Changed result: reads the record again into the buffer, watches it, and reports
     // "Record Was Not Updated" (Changed). When another station deleted the record, the buffer
     // keeps what was typed and nothing is shown (NotFound): the caller offers what to do.
-    FileResult ReportChanged();
+    [[nodiscard]] FileResult ReportChanged();
     void ReportUpdateError();
     void ReportDeleteError();
 
@@ -103,18 +95,18 @@ public:
     // three more), and so after a lock held past its wait. A file that takes no writes is
     // reported once as "Record Insert Error", with no question. Done with the record reserved;
     // Failed when abandoned.
-    FileResult PrimeAutoInc();
+    [[nodiscard]] FileResult PrimeAutoInc();
     // Removes the record reserved by PrimeAutoInc (an insert cancelled).
-    FileResult CancelAutoInc();
+    [[nodiscard]] FileResult CancelAutoInc();
     bool HasReserved() const { return m_reserved != 0; }
     int AutoIncRetries() const { return m_autoIncRetries; }
 
     // Reads (quiet). Fetch re-reads the record at a position and watches it.
-    FileResult Fetch(std::string_view position);
-    FileResult Get(std::int64_t id);
-    FileResult ReadPage(int key, store::PageFrom from, std::string_view arg, int count,
-                        std::vector<store::Row>& rows);
-    FileResult KeyRange(int key, std::string& low, std::string& high);
+    [[nodiscard]] FileResult Fetch(std::string_view position);
+    [[nodiscard]] FileResult Get(std::int64_t id);
+    [[nodiscard]] FileResult ReadPage(int key, store::PageFrom from, std::string_view arg,
+                                      int count, std::vector<store::Row>& rows);
+    [[nodiscard]] FileResult KeyRange(int key, std::string& low, std::string& high);
     std::string Position(int key) const;
 
     // The buffer: a copy, its comparison with a copy, and its restoration.
@@ -125,11 +117,13 @@ public:
 
     // Reports "Invalid Key" and rebuilds the keys; reports "Key was not built" and gives false
     // when the rebuild fails. Never called inside a transaction.
-    bool RepairKeys();
+    [[nodiscard]] bool RepairKeys();
 
-    // Takes a result of the driver as this manager's own: the thread's error fields, and a file
-    // that is no longer under its name let go. Refused for a file that takes no writes.
-    FileResult TakeResult(store::Result r);
+    // The transaction a write is framed in. A driver that cannot frame one gives Failed with the
+    // cause NoTransactions. Rollback leaves the error fields to the write that failed.
+    [[nodiscard]] FileResult Begin(std::chrono::milliseconds wait);
+    [[nodiscard]] FileResult Commit();
+    void Rollback();
 
     store::Driver* File() const { return m_file; }
     ErrorManager& Errors() const;
@@ -142,8 +136,8 @@ private:
         bool autoNumber;
     };
 
-    FileResult openFile();
-    FileResult result(store::Result r);
+    [[nodiscard]] FileResult openFile();
+    [[nodiscard]] FileResult result(store::Result r);
     // Runs a driver operation; a damaged key is reported, rebuilt and the operation run again.
     // Inside a transaction the damage is only noted (LastResult BadKey): the caller ends the
     // transaction and then repairs, so that no box waits while the lock is held.

@@ -235,7 +235,7 @@ TEST_F(FileManagerTest, NotADatabaseIsReportedAndLeftAlone) {
     // Reported once, not at every later read; the next user tries again.
     EXPECT_EQ(m_manager.Get(1), FileResult::Failed);
     EXPECT_EQ(m_boxes.Shown().size(), 1u);
-    m_manager.Open();
+    EXPECT_EQ(m_manager.Open(), FileResult::Done);  // lazy: the read opens
     EXPECT_EQ(m_manager.DeclareUse(Use::Read), FileResult::Failed);
     EXPECT_EQ(m_boxes.Shown().size(), 2u);
     std::ifstream in(Path(), std::ios::binary);
@@ -301,7 +301,7 @@ TEST_F(FileManagerTest, LockHeldPastRecoverTimeGivesAccessDenied) {
                            nullptr, nullptr),
               SQLITE_OK);
     const auto start = std::chrono::steady_clock::now();
-    m_manager.DeclareUse(Use::Open);
+    (void)m_manager.DeclareUse(Use::Open);  // what it came to, the boxes tell
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
     EXPECT_EQ(m_boxes.Captions().front(), "Access Denied");
     EXPECT_EQ(m_boxes.Shown().front(),

@@ -22,7 +22,9 @@ FileResult RelationManager::Open() {
         return FileResult::Failed;
     }
     ++m_users;
-    m_file->Open();
+    if (const FileResult r = m_file->Open(); r != FileResult::Done) {
+        return r;
+    }
     return m_file->DeclareUse(Use::Open);
 }
 
@@ -43,24 +45,20 @@ FileResult RelationManager::begin(bool& framed) {
         return FileResult::Done;
     }
     m_inTransactions = true;
-    store::Driver* file = m_file->File();
-    const store::Result r = file->Begin(m_wait);
-    if (r == store::Result::Ok) {
+    const FileResult r = m_file->Begin(m_wait);
+    if (r == FileResult::Done) {
         framed = true;
-        return FileResult::Done;
+        return r;
     }
-    if (r == store::Result::NoTransactions) {
+    if (r.cause() == store::Result::NoTransactions) {
         m_framing = false;
         return FileResult::Done;
     }
-    if (r == store::Result::ReadOnly || r == store::Result::FileGone) {
-        return m_file->TakeResult(r);  // no transaction can help: the write reports it
+    if (r == FileResult::Refused) {
+        return r;  // no transaction can help: the write reports it
     }
-    ErrorManager& e = m_file->Errors();
-    e.SetFile(m_file->Name());
-    e.SetErrorText(file->ErrorText());
-    e.Throw(Msg::TransactionCancelled);
-    return FileResult::Cancelled;
+    m_file->Errors().Throw(Msg::TransactionCancelled);
+    return {FileResult::Cancelled, r.cause()};
 }
 
 FileResult RelationManager::framedWrite(Use use, FileResult (FileManager::*write)(),
@@ -68,7 +66,7 @@ FileResult RelationManager::framedWrite(Use use, FileResult (FileManager::*write
     FileResult r = framedOnce(use, write, written);
     // Damaged keys met inside the frame are reported and rebuilt once it has ended, and the
     // write is made again in a frame of its own.
-    if (written && r == FileResult::Failed && m_file->LastResult() == store::Result::BadKey &&
+    if (written && r == FileResult::Failed && r.cause() == store::Result::BadKey &&
         !m_file->File()->InTransaction()) {
         if (!m_file->RepairKeys()) {
             written = false;  // reported
@@ -89,7 +87,7 @@ FileResult RelationManager::framedOnce(Use use, FileResult (FileManager::*write)
         return u;
     }
     bool framed = false;
-    if (FileResult b = begin(framed); b != FileResult::Done) {
+    if (const FileResult b = begin(framed); b != FileResult::Done) {
         written = b == FileResult::Refused;
         return b;
     }
@@ -97,14 +95,11 @@ FileResult RelationManager::framedOnce(Use use, FileResult (FileManager::*write)
     FileResult r = (m_file->*write)();
     if (framed) {
         if (r == FileResult::Done) {
-            if (const store::Result c = m_file->File()->Commit(); c != store::Result::Ok) {
-                r = m_file->TakeResult(c);
-                if (r != FileResult::Refused) {
-                    r = FileResult::Failed;
-                }
+            if (const FileResult c = m_file->Commit(); c != FileResult::Done) {
+                r = c == FileResult::Refused ? c : FileResult{FileResult::Failed, c.cause()};
             }
         } else {
-            m_file->File()->Rollback();
+            m_file->Rollback();
         }
     }
     return r;

@@ -31,16 +31,16 @@ public:
     FileManager* Me() const { return m_file; }
 
     // One more user, then a declared use of the file (which opens it physically if need be).
-    FileResult Open();
+    [[nodiscard]] FileResult Open();
     // One user fewer; the file closes with the last.
     void Close();
     int Users() const { return m_users; }
 
-    FileResult Insert();
+    [[nodiscard]] FileResult Insert();
     // Changed: another station changed the record (reported, its values now in the buffer);
     // NotFound: another station deleted it (not reported, the buffer as typed).
-    FileResult Update();
-    FileResult Delete();
+    [[nodiscard]] FileResult Update();
+    [[nodiscard]] FileResult Delete();
 
     bool Framing() const { return m_framing; }
     bool InTransactions() const { return m_inTransactions; }
@@ -48,11 +48,12 @@ public:
 
 private:
     // Begins the frame; Done when framed or unframed, Cancelled (reported) when the begin failed.
-    FileResult begin(bool& framed);
+    [[nodiscard]] FileResult begin(bool& framed);
     // Declares the use, frames the write in a transaction and ends the frame; `written` tells
     // whether the write was tried (its failure is then the caller's to report).
-    FileResult framedWrite(Use use, FileResult (FileManager::*write)(), bool& written);
-    FileResult framedOnce(Use use, FileResult (FileManager::*write)(), bool& written);
+    [[nodiscard]] FileResult framedWrite(Use use, FileResult (FileManager::*write)(),
+                                         bool& written);
+    [[nodiscard]] FileResult framedOnce(Use use, FileResult (FileManager::*write)(), bool& written);
 
     FileManager* m_file = nullptr;
     bool m_framing = false;

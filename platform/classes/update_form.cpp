@@ -30,7 +30,7 @@ int UpdateForm::EditStart() {
         ErrorManager& errors = m_manager->errors ? *m_manager->errors : GlobalErrors();
         m_manager->response = RequestCancelled;
         if (errors.Throw(Msg::ConfirmDelete) == rt::ButtonYes &&
-            m_file->Delete() == FormFile::Result::Ok) {
+            m_file->Delete() == FileResult::Done) {
             m_manager->response = RequestCompleted;
         }
         m_file->SaveBuffer();
@@ -53,7 +53,7 @@ void UpdateForm::save() {
         std::memcpy(m_history.data(), m_record.data(), m_record.size());
     }
     if (m_request == InsertRecord) {
-        if (m_file->Insert() == FormFile::Result::Ok) {
+        if (m_file->Insert() == FileResult::Done) {
             m_manager->response = RequestCompleted;
             m_closeAllowed = true;
             m_manager->PostClose();
@@ -73,19 +73,19 @@ void UpdateForm::save() {
             m_manager->PostClose();
             return;
         }
-        const FormFile::Result result = m_file->Update();
+        const FileResult result = m_file->Update();
         window.SetBusy(false);
-        if (result == FormFile::Result::Ok) {
+        if (result == FileResult::Done) {
             m_manager->response = RequestCompleted;
             m_closeAllowed = true;
             m_manager->PostClose();
             return;
         }
-        if (result == FormFile::Result::DeletedByOther) {
+        if (result == FileResult::NotFound) {
             savedOverDeleted();
             return;
         }
-        if (result == FormFile::Result::ChangedByOther) {
+        if (result == FileResult::Changed) {
             // The buffer now holds the other station's values, watched; they are the new
             // starting point, and Ctrl+H brings back what the user typed.
             m_file->SaveBuffer();
@@ -93,7 +93,7 @@ void UpdateForm::save() {
             stayOnFirstField();
             return;
         }
-        if (result == FormFile::Result::Refused) {
+        if (result == FileResult::Refused) {
             // Said once by the write; the typing stays for the person to keep or cancel.
             stayOnFirstField();
             return;
@@ -123,7 +123,7 @@ void UpdateForm::savedOverDeleted() {
     ErrorManager& errors = m_manager->errors ? *m_manager->errors : GlobalErrors();
     switch (errors.Throw(Msg::RecordDeletedByOther)) {
         case rt::ButtonYes:
-            if (m_file->InsertAsNew() == FormFile::Result::Ok) {
+            if (m_file->InsertAsNew() == FileResult::Done) {
                 closeWith(RequestCompleted);
                 return;
             }
@@ -153,7 +153,7 @@ bool UpdateForm::cancelAllowed() {
         return false;
     }
     // A reservation that cannot be removed now goes at a later open, once this process is gone.
-    if (m_request == InsertRecord && !m_file->CancelAutoInc() && !ending) {
+    if (m_request == InsertRecord && m_file->CancelAutoInc() != FileResult::Done && !ending) {
         stayOnFirstField();
         return false;
     }

@@ -10,33 +10,33 @@
 #include <span>
 #include <vector>
 
+#include "platform/classes/file_result.h"
 #include "platform/classes/window_manager.h"
 
 namespace classes {
 
-// The files behind a form: the record buffer and the writes, as the form needs them.
+// The files behind a form: the record buffer and the writes, as the form needs them. A write's
+// result is its relation manager's: Changed when another station changed the record, NotFound
+// when it is gone from the file, Refused when the file takes no writes now (read-only, or no
+// longer under its name) so that trying again at once cannot help.
 class FormFile {
 public:
-    // DeletedByOther: the record is gone from the file. Refused: the file takes no writes now
-    // (read-only, or no longer under its name); trying again at once cannot help.
-    enum class Result { Ok, ChangedByOther, DeletedByOther, Failed, Refused };
-
     virtual ~FormFile() = default;
     virtual void SaveBuffer() = 0;     // keep a copy of the record buffer
     virtual bool BufferChanged() = 0;  // differs from the copy
     // Rewrites the record reserved by auto-numbering with the buffer (errors already reported).
-    virtual Result Insert() = 0;
-    // Writes the changed buffer in a transaction (errors already reported). On ChangedByOther
+    [[nodiscard]] virtual FileResult Insert() = 0;
+    // Writes the changed buffer in a transaction (errors already reported). On Changed
     // nothing was written and the buffer holds the record as the other station left it, watched.
-    // On DeletedByOther nothing was written or shown, and the buffer holds what was typed.
-    virtual Result Update() = 0;
+    // On NotFound nothing was written or shown, and the buffer holds what was typed.
+    [[nodiscard]] virtual FileResult Update() = 0;
     // Adds the buffer as a new record under a new number (errors already reported); on failure
     // the buffer is as it was.
-    virtual Result InsertAsNew() = 0;
+    [[nodiscard]] virtual FileResult InsertAsNew() = 0;
     // Deletes the record of the buffer in a transaction (errors already reported).
-    virtual Result Delete() = 0;
-    // Removes the record reserved for an insert; false when that fails.
-    virtual bool CancelAutoInc() = 0;
+    [[nodiscard]] virtual FileResult Delete() = 0;
+    // Removes the record reserved for an insert (errors already reported).
+    [[nodiscard]] virtual FileResult CancelAutoInc() = 0;
 };
 
 class UpdateForm : public WindowComponent {
@@ -57,7 +57,7 @@ public:
                     std::vector<HistoryField> fields);
 
     // LevelNotify when the request is already finished (a delete), so no window is shown.
-    int EditStart();
+    [[nodiscard]] int EditStart();
 
     Flow TakeEvent(WindowManager& manager, const disp::Event& event) override;
     void SetAlerts(WindowManager& manager) override;
