@@ -1,28 +1,20 @@
 #include "platform/runtime/busy.h"
 
-#include <mutex>
+#include "platform/runtime/handler_slot.h"
 
 namespace rt {
 namespace {
 
-std::mutex g_lock;
-BusyHandler g_handler;  // GUARDED_BY(g_lock)
+HandlerSlot<BusyHandler> g_handler;
 
 }  // namespace
 
 BusyHandler SetBusyHandler(BusyHandler handler) {
-    std::lock_guard guard(g_lock);
-    std::swap(g_handler, handler);
-    return handler;
+    return g_handler.Set(std::move(handler));
 }
 
 void ShowBusy(bool on) {
-    BusyHandler handler;
-    {
-        std::lock_guard guard(g_lock);
-        handler = g_handler;
-    }
-    if (handler) {
+    if (const BusyHandler handler = g_handler.Get()) {
         handler(on);
     }
 }

@@ -1,21 +1,17 @@
 #include "platform/runtime/message_box.h"
 
-#include <mutex>
-
+#include "platform/runtime/handler_slot.h"
 #include "platform/runtime/program.h"
 
 namespace rt {
 namespace {
 
-std::mutex g_lock;
-MessageBoxHandler g_handler;  // GUARDED_BY(g_lock)
+HandlerSlot<MessageBoxHandler> g_handler;
 
 }  // namespace
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
-    std::lock_guard guard(g_lock);
-    std::swap(g_handler, handler);
-    return handler;
+    return g_handler.Set(std::move(handler));
 }
 
 Button WayOut(const MessageRequest& request) {
@@ -33,11 +29,7 @@ Button ShowMessage(MessageRequest request) {
     if (EndRequested()) {
         return WayOut(request);
     }
-    MessageBoxHandler handler;
-    {
-        std::lock_guard guard(g_lock);
-        handler = g_handler;
-    }
+    const MessageBoxHandler handler = g_handler.Get();
     if (!handler) {
         return request.defaultButton;
     }
