@@ -5,6 +5,8 @@
 #include <QLocale>
 
 #include <atomic>
+#include <initializer_list>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -25,6 +27,23 @@ Picture picture(std::string_view source) {
 
 Decimal scaled(Int128 v, int places) {
     return Decimal::FromScaled(v, places);
+}
+
+// What a date or time picture reads each typed text as, and the texts it refuses.
+struct Typed {
+    const char* typed;
+    std::int32_t number;
+};
+void expectReads(const Picture& p, std::span<const Typed> good,
+                 std::initializer_list<const char*> bad) {
+    for (const Typed& c : good) {
+        const ReadResult r = p.Read(c.typed);
+        EXPECT_TRUE(r.accepted) << c.typed;
+        EXPECT_EQ(r.number, Decimal::FromInt(c.number)) << c.typed;
+    }
+    for (const char* typed : bad) {
+        EXPECT_FALSE(p.Read(typed).accepted) << typed;
+    }
 }
 
 // Sets the default locale and "today" (21 December 2026), and puts both back.
@@ -200,11 +219,7 @@ TEST_F(RegionalTest, ShortDatesInTheUnitedStates) {
     EXPECT_EQ(d17.Read("4/24/1911").number, Decimal::FromInt(y1911));
     EXPECT_EQ(d17.Format(Decimal::FromInt(DateFromCivil(year{10000} / 1 / 1))), std::string(d17.Width(), '#'));
 
-    struct Case {
-        const char* typed;
-        StandardDate date;
-    };
-    const Case good[] = {
+    const Typed good[] = {
         {"4/24/11", kApril24},  {"04/24/2011", kApril24}, {"4-24-11", kApril24},
         {"4.24.11", kApril24},  {" 4 24 11 ", kApril24},  {"", 0},
         {"2/29/12", DateFromCivil(year{2012} / 2 / 29)},
@@ -212,15 +227,8 @@ TEST_F(RegionalTest, ShortDatesInTheUnitedStates) {
         {"12/31/45", DateFromCivil(year{2045} / 12 / 31)}, {"1/1/46", DateFromCivil(year{1946} / 1 / 1)},
         {"12/28/1800", 0},
     };
-    for (const Case& c : good) {
-        const ReadResult r = d17.Read(c.typed);
-        EXPECT_TRUE(r.accepted) << c.typed;
-        EXPECT_EQ(r.number, Decimal::FromInt(c.date)) << c.typed;
-    }
-    for (const char* bad : {"2/31/11", "2/29/11", "13/1/11", "0/1/11", "1/0/11", "4/24", "4/24/11/1", "x4/24/11",
-                            "4/24/011", "4/24/11111", "4/24/0000", "424/11", "4*24*11", "ab/cd/ef", "\xFF"}) {
-        EXPECT_FALSE(d17.Read(bad).accepted) << bad;
-    }
+    expectReads(d17, good, {"2/31/11", "2/29/11", "13/1/11", "0/1/11", "1/0/11", "4/24", "4/24/11/1", "x4/24/11",
+                            "4/24/011", "4/24/11111", "4/24/0000", "424/11", "4*24*11", "ab/cd/ef", "\xFF"});
 }
 
 TEST_F(RegionalTest, ShortDatesFollowTheLocalesOrder) {
@@ -270,11 +278,7 @@ TEST_F(RegionalTest, TimesTypedInEitherClock) {
     const Picture t7 = picture("t7");
     EXPECT_EQ(t7.Format(Decimal::FromInt(0)), "");
     EXPECT_EQ(t7.Read(t7.Format(Decimal::FromInt(4'320'001))).number, Decimal::FromInt(4'320'001));
-    struct Case {
-        const char* typed;
-        StandardTime time;
-    };
-    const Case good[] = {
+    const Typed good[] = {
         {"12:00", TimeFromParts(12, 0, 0, 0)},     {"12:00:00", TimeFromParts(12, 0, 0, 0)},
         {"12:00:00.00", TimeFromParts(12, 0, 0, 0)}, {"3:05 pm", TimeFromParts(15, 5, 0, 0)},
         {"3:05PM", TimeFromParts(15, 5, 0, 0)},    {"3:05 Pm", TimeFromParts(15, 5, 0, 0)},
@@ -284,15 +288,8 @@ TEST_F(RegionalTest, TimesTypedInEitherClock) {
         {"0:00", 1},                               {"12:00:00.5", TimeFromParts(12, 0, 0, 50)},
         {"", 0},
     };
-    for (const Case& c : good) {
-        const ReadResult r = t7.Read(c.typed);
-        EXPECT_TRUE(r.accepted) << c.typed;
-        EXPECT_EQ(r.number, Decimal::FromInt(c.time)) << c.typed;
-    }
-    for (const char* bad : {"13:00 pm", "0:00 am", "24:00", "12:60", "12:00:60", "12:5", "12:00:00.100", "abc",
-                            "12", "12:00 xm", "1:2:3:4:5", "12:00 pm pm", "-1:00"}) {
-        EXPECT_FALSE(t7.Read(bad).accepted) << bad;
-    }
+    expectReads(t7, good, {"13:00 pm", "0:00 am", "24:00", "12:60", "12:00:60", "12:5", "12:00:00.100", "abc",
+                           "12", "12:00 xm", "1:2:3:4:5", "12:00 pm pm", "-1:00"});
     EXPECT_EQ(t7.Format(Decimal::FromInt(8'640'001)), std::string(t7.Width(), '#'));
 
     Use("de_DE");
