@@ -61,6 +61,15 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
+// True the first time `seen` meets the name, in any case.
+bool FirstOfName(std::unordered_set<std::string>& seen, std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded) {
+        c = Fold(c);
+    }
+    return seen.insert(std::move(folded)).second;
+}
+
 bool HasLineBreak(std::string_view s) {
     return s.find_first_of("\r\n") != std::string_view::npos;
 }
@@ -283,11 +292,7 @@ SettingsFile::EntryList SectionEntries(const Document& doc, std::size_t header) 
         if (line.kind != Kind::Entry) {
             continue;
         }
-        std::string folded(line.Name());
-        for (char& c : folded) {
-            c = Fold(c);
-        }
-        if (seen.insert(std::move(folded)).second) {
+        if (FirstOfName(seen, line.Name())) {
             entries.emplace_back(line.Name(), line.Value());
         }
     }
@@ -516,11 +521,7 @@ std::vector<std::pair<std::string, SettingsFile::EntryList>> SettingsFile::AllEn
         if (line.kind != Kind::Header) {
             continue;
         }
-        std::string folded(line.Name());
-        for (char& c : folded) {
-            c = Fold(c);
-        }
-        if (seen.insert(std::move(folded)).second) {
+        if (FirstOfName(seen, line.Name())) {
             sections.emplace_back(line.Name(), SectionEntries(doc, i));
         }
     }
