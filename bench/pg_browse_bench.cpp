@@ -1,6 +1,8 @@
 // The people browse through the test display with its people on a private database server (its
 // local socket), 1,000,000 people of realistic names: each operation beside bare libpq reading
-// the same page in the same run, and whether each stays under 2 ms.
+// the same page in the same run, and whether each stays under 2 ms. The open is set beside bare
+// libpq connecting and reading the same first page, and the connection alone is shown: what a
+// new session of the server costs before any query.
 //
 // Usage: pg_browse_bench [people]   (default 1,000,000; everything is made in temporary folders
 // and removed at the end)
@@ -93,6 +95,45 @@ int main(int argc, char** argv) {
         bareMs(kCols + " WHERE last_name_key >= $1 ORDER BY last_name_key, id LIMIT $2",
                {common, page}, 17);
 
+    // A new connection and the first page on it, as the open does from nothing.
+    std::vector<double> connects, bareOpens;
+    for (int i = 0; i < kRepeat; ++i) {
+        const auto t0 = Clock::now();
+        PGconn* c = PQconnectdb(conn.c_str());
+        if (PQstatus(c) != CONNECTION_OK) {
+            bench::Die(PQerrorMessage(c));
+        }
+        connects.push_back(Millis(Clock::now() - t0));
+        const std::string count = bench::Bare::Int4(30);
+        const char* values[] = {count.data()};
+        const int lengths[] = {4};
+        const int formats[] = {1};
+        const Oid types[] = {23};
+        PGresult* r = PQexecParams(c, (kCols + " ORDER BY id LIMIT $1").c_str(), 1, types,
+                                   values, lengths, formats, 1);
+        if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) == 0) {
+            bench::Die(std::string("bare first page: ") + PQresultErrorMessage(r));
+        }
+        PQclear(r);
+        bareOpens.push_back(Millis(Clock::now() - t0));
+        PQfinish(c);
+    }
+    const double connect = Median(connects);
+    // The store alone: its open for writing (the checks of the table, its keys and rights, and
+    // the sweep of ended reservations) and the same first page.
+    std::vector<double> storeOpens;
+    for (int i = 0; i < kRepeat; ++i) {
+        store::PgFile file(roster::PeopleLayout(), conn);
+        std::vector<store::Row> rows;
+        storeOpens.push_back(Timed([&] {
+            if (file.Open(store::Access::ReadWrite) != store::Result::Ok ||
+                file.ReadPage(roster::KeyId, store::PageFrom::First, "", 30, rows) !=
+                    store::Result::Ok) {
+                bench::Die("store open: " + file.ErrorText());
+            }
+        }));
+    }
+
     struct Figure {
         std::string what;
         double browse;
@@ -120,7 +161,8 @@ int main(int argc, char** argv) {
             }
             opens.push_back(Timed(start));
         }
-        figures.push_back({"open to the first page", Median(opens), byId});
+        figures.push_back({"store open to the first page", Median(storeOpens), Median(bareOpens)});
+        figures.push_back({"open to the first page", Median(opens), Median(bareOpens)});
         auto repeat = [&](const std::string& what, const std::function<void()>& act,
                           const std::function<void()>& undo, double baseline) {
             std::vector<double> times;
@@ -166,5 +208,8 @@ int main(int argc, char** argv) {
     }
     std::printf("%s\n", under ? "every browse operation under 2 ms"
                               : "some browse operation at 2 ms or more");
+    std::printf("the open's bare figure is a new connection and its first page; the connection "
+                "alone takes %.3f ms%s\n",
+                connect, connect < kTargetMs ? "" : ", itself over 2 ms");
     return 0;
 }

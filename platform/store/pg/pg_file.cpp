@@ -87,6 +87,7 @@ public:
     Reply(const Reply&) = delete;
     Reply& operator=(const Reply&) = delete;
     PGresult* get() const { return m_r; }
+    PGresult* release() { return std::exchange(m_r, nullptr); }
     bool Is(ExecStatusType status) const { return m_r && PQresultStatus(m_r) == status; }
 
 private:
@@ -203,10 +204,12 @@ Result PgFile::prepareKeys() {
     if (!hasNoCaseKey()) {
         return Result::Ok;
     }
-    std::string name, version;
-    bool recorded = false;
-    if (Result r = readCollation(name, version, recorded); r != Result::Ok) {
-        return r;
+    std::string name = m_atOpen.name, version = m_atOpen.version;
+    bool recorded = m_atOpen.recorded;
+    if (!m_atOpen.read) {
+        if (Result r = readCollation(name, version, recorded); r != Result::Ok) {
+            return r;
+        }
     }
     std::string error;
     m_collation = Collation::Open(recorded ? name : m_newCollation, error);
@@ -397,14 +400,26 @@ Result PgFile::connect() {
         return r;
     }
     PQsetNoticeProcessor(m_conn, [](void*, const char*) {}, nullptr);
-    // Reads wait no longer for a lock than writes do.
-    return simple("SET lock_timeout = '" + std::to_string(m_wait.count()) + "ms'");
+    return Result::Ok;
+}
+
+// Reads wait no longer for a lock than writes do.
+std::string PgFile::sessionTimeout() const {
+    return "SET lock_timeout = '" + std::to_string(std::max<std::int64_t>(m_wait.count(), 1)) +
+           "ms'";
 }
 
 // A connection that broke is made again before the next action.
 Result PgFile::alive() {
     if (m_conn == nullptr) {
         return failText(Result::NotOpen, "file not open");
+    }
+    if (m_sweeping) {
+        // The open's sweep, whose outcome matters to nobody: what it could not remove is left.
+        m_sweeping = false;
+        while (PGresult* r = PQgetResult(m_conn)) {
+            PQclear(r);
+        }
     }
     if (PQstatus(m_conn) == CONNECTION_OK) {
         return m_damagedKey.empty() ? Result::Ok : failText(Result::BadKey, m_damagedKey);
@@ -415,8 +430,7 @@ Result PgFile::alive() {
         return failText(Result::Error, firstLine(PQerrorMessage(m_conn)));
     }
     std::fill(m_prepared.begin(), m_prepared.end(), false);
-    if (Result r = simple("SET lock_timeout = '" + std::to_string(m_wait.count()) + "ms'");
-        r != Result::Ok) {
+    if (Result r = simple(sessionTimeout()); r != Result::Ok) {
         return r;
     }
     return ownReservations();
@@ -429,7 +443,7 @@ Result PgFile::Open(Access access) {
     }
     Result r = connect();
     if (r == Result::Ok) {
-        r = checkTable(access);
+        r = checkTable(access, true);
     }
     if (r == Result::Ok) {
         r = prepareKeys();
@@ -455,7 +469,7 @@ Result PgFile::Create() {
         r = makeTable();
     }
     if (r == Result::Ok) {
-        r = checkTable(Access::ReadWrite);
+        r = checkTable(Access::ReadWrite, true);
     }
     if (r == Result::Ok) {
         r = prepareKeys();
@@ -478,7 +492,7 @@ Result PgFile::RegainWrite() {
     if (!m_readOnly) {
         return Result::Ok;
     }
-    const Result r = checkTable(Access::ReadWrite);
+    const Result r = checkTable(Access::ReadWrite, false);
     m_readOnly = r != Result::Ok;
     return r;
 }
@@ -569,14 +583,8 @@ Result PgFile::Reserve(const void* record) {
 
 // The still blank records reserved by sessions that have ended (a station that died, or lost
 // its connection and never came back). A record locked by a live write is left for later.
-Result PgFile::SweepReservations(int* removed) {
-    if (removed != nullptr) {
-        *removed = 0;
-    }
-    Result r = writeBegin();
-    if (r != Result::Ok) {
-        return r;
-    }
+// The start of a session is read by pid alone, which spares the activity view's joins.
+std::string PgFile::sweepSql() const {
     const std::string& t = m_layout.table;
     const std::string pk = pkColumn();
     std::string blank;
@@ -586,11 +594,20 @@ Result PgFile::SweepReservations(int* removed) {
         }
         blank += " AND coalesce(p." + f.column + (f.kind == FieldKind::Int32 ? ", 0) = 0" : ", '') = ''");
     }
-    const std::string sql =
-        "WITH ended AS (DELETE FROM " + t + "_reserved r WHERE NOT EXISTS (SELECT 1 FROM"
-        " pg_stat_activity a WHERE a.pid = r.pid AND a.backend_start = r.started) RETURNING r." +
-        pk + ") DELETE FROM " + t + " p USING ended e WHERE p." + pk + " = e." + pk + blank;
-    Reply reply(PQexec(m_conn, sql.c_str()));
+    return "WITH ended AS (DELETE FROM " + t + "_reserved r WHERE NOT EXISTS (SELECT 1 FROM"
+           " pg_stat_get_activity(r.pid) a WHERE a.backend_start = r.started) RETURNING r." + pk +
+           ") DELETE FROM " + t + " p USING ended e WHERE p." + pk + " = e." + pk + blank;
+}
+
+Result PgFile::SweepReservations(int* removed) {
+    if (removed != nullptr) {
+        *removed = 0;
+    }
+    Result r = writeBegin();
+    if (r != Result::Ok) {
+        return r;
+    }
+    Reply reply(PQexec(m_conn, sweepSql().c_str()));
     r = reply.Is(PGRES_COMMAND_OK) ? Result::Ok : failReply(reply.get());
     if (r == Result::Ok && removed != nullptr) {
         *removed = std::atoi(PQcmdTuples(reply.get()));
@@ -598,50 +615,132 @@ Result PgFile::SweepReservations(int* removed) {
     return writeEnd(r);
 }
 
-// The table's shape, its keys and what this role may do with it.
-Result PgFile::checkTable(Access access) {
+std::vector<std::unique_ptr<PgFile::Reply>> PgFile::collect(std::size_t queries, int syncs) {
+    std::vector<std::unique_ptr<Reply>> replies;
+    bool fresh = true;  // the next result begins the reply of the next query
+    int nulls = 0;      // two in a row: nothing more is coming
+    while (syncs > 0 && nulls < 2) {
+        PGresult* r = PQgetResult(m_conn);
+        if (r == nullptr) {
+            fresh = true;
+            ++nulls;
+            if (PQstatus(m_conn) != CONNECTION_OK) {
+                break;
+            }
+            continue;
+        }
+        nulls = 0;
+        if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+            --syncs;
+            PQclear(r);
+        } else if (fresh && replies.size() < queries) {
+            replies.push_back(std::make_unique<Reply>(r));
+            fresh = false;
+        } else {
+            PQclear(r);
+        }
+    }
+    while (replies.size() < queries) {
+        replies.push_back(std::make_unique<Reply>(nullptr));
+    }
+    PQexitPipelineMode(m_conn);
+    return replies;
+}
+
+std::vector<std::unique_ptr<PgFile::Reply>> PgFile::pipeline(
+    const std::vector<std::vector<std::string>>& queries) {
+    int sent = 0;
+    if (PQenterPipelineMode(m_conn) == 1) {
+        for (const std::vector<std::string>& q : queries) {
+            std::vector<const char*> values;
+            for (std::size_t i = 1; i < q.size(); ++i) {
+                values.push_back(q[i].c_str());
+            }
+            if (PQsendQueryParams(m_conn, q[0].c_str(), static_cast<int>(values.size()), nullptr,
+                                  values.data(), nullptr, nullptr, 0) != 1 ||
+                PQpipelineSync(m_conn) != 1) {
+                break;
+            }
+            ++sent;
+        }
+    }
+    return collect(queries.size(), sent);
+}
+
+// The table's shape, its keys and what this role may do with it, read in one round trip (with
+// the session's lock wait when `fresh`, and the collation the keys are made by).
+Result PgFile::checkTable(Access access, bool fresh) {
     const std::string& t = m_layout.table;
-    Params p;
-    p.Bytes(t);
-    const Oid textType[] = {kText};
-    const char* values[] = {t.c_str()};
-    const int lengths[] = {static_cast<int>(t.size())};
-    const int formats[] = {0};
-    Reply exists(PQexecParams(m_conn,
-                              "SELECT c.oid, has_table_privilege(c.oid, 'SELECT'),"
-                              " has_table_privilege(c.oid, 'INSERT') AND"
-                              " has_table_privilege(c.oid, 'UPDATE') AND"
-                              " has_table_privilege(c.oid, 'DELETE'),"
-                              " current_setting('transaction_read_only') = 'on',"
-                              " current_user"
-                              " FROM pg_class c WHERE c.oid = to_regclass($1)",
-                              1, textType, values, lengths, formats, 0));
-    if (!exists.Is(PGRES_TUPLES_OK)) {
-        return failReply(exists.get());
+    const std::string reserved = t + "_reserved";
+    const std::string collation = t + "_collation";
+    std::vector<std::vector<std::string>> queries;
+    if (fresh) {
+        queries.push_back({sessionTimeout()});
+    }
+    const std::size_t first = queries.size();
+    queries.push_back({"SELECT c.oid, has_table_privilege(c.oid, 'SELECT'),"
+                       " has_table_privilege(c.oid, 'INSERT') AND"
+                       " has_table_privilege(c.oid, 'UPDATE') AND"
+                       " has_table_privilege(c.oid, 'DELETE'),"
+                       " current_setting('transaction_read_only') = 'on',"
+                       " current_user, to_regclass($2) IS NOT NULL,"
+                       " to_regclass($3) IS NOT NULL AND"
+                       " has_table_privilege(to_regclass($3), 'SELECT')"
+                       " FROM pg_class c WHERE c.oid = to_regclass($1)",
+                       t, reserved, collation});
+    // Every column there, of a type a record can hold.
+    queries.push_back({"SELECT attname, atttypid, attnum FROM pg_attribute"
+                       " WHERE attrelid = to_regclass($1) AND attnum > 0 AND NOT attisdropped",
+                       t});
+    // The indexes: a unique one on the primary key, and each key's on (key, primary key).
+    queries.push_back({"SELECT c.relname, i.indisunique, i.indisvalid, i.indkey::text,"
+                       " i.indnkeyatts, i.indexprs IS NULL AND i.indpred IS NULL"
+                       " FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid"
+                       " WHERE i.indrelid = to_regclass($1)",
+                       t});
+    if (hasNoCaseKey()) {
+        // Fails, alone, where there is no such table: the first reply tells.
+        queries.push_back({"SELECT \"collation\", version FROM " + collation + " LIMIT 1"});
+    }
+    const auto replies = pipeline(queries);
+    if (fresh && !replies[0]->Is(PGRES_COMMAND_OK)) {
+        return failReply(replies[0]->get());
+    }
+    const Reply& exists = *replies[first];
+    const Reply& cols = *replies[first + 1];
+    const Reply& idx = *replies[first + 2];
+    for (const Reply* r : {&exists, &cols, &idx}) {
+        if (!r->Is(PGRES_TUPLES_OK)) {
+            return failReply(r->get());
+        }
     }
     if (PQntuples(exists.get()) == 0) {
         return failText(Result::NoFile, "no table " + t + " in the database");
     }
-    const std::string oid = PQgetvalue(exists.get(), 0, 0);
     const bool canRead = std::strcmp(PQgetvalue(exists.get(), 0, 1), "t") == 0;
     const bool canWrite = std::strcmp(PQgetvalue(exists.get(), 0, 2), "t") == 0;
     const bool serverReadOnly = std::strcmp(PQgetvalue(exists.get(), 0, 3), "t") == 0;
     const std::string role = PQgetvalue(exists.get(), 0, 4);
+    const bool hasReserved = std::strcmp(PQgetvalue(exists.get(), 0, 5), "t") == 0;
     if (!canRead) {
         return failText(Result::Error, "the role " + role + " may not read the table " + t);
     }
-
-    // Every column there, of a type a record can hold.
-    const char* oidValue[] = {oid.c_str()};
-    const int oidLength[] = {static_cast<int>(oid.size())};
-    const Oid oidType[] = {26};
-    Reply cols(PQexecParams(m_conn,
-                            "SELECT attname, atttypid, attnum FROM pg_attribute"
-                            " WHERE attrelid = $1 AND attnum > 0 AND NOT attisdropped",
-                            1, oidType, oidValue, oidLength, formats, 0));
-    if (!cols.Is(PGRES_TUPLES_OK)) {
-        return failReply(cols.get());
+    // A collation table there but not read (it failed otherwise) is read again at the keys.
+    m_atOpen = {};
+    if (hasNoCaseKey()) {
+        const Reply& record = *replies.back();
+        if (std::strcmp(PQgetvalue(exists.get(), 0, 6), "t") != 0) {
+            m_atOpen.read = true;  // made by another tool, or not ours to read
+        } else if (record.Is(PGRES_TUPLES_OK)) {
+            m_atOpen.read = true;
+            if (PQntuples(record.get()) == 1) {
+                m_atOpen.name = PQgetvalue(record.get(), 0, 0);
+                m_atOpen.version = PQgetvalue(record.get(), 0, 1);
+                m_atOpen.recorded = true;
+            }
+        }
     }
+
     auto attnum = [&](const std::string& name, Oid& type) -> std::string {
         for (int i = 0; i < PQntuples(cols.get()); ++i) {
             if (name == PQgetvalue(cols.get(), i, 0)) {
@@ -679,16 +778,6 @@ Result PgFile::checkTable(Access access) {
         }
     }
 
-    // The indexes: a unique one on the primary key, and each key's on (key, primary key).
-    Reply idx(PQexecParams(m_conn,
-                           "SELECT c.relname, i.indisunique, i.indisvalid, i.indkey::text,"
-                           " i.indnkeyatts, i.indexprs IS NULL AND i.indpred IS NULL"
-                           " FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid"
-                           " WHERE i.indrelid = $1",
-                           1, oidType, oidValue, oidLength, formats, 0));
-    if (!idx.Is(PGRES_TUPLES_OK)) {
-        return failReply(idx.get());
-    }
     bool unique = false;
     for (int i = 0; i < PQntuples(idx.get()); ++i) {
         if (std::strcmp(PQgetvalue(idx.get(), i, 1), "t") == 0 &&
@@ -732,21 +821,15 @@ Result PgFile::checkTable(Access access) {
             return failText(Result::ReadOnly, "no unique index on " + pkColumn() + " of the " + t +
                                                   " table");
         }
-        const std::string reserved = t + "_reserved";
-        const char* name[] = {reserved.c_str()};
-        Reply has(PQexecParams(m_conn, "SELECT to_regclass($1) IS NOT NULL", 1, nullptr, name,
-                               nullptr, nullptr, 0));
-        if (!has.Is(PGRES_TUPLES_OK)) {
-            return failReply(has.get());
-        }
-        if (missing || std::strcmp(PQgetvalue(has.get(), 0, 0), "t") != 0) {
+        if (missing || !hasReserved) {
             if (Result r = makeTable(); r != Result::Ok) {
                 return r;
             }
         }
         // Orphans are removed by every open for writing; what this one cannot remove (a lock
-        // not granted, a role without the right) is left for another.
-        SweepReservations();
+        // not granted, a role without the right) is left for another. Not waited for: the next
+        // action takes its reply first.
+        m_sweeping = PQsendQuery(m_conn, sweepSql().c_str()) == 1;
     }
     return Result::Ok;
 }
@@ -759,6 +842,7 @@ void PgFile::Close() {
     m_conn = nullptr;
     m_inTransaction = false;
     m_readOnly = false;
+    m_sweeping = false;
     m_damagedKey.clear();
     m_watched.reset();
     m_collation.reset();
@@ -933,19 +1017,9 @@ std::vector<std::string> PgFile::OrderedReadSql() const {
     return out;
 }
 
+// A statement's first use prepares it in the same round trip as it runs.
 PGresult* PgFile::run(int index, const Params& p) {
     const std::string name = "k" + std::to_string(index);
-    if (!m_prepared[static_cast<std::size_t>(index)]) {
-        const std::vector<unsigned> types = typesFor(index);
-        std::vector<Oid> oids(types.begin(), types.end());
-        PGresult* prep = PQprepare(m_conn, name.c_str(), sqlFor(index).c_str(),
-                                   static_cast<int>(oids.size()), oids.data());
-        if (PQresultStatus(prep) != PGRES_COMMAND_OK) {
-            return prep;
-        }
-        PQclear(prep);
-        m_prepared[static_cast<std::size_t>(index)] = true;
-    }
     const int n = static_cast<int>(p.values.size());
     std::vector<const char*> values(p.values.size());
     std::vector<int> lengths(p.values.size());
@@ -954,8 +1028,25 @@ PGresult* PgFile::run(int index, const Params& p) {
         values[i] = p.null[i] ? nullptr : p.values[i].data();
         lengths[i] = static_cast<int>(p.values[i].size());
     }
-    return PQexecPrepared(m_conn, name.c_str(), n, values.data(), lengths.data(), formats.data(),
-                          1);
+    if (m_prepared[static_cast<std::size_t>(index)]) {
+        return PQexecPrepared(m_conn, name.c_str(), n, values.data(), lengths.data(),
+                              formats.data(), 1);
+    }
+    const std::vector<unsigned> types = typesFor(index);
+    const std::vector<Oid> oids(types.begin(), types.end());
+    const bool sent =
+        PQenterPipelineMode(m_conn) == 1 &&
+        PQsendPrepare(m_conn, name.c_str(), sqlFor(index).c_str(), static_cast<int>(oids.size()),
+                      oids.data()) == 1 &&
+        PQsendQueryPrepared(m_conn, name.c_str(), n, values.data(), lengths.data(),
+                            formats.data(), 1) == 1 &&
+        PQpipelineSync(m_conn) == 1;
+    auto replies = collect(2, sent ? 1 : 0);
+    if (!replies[0]->Is(PGRES_COMMAND_OK)) {
+        return replies[0]->release();
+    }
+    m_prepared[static_cast<std::size_t>(index)] = true;
+    return replies[1]->release();
 }
 
 std::int64_t PgFile::primary(const void* record) const {

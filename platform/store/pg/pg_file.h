@@ -21,8 +21,10 @@
 // is made again at the next action; a write whose commit was not confirmed is never reported
 // done. Threads: one PgFile is one connection, used by one thread at a time.
 //
-// Statements are prepared once per connection with bound parameters; identifiers in the SQL
-// come only from the layout, checked when the PgFile is made.
+// Statements are prepared once per connection with bound parameters, each in the round trip of
+// its first use; identifiers in the SQL come only from the layout, checked when the PgFile is
+// made. An open is the connection and one round trip of checks; its sweep of ended
+// reservations is answered to the next action.
 
 #include <chrono>
 #include <cstdint>
@@ -139,8 +141,16 @@ private:
                          std::string& value) const;
 
     Result connect();
+    std::string sessionTimeout() const;
     Result alive();
-    Result checkTable(Access access);
+    // Statements (SQL, then text parameters) sent at once, each with a sync of its own: one
+    // round trip, and one that fails leaves the others' replies standing.
+    std::vector<std::unique_ptr<Reply>> pipeline(const std::vector<std::vector<std::string>>& queries);
+    // The first reply of each of `queries` queries sent in pipeline mode ending in `syncs`
+    // syncs (an empty reply where the connection failed), out of pipeline mode after.
+    std::vector<std::unique_ptr<Reply>> collect(std::size_t queries, int syncs);
+    Result checkTable(Access access, bool fresh);
+    std::string sweepSql() const;
     Result makeTable();
     Result failText(Result result, std::string text);
     Result failReply(pg_result* r);
@@ -179,6 +189,14 @@ private:
     std::optional<std::string> m_watched;
     std::string m_damagedKey;
     std::unique_ptr<Collation> m_collation;
+    // The collation record as the open read it, so the keys need not read it again.
+    struct CollationRecord {
+        bool read = false;
+        bool recorded = false;
+        std::string name, version;
+    };
+    CollationRecord m_atOpen;
+    bool m_sweeping = false;  // the open's sweep sent, its reply not yet taken
     std::string m_newCollation = "root";
     bool m_rebuiltAtOpen = false;
     std::vector<std::int32_t> m_reserved;  // numbers this connection reserved, not yet written  // an index found unlike its key at open: BadKey until rebuilt
