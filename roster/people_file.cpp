@@ -4,7 +4,7 @@
 
 #include "platform/runtime/settings_file.h"
 #include "platform/store/keyed_file_driver.h"
-#include "platform/store/pg/pg_file.h"
+#include "platform/store/server_driver.h"
 
 namespace roster {
 namespace {
@@ -29,7 +29,7 @@ store::Driver& PeopleFile() {
         if (server.empty()) {
             return std::make_unique<store::SqliteDriver>(PeopleLayout());
         }
-        return std::make_unique<store::PgFile>(PeopleLayout(), server);
+        return store::ServerDriver(PeopleLayout(), server);
     }();
     return *file;
 }

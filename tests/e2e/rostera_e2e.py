@@ -40,6 +40,12 @@ def club(session):
     return folder
 
 
+def loaded(app):
+    """The file names of the libraries mapped into the program."""
+    with open(f"/proc/{app.pid}/maps") as maps:
+        return {os.path.basename(line.split()[-1]) for line in maps if "/" in line}
+
+
 def people(folder):
     """The people file as (id, first name, last name, gender) rows, read as any tool reads it."""
     db = sqlite3.connect(f"file:{os.path.join(folder, 'people.db')}?mode=ro", uri=True)
@@ -124,6 +130,10 @@ class Rostera(unittest.TestCase):
             app = roster.app
             self.assertTrue(os.path.exists(os.path.join(folder, "people.db")))
             self.assertEqual(people(folder), [])
+            # No server named, so neither the server's driver nor its client library is loaded.
+            libraries = loaded(app)
+            self.assertFalse({n for n in libraries if "suite_store_pg" in n or "libpq." in n},
+                             libraries)
             # The list is named for assistive tools.
             self.assertIn("Browsing the people file",
                           [n.name for n in app.nodes(BROWSE) if n.role == "tree"])

@@ -8,7 +8,7 @@ import os
 import subprocess
 import unittest
 
-from rostera_e2e import Roster
+from rostera_e2e import Roster, loaded
 from xsession import Session, program
 
 SERVER = program("E2E_PG_SERVER")
@@ -60,6 +60,11 @@ class RosteraOnServer(unittest.TestCase):
                         ini.write(f"[Files]\nPeople={server.conn}\n")
                     copies.append(Roster(session, folder))
                 front, back = copies
+                # The server's driver is loaded with its client library, since the settings
+                # name a server.
+                libraries = loaded(front.app)
+                self.assertIn("libsuite_store_pg.so", libraries)
+                self.assertTrue([n for n in libraries if n.startswith("libpq.so")], libraries)
                 for folder in ("front", "back"):
                     self.assertFalse(os.path.exists(os.path.join(session.root, folder,
                                                                  "people.db")))
