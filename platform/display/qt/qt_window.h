@@ -7,8 +7,8 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
-#include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -16,19 +16,18 @@
 
 #include "platform/display/description.h"
 #include "platform/display/display.h"
+#include "platform/display/qt/qt_adapter.h"
+#include "platform/display/qt/qt_focus_return.h"
 #include "platform/display/qt/qt_layout.h"
+#include "platform/display/qt/qt_status.h"
 #include "platform/display/qt/qt_units.h"
 
 class QAction;
-class QLabel;
 class QMenuBar;
 class QPushButton;
-class QTabWidget;
 class QTimer;
 
 namespace qtdisp {
-
-class ListControl;
 
 class QtWindow : public QMainWindow {
 public:
@@ -84,31 +83,45 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The adapter of a control of kind `A`; null if the control is none or of another kind.
+    template <class A>
+    A* adapter(int control) const {
+        const auto it = m_controls.find(control);
+        return it == m_controls.end() ? nullptr : dynamic_cast<A*>(it->second.get());
+    }
+
+    // Placement (qt_window_place.cpp).
     void fitScreen(const disp::WindowDescription& description, const FitMeasures& measures);
-    bool placing() const;  // a position was asked for just now
+    // False for a property that is not the placement's.
+    bool setPlacement(disp::Property property, int value);
+    void setState(Qt::WindowState state, bool on);
     QRect placedGeometry() const;
     void place(const QRect& geometry);
+    void windowSystemPlaced();
     QRect onScreen(const QRect& client, bool whole) const;
     QRect clearOfTwins(const QRect& client) const;
     QMargins frameMarginsOrGuess() const;
     int titleBarHeight() const;
-    std::optional<QRect> m_placed;  // the last position asked for by a placement
-    std::chrono::steady_clock::time_point m_placedAt;
-    bool m_minimizeWhenMapped = false;  // asked before the window system has mapped it
-    bool m_broughtBack = false;  // the placement under way was moved onto a screen
+    struct Placing {
+        // Asked of the window system and not yet reported back by it: what the next request of
+        // a placement builds on, as the window's geometry may still be an earlier report.
+        std::optional<QRect> asked;
+        bool positioned = false;       // a position was asked for since the window was shown
+        bool broughtBack = false;      // that position was moved onto a screen
+        bool minimizeWhenMapped = false;  // asked before the window system has mapped it
+    } m_placing;
 
+    // Building (qt_window_build.cpp).
     void build();
     void buildMenus();
-    void buildStatusBar();
+    void create(const disp::NumberedControl& n);
     void showFirstSection();
-    QWidget* create(const disp::NumberedControl& n);
+    QString refusedHint() const;
     QRect geometryOf(const disp::Control& c, QWidget* widget) const;
     int entryWidth(const disp::Control& c) const;
     int fieldNeed(const disp::Control& c) const;  // pixels; 0 for none
     void fitStatusSection();
     void linkPrompts();
-    void updateTabs(int sheet);
-    void applyVisible(int control);
     int chrome() const;
     void applyMinimum();
     void reportResize();
@@ -122,18 +135,9 @@ private:
     Units m_units;
     QWidget* m_client = nullptr;
     QMenuBar* m_menuBar = nullptr;
-    std::vector<QLabel*> m_sections;
-    // Section 1 shows a menu entry's help text while one is highlighted, else the hint of a
-    // refused field, else its own text; the other sections keep theirs.
-    QString m_firstSection;
-    QString m_helpText;
-    QStringList m_messages;  // every help text the first status section may show
-    std::map<int, QWidget*> m_controls;
-    std::map<int, QAction*> m_actions;
+    StatusSections m_status;
+    std::map<int, std::unique_ptr<ControlAdapter>> m_controls;  // menu entries below 0
     QHash<const QWidget*, int> m_numbers;
-    std::map<int, std::pair<int, int>> m_tabOf;  // control -> (sheet, tab index)
-    std::map<int, std::pair<int, int>> m_tabs;   // tab control -> (sheet, tab index)
-    std::set<int> m_hidden;
     std::set<int> m_alertKeys;
     std::set<int> m_extraAlertKeys;
     QPushButton* m_default = nullptr;
@@ -141,15 +145,11 @@ private:
     int m_period = 0;
     bool m_resizable = true;
     int m_minWidth = 0, m_minHeight = 0;
-    int m_fitWidth = 0;            // pixels the layout needs, when more than designed
-    std::set<int> m_numberFields;  // right-aligned, shown without padding blanks
+    int m_fitWidth = 0;  // pixels the layout needs, when more than designed
     bool m_opened = false;
     bool m_retired = false;
-    bool m_settingTab = false;
     QSize m_lastSize;
-    std::vector<QPointer<QWidget>> m_boxes;
-    bool m_returning = false;  // deactivated by one of its boxes
-    bool m_hadActivation = false;
+    FocusReturn m_focus;
 };
 
 }  // namespace qtdisp

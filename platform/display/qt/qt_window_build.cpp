@@ -1,22 +1,14 @@
 #include "platform/display/qt/qt_window.h"
 
 #include <QAction>
-#include <QFrame>
-#include <QGroupBox>
-#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QSizeGrip>
 #include <QStatusBar>
 #include <QStyle>
-#include <QStyleOptionButton>
-#include <QStylePainter>
 #include <QStyleOptionFrame>
-#include <QTabBar>
-#include <QTabWidget>
 
 #include "platform/display/qt/qt_accessible.h"
 #include "platform/display/qt/qt_controls.h"
@@ -46,34 +38,6 @@ QString nameFromPrompt(const std::string& prompt) {
     return name.trimmed();
 }
 
-// A flat button, but the default one is drawn with its frame, which the style marks as the
-// default: flat, nothing would show which button Enter presses.
-class Button : public QPushButton {
-public:
-    using QPushButton::QPushButton;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QStylePainter painter(this);
-        QStyleOptionButton option;
-        initStyleOption(&option);
-        if (isDefault()) {
-            option.features &= ~QStyleOptionButton::Flat;
-        }
-        painter.drawControl(QStyle::CE_PushButton, option);
-    }
-};
-
-void markOutput(QWidget* w) {
-    // Every output field shares this look: the window's background, not the input fields'.
-    QPalette p = w->palette();
-    p.setColor(QPalette::Base, p.color(QPalette::Window));
-    p.setColor(QPalette::Text, p.color(QPalette::WindowText));
-    w->setPalette(p);
-    w->setFocusPolicy(Qt::NoFocus);
-    w->setProperty("output", true);
-}
-
 }  // namespace
 
 void QtWindow::build() {
@@ -81,15 +45,11 @@ void QtWindow::build() {
         buildMenus();
     }
     if (m_description.frame && !m_description.statusWidths.empty()) {
-        buildStatusBar();
+        m_status.Build(statusBar(), m_description.statusWidths, m_units);
     }
     for (const disp::NumberedControl& n : disp::NumberControls(m_description)) {
-        if (n.number <= 0) {
-            continue;
-        }
-        if (QWidget* w = create(n)) {
-            m_controls[n.number] = w;
-            m_numbers.insert(w, n.number);
+        if (n.number > 0) {
+            create(n);
         }
     }
     linkPrompts();
@@ -101,21 +61,18 @@ void QtWindow::build() {
         if (n.number <= 0 || it == m_controls.end() || !disp::TakesFocus(*n.control)) {
             continue;
         }
-        if (previous) {
-            QWidget::setTabOrder(previous, it->second);
+        QWidget* w = it->second->Widget();
+        if (previous && w) {
+            QWidget::setTabOrder(previous, w);
         }
-        previous = it->second;
+        previous = w ? w : previous;
     }
-    // Frames and sheets lie under the controls drawn on them.
-    for (const disp::NumberedControl& n : disp::NumberControls(m_description)) {
-        if (n.number > 0 && n.control->kind == ControlKind::Group) {
-            m_controls[n.number]->lower();
-        }
-    }
-    for (const disp::NumberedControl& n : disp::NumberControls(m_description)) {
-        if (n.number > 0 && n.control->kind == ControlKind::Sheet) {
-            m_controls[n.number]->lower();
-            updateTabs(n.number);
+    // Frames and sheets lie under the controls drawn on them, sheets lowest.
+    for (const ControlKind under : {ControlKind::Group, ControlKind::Sheet}) {
+        for (const disp::NumberedControl& n : disp::NumberControls(m_description)) {
+            if (QWidget* w = n.control->kind == under ? Widget(n.number) : nullptr) {
+                w->lower();
+            }
         }
     }
 
@@ -162,32 +119,12 @@ void QtWindow::buildMenus() {
         // An entry without a message leaves the status bar without help text.
         action->setStatusTip(ToQ(c.message));
         if (!c.message.empty()) {
-            m_messages.push_back(ToQ(c.message));
+            m_status.AddMessage(ToQ(c.message));
         }
         if (!c.icon.empty()) {
             action->setIcon(StockIcon(c.icon));
         }
-        m_actions[n.number] = action;
-    }
-}
-
-void QtWindow::buildStatusBar() {
-    QStatusBar* bar = statusBar();
-    for (int width : m_description.statusWidths) {
-        auto* section = new QLabel(bar);
-        section->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        if (width < 0) {
-            // It takes what the others leave, down to nothing: a text longer than its minimum
-            // would push the sections of fixed width over one another.
-            section->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            bar->addWidget(section, 1);
-        } else {
-            section->setFixedWidth(m_units.X(width));
-            bar->addWidget(section, 0);
-        }
-        // Shown with the window, but counted by the status bar's layout already before it.
-        section->show();
-        m_sections.push_back(section);
+        m_controls[n.number] = MakeMenuAdapter(action);
     }
 }
 
@@ -253,42 +190,31 @@ int QtWindow::fieldNeed(const Control& c) const {
 }
 
 void QtWindow::fitStatusSection() {
-    QLabel* section = nullptr;
-    for (std::size_t i = 0; i < m_sections.size(); ++i) {
-        if (m_description.statusWidths[i] < 0) {
-            section = m_sections[i];
-        }
-    }
-    if (section == nullptr || isMaximized()) {
+    if (!m_status.Stretches() || isMaximized()) {
         return;
     }
     if (QLayout* l = layout()) {
         l->activate();
     }
-    if (QLayout* l = statusBar()->layout()) {
-        // A window not shown yet has laid its sections out at nothing, and its size grip,
-        // which comes with it, not at all.
-        auto* grip = statusBar()->findChild<QSizeGrip*>();
-        if (!isVisible() && grip != nullptr && statusBar()->isSizeGripEnabled()) {
-            grip->show();
-        }
-        l->invalidate();
-        l->activate();
-    }
-    // The help texts of menus and controls show there too: the window opens wide enough for
-    // the longest, rather than cutting it while the user looks at its entry.
-    int text = section->fontMetrics().horizontalAdvance(section->text());
-    for (const QString& message : m_messages) {
-        text = std::max(text, section->fontMetrics().horizontalAdvance(message));
-    }
-    const int need = text + 2 * section->margin() + 6;  // and a little air before its frame
-    const int room = section->contentsRect().width();
-    if (need > room) {
-        // The stretching section gives way to the fixed ones; the window opens wider instead.
-        m_fitWidth = std::max(m_fitWidth, width() + need - room);
+    // The stretching section gives way to the fixed ones; the window opens wider instead.
+    if (const int more = m_status.Shortfall(isVisible()); more > 0) {
+        m_fitWidth = std::max(m_fitWidth, width() + more);
         resize(m_fitWidth, height());
         applyMinimum();
     }
+}
+
+QString QtWindow::refusedHint() const {
+    for (const auto& [number, a] : m_controls) {
+        if (QString hint = a->RefusedHint(); !hint.isEmpty()) {
+            return hint;
+        }
+    }
+    return {};
+}
+
+void QtWindow::showFirstSection() {
+    m_status.ShowFirst(refusedHint());
 }
 
 QRect QtWindow::geometryOf(const Control& c, QWidget* widget) const {
@@ -321,146 +247,42 @@ QRect QtWindow::geometryOf(const Control& c, QWidget* widget) const {
     return QRect(m_units.X(c.x), m_units.Y(c.y), width, height);
 }
 
-QWidget* QtWindow::create(const disp::NumberedControl& n) {
+void QtWindow::create(const disp::NumberedControl& n) {
     const Control& c = *n.control;
     const int number = n.number;
-    const QString text = ToQ(c.text);
-    Poster post = [this, number](EventKind kind, int value, const std::string& t) {
-        Post(kind, number, value, t);
+    const auto parent = m_controls.find(n.parent);
+    const ControlSite site{
+        m_client,
+        m_font,
+        m_units,
+        [this, number](EventKind kind, int value, const std::string& t) {
+            Post(kind, number, value, t);
+        },
+        [this] { showFirstSection(); },
+        parent == m_controls.end() ? nullptr : parent->second.get(),
     };
-    QWidget* w = nullptr;
-    switch (c.kind) {
-        case ControlKind::Prompt: {
-            auto* label = new QLabel(text, m_client);
-            label->setTextFormat(Qt::PlainText);
-            w = label;
-            break;
-        }
-        case ControlKind::Entry: {
-            auto* entry = new EntryField(m_client, post);
-            entry->State().refusedChanged = [this] { showFirstSection(); };
-            const auto picture = rt::Picture::Parse(c.text);
-            if (picture && picture->Kind() == rt::PictureKind::Number) {
-                entry->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-                m_numberFields.insert(number);
-            }
-            if (c.output) {
-                entry->setReadOnly(true);
-                markOutput(entry);
-            }
-            w = entry;
-            break;
-        }
-        case ControlKind::SpinBox: {
-            auto* spin = new SpinField(m_client, post);
-            spin->State().refusedChanged = [this] { showFirstSection(); };
-            if (c.output) {
-                spin->setReadOnly(true);
-                markOutput(spin);
-            }
-            w = spin;
-            break;
-        }
-        case ControlKind::String: {
-            auto* label = new QLabel(m_client);
-            label->setTextFormat(Qt::PlainText);
-            label->setFocusPolicy(Qt::NoFocus);
-            MarkDisplayValue(label);
-            if (c.align == disp::Align::Right) {
-                label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-                label->setIndent(m_units.X(c.indent));
-            } else {
-                label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-                label->setIndent(c.indent > 0 ? m_units.X(c.indent) : 0);
-            }
-            w = label;
-            break;
-        }
-        case ControlKind::Button: {
-            auto* button = new Button(text, m_client);
-            button->setAutoDefault(false);
-            button->setDefault(c.defaultButton);
-            button->setFlat(c.flat);
-            if (!c.icon.empty()) {
-                button->setIcon(StockIcon(c.icon));
-            }
-            button->setAccessibleName(WithoutAccessKeys(text));
-            if (c.defaultButton) {
-                m_default = button;
-            }
-            connect(button, &QPushButton::clicked, this,
-                    [this, number] { Post(EventKind::Accepted, number); });
-            w = button;
-            break;
-        }
-        case ControlKind::Group: {
-            auto* group = new QGroupBox(text, m_client);
-            group->setFocusPolicy(Qt::NoFocus);
-            w = group;
-            break;
-        }
-        case ControlKind::Line: {
-            auto* line = new QFrame(m_client);
-            line->setFrameShape(c.height == 0 ? QFrame::HLine
-                                : c.width == 0 ? QFrame::VLine
-                                               : QFrame::Box);
-            line->setFrameShadow(QFrame::Sunken);
-            w = line;
-            break;
-        }
-        case ControlKind::List: {
-            const auto columns = disp::ParseListFormat(c.listFormat);
-            auto* list = new ListControl(m_client, columns, m_units.BaseX(), post);
-            std::vector<int> widths;
-            for (const disp::ListColumn& col : columns) {
-                widths.push_back(m_units.X(col.width));
-            }
-            list->ColumnWidths(widths);
-            w = list;
-            break;
-        }
-        case ControlKind::Sheet: {
-            auto* sheet = new QTabWidget(m_client);
-            sheet->setFocusPolicy(Qt::NoFocus);
-            sheet->tabBar()->setFocusPolicy(Qt::NoFocus);
-            connect(sheet, &QTabWidget::currentChanged, this, [this, number](int tab) {
-                updateTabs(number);
-                if (!m_settingTab) {
-                    Post(EventKind::TabChanged, number, tab);
-                }
-            });
-            w = sheet;
-            break;
-        }
-        case ControlKind::Tab: {
-            auto it = m_controls.find(n.parent);
-            if (it != m_controls.end()) {
-                if (auto* sheet = qobject_cast<QTabWidget*>(it->second)) {
-                    m_settingTab = true;
-                    const int index = sheet->addTab(new QWidget, text);
-                    m_settingTab = false;
-                    m_tabs[number] = {n.parent, index};
-                }
-            }
-            return nullptr;
-        }
-        default:
-            return nullptr;
+    std::unique_ptr<ControlAdapter> a = MakeAdapter(c, site);
+    if (!a) {
+        return;
     }
-    if (!c.tip.empty()) {
-        w->setToolTip(ToQ(c.tip));
+    if (QWidget* w = a->Widget()) {
+        if (!c.tip.empty()) {
+            w->setToolTip(ToQ(c.tip));
+        }
+        if (!c.message.empty()) {
+            w->setStatusTip(ToQ(c.message));
+            m_status.AddMessage(ToQ(c.message));
+        }
+        w->setGeometry(geometryOf(c, w));
+        m_numbers.insert(w, number);
+        if (c.kind == ControlKind::Button && c.defaultButton) {
+            m_default = qobject_cast<QPushButton*>(w);
+        }
     }
-    if (!c.message.empty()) {
-        w->setStatusTip(ToQ(c.message));
-        m_messages.push_back(ToQ(c.message));
+    if (site.parent != nullptr) {
+        site.parent->Adopt(*a);  // a control of a tab shows only while its tab is chosen
     }
-    w->setGeometry(geometryOf(c, w));
-    // A control of a tab shows only while its tab is chosen.
-    auto tab = m_tabs.find(n.parent);
-    if (tab != m_tabs.end()) {
-        m_tabOf[number] = tab->second;
-    }
-    return w;
+    m_controls[number] = std::move(a);
 }
 
 void QtWindow::linkPrompts() {
@@ -471,26 +293,21 @@ void QtWindow::linkPrompts() {
             continue;
         }
         const int prompt = disp::LabelFor(m_description, n.number);
-        QWidget* field = Widget(n.number);
-        if (!field) {
+        ControlAdapter* field = adapter<ControlAdapter>(n.number);
+        if (!field || !field->Widget()) {
             continue;
         }
         if (prompt != 0) {
-            field->setAccessibleName(nameFromPrompt(disp::ControlByNumber(m_description, prompt)->text));
+            field->SetAccessibleName(
+                nameFromPrompt(disp::ControlByNumber(m_description, prompt)->text));
             if (disp::TakesFocus(*n.control) && !buddyOf.count(prompt)) {
                 buddyOf[prompt] = n.number;
             }
         } else if (!n.control->message.empty()) {
-            field->setAccessibleName(ToQ(n.control->message));
+            field->SetAccessibleName(ToQ(n.control->message));
         } else {
             QString label = ToQ(n.control->label);
-            field->setAccessibleName(label.startsWith(QLatin1Char('?')) ? label.mid(1) : label);
-        }
-    }
-    // A list is read through its rows' view, which carries the list's name.
-    for (const auto& [number, widget] : m_controls) {
-        if (auto* list = dynamic_cast<ListControl*>(widget)) {
-            list->Rows()->setAccessibleName(list->accessibleName());
+            field->SetAccessibleName(label.startsWith(QLatin1Char('?')) ? label.mid(1) : label);
         }
     }
     for (std::size_t i = 0; i < all.size(); ++i) {
@@ -498,7 +315,7 @@ void QtWindow::linkPrompts() {
         if (n.number <= 0 || n.control->kind != ControlKind::Prompt) {
             continue;
         }
-        auto* label = qobject_cast<QLabel*>(Widget(n.number));
+        ControlAdapter* label = adapter<ControlAdapter>(n.number);
         int target = buddyOf.count(n.number) ? buddyOf[n.number] : 0;
         // A prompt naming no field that takes the focus hands it to the next control that does.
         for (std::size_t j = i + 1; target == 0 && j < all.size() && all[j].number > 0; ++j) {
@@ -506,10 +323,8 @@ void QtWindow::linkPrompts() {
                 target = all[j].number;
             }
         }
-        if (target != 0 && Widget(target)) {
-            label->setBuddy(Widget(target));
-        } else {
-            label->setText(WithoutAccessKeys(label->text()));
+        if (label != nullptr) {
+            label->SetBuddy(target != 0 ? Widget(target) : nullptr);
         }
     }
 }

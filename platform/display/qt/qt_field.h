@@ -1,0 +1,138 @@
+#pragma once
+// The Qt widgets of the fields the user types into: entries and spin boxes. Both report through
+// a Poster into their window's events. GUI thread only.
+
+#include <QAbstractSpinBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPalette>
+#include <QValidator>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/display/description.h"
+#include "platform/display/display.h"
+
+namespace qtdisp {
+
+using Poster = std::function<void(disp::EventKind kind, int value, const std::string& text)>;
+
+// What entries and spin boxes share: the text last shown by the program, whether the user has
+// edited since, the refused look and the field's hint.
+class FieldState {
+public:
+    explicit FieldState(QWidget* widget) : m_widget(widget) {}
+    void Shown(const QString& text);
+    const QString& LastShown() const { return m_shown; }
+    void Edited() { m_edited = true; }
+    // Leaving: posts Accepted after an edit, or when `current` differs from what was last shown
+    // and has not been reported yet. `always` (Enter) posts in any case.
+    void Commit(const QString& current, const Poster& post, bool always = false);
+    void SetRefused(bool on);
+    bool Refused() const { return m_refused; }
+    void SetHint(const QString& hint, const QString& ownTip);
+    const QString& Hint() const { return m_hint; }
+    // Told whenever the field turns refused or back (the window's status bar follows).
+    std::function<void()> refusedChanged;
+
+private:
+    QWidget* m_widget;
+    QString m_shown;
+    std::optional<QString> m_posted;  // reported and not yet answered by a new text
+    QPalette m_normal;
+    QString m_hint;
+    bool m_edited = false;
+    bool m_refused = false;
+};
+
+// Keeps typed and pasted text within a number of UTF-8 bytes, cutting what was just inserted
+// (the characters before the cursor) at a character boundary.
+class ByteLimit : public QValidator {
+public:
+    ByteLimit(QObject* parent, int bytes) : QValidator(parent), m_bytes(bytes) {}
+    State validate(QString& input, int& pos) const override;
+
+private:
+    int m_bytes;
+};
+
+// Another window or a menu taking the focus for a while is not leaving a field.
+bool LeavesForReal(const QFocusEvent* event);
+
+// A field over the widget `Base` whose text the line edit `edit()` holds: leaving it or
+// pressing Enter reports the text, Escape in a refused field puts back the last accepted one.
+template <class Base>
+class Field : public Base {
+public:
+    Field(QWidget* parent, Poster post) : Base(parent), m_post(std::move(post)), m_state(this) {}
+    void ShowText(const QString& text) {
+        edit()->setText(text);
+        m_state.Shown(text);
+    }
+    QString Text() const { return edit()->text(); }
+    FieldState& State() { return m_state; }
+
+protected:
+    virtual QLineEdit* edit() const = 0;
+    // Reports edits of the line edit; called once it exists.
+    void watchEdits() {
+        QObject::connect(edit(), &QLineEdit::textEdited, this, [this] { m_state.Edited(); });
+    }
+    void commit(bool always = false) { m_state.Commit(Text(), m_post, always); }
+    const Poster& post() const { return m_post; }
+
+    void focusOutEvent(QFocusEvent* event) override {
+        if (LeavesForReal(event)) {
+            commit();
+        }
+        Base::focusOutEvent(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        switch (event->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                commit(true);
+                break;
+            case Qt::Key_Escape:
+                if (m_state.Refused()) {
+                    ShowText(m_state.LastShown());
+                    return;
+                }
+                break;
+            default:
+                break;
+        }
+        Base::keyPressEvent(event);
+    }
+
+private:
+    Poster m_post;
+    FieldState m_state;
+};
+
+class EntryField : public Field<QLineEdit> {
+public:
+    EntryField(QWidget* parent, Poster post);
+    void SetRules(const disp::FieldRules& rules, const QString& ownTip);
+
+protected:
+    QLineEdit* edit() const override { return const_cast<EntryField*>(this); }
+};
+
+// The arrows (and Up, Down, the wheel) ask the program to step; it sets the new text.
+class SpinField : public Field<QAbstractSpinBox> {
+public:
+    SpinField(QWidget* parent, Poster post);
+    QLineEdit* Edit() const { return lineEdit(); }
+    // The spin boxes hold numbers: only the hint applies.
+    void SetRules(const disp::FieldRules& rules, const QString& ownTip);
+    void stepBy(int steps) override;
+
+protected:
+    QLineEdit* edit() const override { return lineEdit(); }
+    StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+}  // namespace qtdisp
