@@ -1,0 +1,142 @@
+#include "platform/classes/browse_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "platform/display/test/test_driver.h"
+
+namespace {
+
+using classes::FileResult;
+
+// The numbers 1..count in their order, each its own record and position; every read fails
+// while `failing` is set.
+class Numbers : public classes::BrowseView {
+public:
+    explicit Numbers(int count) : m_count(count) {}
+    std::atomic<bool> failing{false};
+
+    void SetOrder(int) override {}
+    classes::KeyValue KeyOf(const std::string& record) override {
+        classes::KeyValue v;
+        v.numeric = true;
+        v.number = std::stoll(record);
+        return v;
+    }
+    std::string PositionOf(const std::string& record) override { return record; }
+    FileResult Read(Seek seek, const std::string& position, int n,
+                    std::vector<classes::ViewRow>& rows) override {
+        switch (seek) {
+            case Seek::First:
+                return from(1, n, rows);
+            case Seek::Last:
+                return from(std::max(1, m_count - n + 1), n, rows);
+            case Seek::After:
+                return from(std::stoi(position) + 1, n, rows);
+            case Seek::Before: {
+                const int end = std::stoi(position);
+                const int start = std::max(1, end - n);
+                return from(start, end - start, rows);
+            }
+            case Seek::AtOrAfter:
+                return from(std::stoi(position), n, rows);
+        }
+        return FileResult::Failed;
+    }
+    FileResult ReadAtKey(const classes::KeyValue& key, int n,
+                         std::vector<classes::ViewRow>& rows) override {
+        return from(static_cast<int>(key.number), n, rows);
+    }
+    void TypedRange(const std::string&, classes::KeyValue&, classes::KeyValue&) override {}
+    FileResult Bounds(classes::KeyValue& low, classes::KeyValue& high) override {
+        low.numeric = high.numeric = true;
+        low.number = 1;
+        high.number = m_count;
+        return FileResult::Done;
+    }
+    FileResult Reget(const std::string&) override { return FileResult::Done; }
+    FileResult Prime() override { return FileResult::Failed; }
+    std::string Buffer() override { return {}; }
+
+private:
+    FileResult from(int first, int n, std::vector<classes::ViewRow>& rows) {
+        rows.clear();
+        if (failing) {
+            return {FileResult::Failed, store::Result::Error};
+        }
+        for (int id = std::max(first, 1); id <= m_count && n > 0; ++id, --n) {
+            rows.push_back({std::to_string(id), std::to_string(id)});
+        }
+        return FileResult::Done;
+    }
+    int m_count;
+};
+
+disp::WindowDescription numbersWindow() {
+    disp::WindowDescription d;
+    d.label = "NUMBERS";
+    d.caption = "Numbers";
+    d.width = 120;
+    d.height = 80;
+    disp::Control list = disp::MakeControl(disp::ControlKind::List, "?LIST", {}, 4, 4, 110, 70);
+    list.listFormat = "40L(2)|M~Number~L(2)@S10@";
+    d.controls.push_back(list);
+    return d;
+}
+
+void browseNumbers(const disp::Environment& env, Numbers& view) {
+    disp::Window window(env, numbersWindow());
+    window.Open();
+    classes::WindowManager manager(window);
+    classes::BrowseManager browse;
+    browse.Init(window.Control("?LIST"), view, manager);
+    browse.AddColumn([](const std::string& record) { return record; });
+    browse.AddSortOrder(1, std::make_unique<classes::LongStep>());
+    manager.AddComponent(browse);
+    browse.Reset(true);
+    (void)manager.RunLoop();  // the test reads what the window showed, not how it closed
+}
+
+// A read that fails is not the end of the file, nor an empty one: the list stays as it was, the
+// highlight where it was, and the next read that works moves on from there.
+TEST(BrowseManager, AReadThatFailsLeavesTheListAsItWas) {
+    disp::TestDisplay display;
+    const disp::Environment env{display, rt::SystemClock()};
+    Numbers view(100);
+    disp::TestDriver driver(display);
+    driver.Start([&] { browseNumbers(env, view); });
+    ASSERT_TRUE(driver.IsOpen("NUMBERS"));
+    driver.Scroll("NUMBERS", disp::EventKind::PageDown);
+    const auto shown = driver.ListRows("NUMBERS");
+    ASSERT_GE(shown.size(), 3u);
+    ASSERT_NE(shown.front().front(), "1");
+    driver.SelectRow("NUMBERS", 1);
+
+    view.failing = true;
+    const struct {
+        const char* move;
+        disp::EventKind kind;
+        int value;
+    } moves[] = {
+        {"line down", disp::EventKind::ScrollDown, 0}, {"page down", disp::EventKind::PageDown, 0},
+        {"line up", disp::EventKind::ScrollUp, 0},     {"page up", disp::EventKind::PageUp, 0},
+        {"top", disp::EventKind::ScrollTop, 0},        {"bottom", disp::EventKind::ScrollBottom, 0},
+        {"drag", disp::EventKind::ScrollDrag, 50},
+    };
+    for (const auto& m : moves) {
+        driver.Scroll("NUMBERS", m.kind, m.value);
+        EXPECT_EQ(driver.ListRows("NUMBERS"), shown) << m.move;
+        EXPECT_EQ(driver.ListSelection("NUMBERS"), 1) << m.move;
+    }
+
+    view.failing = false;
+    driver.Scroll("NUMBERS", disp::EventKind::ScrollDown);
+    const auto after = driver.ListRows("NUMBERS");
+    EXPECT_EQ(after.front(), shown.at(1));
+    EXPECT_EQ(after.back().front(), std::to_string(std::stoi(shown.back().front()) + 1));
+    driver.Close("NUMBERS");
+}
+
+}  // namespace
