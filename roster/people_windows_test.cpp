@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "platform/classes/settings_manager.h"
@@ -111,6 +112,17 @@ protected:
         const auto rows = m_driver.ListRows(kBrowse);
         return row < 0 ? std::string()
                        : rows.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(c));
+    }
+    // Types "Mine" as the highlighted person's last name while another station does `meanwhile`,
+    // and saves: the caption of the one box that says what came of it.
+    std::string saveMineAfter(const std::function<void()>& meanwhile) {
+        m_driver.Press(kBrowse, "?CHANGE:4");
+        m_driver.Type(kForm, "?PEO:LASTNAME", "Mine");
+        meanwhile();
+        m_driver.Press(kForm, "?OK");
+        const auto pending = m_driver.PendingMessages();
+        return pending.size() == 1 ? pending[0].caption
+                                   : std::to_string(pending.size()) + " boxes waiting";
     }
     void seed(const std::vector<Person>& people) {
         OtherStation other;
@@ -472,12 +484,8 @@ TEST_F(RosterWindows, TheListFillsItsNewHeightAroundTheHighlightedPerson) {
 TEST_F(RosterWindows, ChangeByAnotherStationIsDetected) {
     seed({{1, "Ann", "Lee", "F"}});
     startMain();
-    m_driver.Press(kBrowse, "?CHANGE:4");
-    m_driver.Type(kForm, "?PEO:LASTNAME", "Mine");
-    OtherStation().Change({1, "Ann", "Theirs", "F"});
-    m_driver.Press(kForm, "?OK");
-    ASSERT_EQ(m_driver.PendingMessages().size(), 1u);
-    EXPECT_EQ(m_driver.PendingMessages()[0].caption, "Record Was Not Updated");
+    const auto theirs = [] { OtherStation().Change({1, "Ann", "Theirs", "F"}); };
+    ASSERT_EQ(saveMineAfter(theirs), "Record Was Not Updated");
     m_driver.Answer(rt::ButtonOk);
     ASSERT_TRUE(m_driver.IsOpen(kForm));
     EXPECT_EQ(m_driver.Text(kForm, "?PEO:LASTNAME"), "Theirs");
@@ -509,12 +517,7 @@ TEST_F(RosterWindows, ChangeOfAPersonDeletedMeanwhileIsAddedAnewOrDiscarded) {
         std::filesystem::remove("people.db");
         seed({{1, "Ann", "Lee", "F"}, {2, "Bob", "Ray", "M"}});
         startMain();
-        m_driver.Press(kBrowse, "?CHANGE:4");
-        m_driver.Type(kForm, "?PEO:LASTNAME", "Mine");
-        OtherStation().Remove(1);
-        m_driver.Press(kForm, "?OK");
-        ASSERT_EQ(m_driver.PendingMessages().size(), 1u);
-        EXPECT_EQ(m_driver.PendingMessages()[0].caption, "Record Was Deleted");
+        ASSERT_EQ(saveMineAfter([] { OtherStation().Remove(1); }), "Record Was Deleted");
         // Cancel goes back to the form with the typing kept; OK asks again.
         m_driver.Answer(rt::ButtonCancel);
         ASSERT_TRUE(m_driver.IsOpen(kForm));

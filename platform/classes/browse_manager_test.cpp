@@ -75,11 +75,7 @@ private:
 };
 
 disp::WindowDescription numbersWindow() {
-    disp::WindowDescription d;
-    d.label = "NUMBERS";
-    d.caption = "Numbers";
-    d.width = 120;
-    d.height = 80;
+    disp::WindowDescription d = disp::MakeWindow("NUMBERS", "Numbers", 120, 80);
     disp::Control list = disp::MakeControl(disp::ControlKind::List, "?LIST", {}, 4, 4, 110, 70);
     list.listFormat = "40L(2)|M~Number~L(2)@S10@";
     d.controls.push_back(list);

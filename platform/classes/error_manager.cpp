@@ -16,37 +16,33 @@ using rt::ButtonYes;
 
 constexpr unsigned kYesNo = ButtonYes | ButtonNo;
 
+// Most messages only tell: OK alone, under the exclamation mark.
+constexpr MessageText notice(Msg id, const char* title, const char* text) {
+    return {id, title, text, ButtonOk, ButtonOk, rt::Icon::Exclamation};
+}
+
 const std::array kTable = {
-    MessageText{Msg::FileCreationError, "File Creation Error", "Error: (%ErrorText) creating %File.",
-                ButtonOk, ButtonOk, rt::Icon::Exclamation},
-    MessageText{Msg::AccessDenied, "Access Denied",
-                "Could not get write access to %File so trying read-only.", ButtonOk, ButtonOk,
-                rt::Icon::Exclamation},
-    MessageText{Msg::InvalidKey, "Invalid Key", "%File key file is invalid. Key must be rebuilt.",
-                ButtonOk, ButtonOk, rt::Icon::Exclamation},
-    MessageText{Msg::KeyNotBuilt, "Key was not built", "Error: (%ErrorText) repairing key for %File.",
-                ButtonOk, ButtonOk, rt::Icon::Exclamation},
-    MessageText{Msg::FileAccessError, "File Access Error",
-                "File %File could not be opened.  Error: %ErrorText.", ButtonOk, ButtonOk,
-                rt::Icon::Exclamation},
+    notice(Msg::FileCreationError, "File Creation Error", "Error: (%ErrorText) creating %File."),
+    notice(Msg::AccessDenied, "Access Denied",
+           "Could not get write access to %File so trying read-only."),
+    notice(Msg::InvalidKey, "Invalid Key", "%File key file is invalid. Key must be rebuilt."),
+    notice(Msg::KeyNotBuilt, "Key was not built", "Error: (%ErrorText) repairing key for %File."),
+    notice(Msg::FileAccessError, "File Access Error",
+           "File %File could not be opened.  Error: %ErrorText."),
     MessageText{Msg::AutoIncrementError, "Auto Increment Error",
                 "Attempts to automatically number this record have failed.|File: %File|Key: "
                 "%Key|Error: %ErrorText.|Try Again?",
                 kYesNo, ButtonYes, rt::Icon::Question},
-    MessageText{Msg::TransactionCancelled, "Transaction cancelled",
-                "Error: (%ErrorText) attempting to frame the transaction on %File.", ButtonOk,
-                ButtonOk, rt::Icon::Exclamation},
-    MessageText{Msg::RecordInsertError, "Record Insert Error",
-                "An error was experienced during the creation of a record.|File: %File|Error: "
-                "%ErrorText.",
-                ButtonOk, ButtonOk, rt::Icon::Exclamation},
-    MessageText{Msg::RecordChangedByOther, "Record Was Not Updated",
-                "This record was changed by another station. Those changes will now be "
-                "displayed. Use the Ditto Button or Ctrl+H to recall your changes.",
-                ButtonOk, ButtonOk, rt::Icon::Exclamation},
-    MessageText{Msg::UpdateError, "Record was not updated",
-                "An error (%ErrorText) was experienced when making changes to the %File file.",
-                ButtonOk, ButtonOk, rt::Icon::Exclamation},
+    notice(Msg::TransactionCancelled, "Transaction cancelled",
+           "Error: (%ErrorText) attempting to frame the transaction on %File."),
+    notice(Msg::RecordInsertError, "Record Insert Error",
+           "An error was experienced during the creation of a record.|File: %File|Error: "
+           "%ErrorText."),
+    notice(Msg::RecordChangedByOther, "Record Was Not Updated",
+           "This record was changed by another station. Those changes will now be "
+           "displayed. Use the Ditto Button or Ctrl+H to recall your changes."),
+    notice(Msg::UpdateError, "Record was not updated",
+           "An error (%ErrorText) was experienced when making changes to the %File file."),
     MessageText{Msg::RetryUpdate, "Record Update Error",
                 "An error was experienced changing this record. Do you want to try to save again?",
                 kYesNo | ButtonCancel, ButtonCancel, rt::Icon::Question},
@@ -55,13 +51,11 @@ const std::array kTable = {
                 rt::Icon::Question},
     MessageText{Msg::ConfirmCancel, "Changes will be lost!", "Are you sure you want to cancel?",
                 kYesNo, ButtonNo, rt::Icon::Question},
-    MessageText{Msg::RecordRetrievalError, "Record Retrieval Error",
-                "This record was changed or deleted by another station.|Error: (%ErrorText) "
-                "attempting to access a record from the %File file.",
-                ButtonOk, ButtonOk, rt::Icon::Exclamation},
-    MessageText{Msg::DeleteError, "Record Delete Error",
-                "An error was experienced deleting a record from %File.|Error: %ErrorText.",
-                ButtonOk, ButtonOk, rt::Icon::Exclamation},
+    notice(Msg::RecordRetrievalError, "Record Retrieval Error",
+           "This record was changed or deleted by another station.|Error: (%ErrorText) "
+           "attempting to access a record from the %File file."),
+    notice(Msg::DeleteError, "Record Delete Error",
+           "An error was experienced deleting a record from %File.|Error: %ErrorText."),
     MessageText{Msg::RecordDeletedByOther, "Record Was Deleted",
                 "This record was deleted by another station. Your changes were not saved.|Do you "
                 "want to add them as a new record? No discards them; Cancel goes back to the form.",

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -382,6 +383,17 @@ protected:
         ASSERT_EQ(m_relation.Insert(), FileResult::Done);
         m_begins = m_file.begins;
     }
+    // Another station renames the record this manager has just written, and so still watches.
+    void ChangedByOtherStation() {
+        m_other = std::make_unique<store::KeyedFile>(TestLayout());
+        m_other->SetName(m_dir + "/items");
+        ASSERT_EQ(m_other->Open(store::Access::ReadWrite), store::Result::Ok);
+        Rec theirs{};
+        ASSERT_EQ(m_other->Get(1, &theirs), store::Result::Ok);
+        SetName(theirs, "theirs");
+        ASSERT_EQ(m_other->Update(&theirs), store::Result::Ok);
+    }
+    std::unique_ptr<store::KeyedFile> m_other;
     RelationManager m_relation;
     int m_begins = 0;
 };
@@ -397,13 +409,7 @@ TEST_F(RelationManagerTest, InsertIsUnframedChangeAndDeleteAreFramed) {
 }
 
 TEST_F(RelationManagerTest, ChangeByAnotherStationIsRolledBackAndShown) {
-    store::KeyedFile other(TestLayout());
-    other.SetName(m_dir + "/items");
-    ASSERT_EQ(other.Open(store::Access::ReadWrite), store::Result::Ok);
-    Rec theirs{};
-    ASSERT_EQ(other.Get(1, &theirs), store::Result::Ok);
-    SetName(theirs, "theirs");
-    ASSERT_EQ(other.Update(&theirs), store::Result::Ok);
+    ASSERT_NO_FATAL_FAILURE(ChangedByOtherStation());
 
     SetName(m_buffer, "my change");
     EXPECT_EQ(m_relation.Update(), FileResult::Changed);
@@ -448,17 +454,12 @@ TEST_F(RelationManagerTest, DriverThatCannotFrameSwitchesFramingOffSilently) {
 }
 
 TEST_F(RelationManagerTest, FailedDeleteIsRolledBackAndReported) {
-    store::KeyedFile other(TestLayout());
-    other.SetName(m_dir + "/items");
-    ASSERT_EQ(other.Open(store::Access::ReadWrite), store::Result::Ok);
-    Rec theirs{};
-    ASSERT_EQ(other.Get(1, &theirs), store::Result::Ok);
-    SetName(theirs, "theirs");
-    ASSERT_EQ(other.Update(&theirs), store::Result::Ok);
+    ASSERT_NO_FATAL_FAILURE(ChangedByOtherStation());
     EXPECT_EQ(m_relation.Delete(), FileResult::Changed);
     EXPECT_EQ(m_boxes.Captions(), std::vector<std::string>{"Record Delete Error"});
     EXPECT_FALSE(m_file.InTransaction());
-    EXPECT_EQ(other.Get(1, &theirs), store::Result::Ok);
+    Rec theirs{};
+    EXPECT_EQ(m_other->Get(1, &theirs), store::Result::Ok);
 }
 
 // Each thread its own manager, buffer and connection: auto-numbered inserts stay distinct.
