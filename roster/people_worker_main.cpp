@@ -102,36 +102,34 @@ int Insert(int threads, int count) {
     std::vector<std::vector<int>> ids(static_cast<std::size_t>(threads));
     std::atomic<int> retries{0};
     std::atomic<bool> ok{true};
-    ok = OnThreads(
-             threads,
-             [&](int t, roster::PeopleRelationManager& relate, roster::PeopleFileManager& access) {
-                 for (int i = 0; i < count; ++i) {
-                     if (access.PrimeAutoInc() != classes::FileResult::Done) {
-                         Say("failed " + access.Errors().Status().errorText);
-                         ok = false;
-                         break;
-                     }
-                     roster::PeopleRecord& p = roster::People();
-                     roster::SetFirstName(p, "P" + std::to_string(getpid()));
-                     roster::SetLastName(p, "T" + std::to_string(t) + "-" + std::to_string(i));
-                     roster::SetGender(p, "x");
-                     // A save that waited past the transaction wait says so and leaves the form
-                     // open; a patient user presses OK again.
-                     int saves = 1;
-                     classes::FileResult saved;
-                     while ((saved = relate.Insert()) != classes::FileResult::Done && saves < 5) {
-                         ++saves;
-                     }
-                     if (saved != classes::FileResult::Done) {
-                         Say("failed " + access.Errors().Status().errorText);
-                         ok = false;
-                         break;
-                     }
-                     ids[static_cast<std::size_t>(t)].push_back(p.ID);
-                 }
-                 retries += access.AutoIncRetries();
-             }) &&
-         ok;
+    const bool opened = OnThreads(threads, [&](int t, roster::PeopleRelationManager& relate,
+                                               roster::PeopleFileManager& access) {
+        for (int i = 0; i < count; ++i) {
+            if (access.PrimeAutoInc() != classes::FileResult::Done) {
+                Say("failed " + access.Errors().Status().errorText);
+                ok = false;
+                break;
+            }
+            roster::PeopleRecord& p = roster::People();
+            roster::SetFirstName(p, "P" + std::to_string(getpid()));
+            roster::SetLastName(p, "T" + std::to_string(t) + "-" + std::to_string(i));
+            roster::SetGender(p, "x");
+            // A save that waited past the transaction wait says so and leaves the form
+            // open; a patient user presses OK again.
+            int saves = 1;
+            classes::FileResult saved;
+            while ((saved = relate.Insert()) != classes::FileResult::Done && saves < 5) {
+                ++saves;
+            }
+            if (saved != classes::FileResult::Done) {
+                Say("failed " + access.Errors().Status().errorText);
+                ok = false;
+                break;
+            }
+            ids[static_cast<std::size_t>(t)].push_back(p.ID);
+        }
+        retries += access.AutoIncRetries();
+    });
     for (const auto& list : ids) {
         for (int id : list) {
             Say("id " + std::to_string(id));
@@ -139,7 +137,7 @@ int Insert(int threads, int count) {
     }
     Say("retries " + std::to_string(retries.load()));
     Say("questions " + std::to_string(g_questions.load()));
-    return ok ? 0 : 1;
+    return ok && opened ? 0 : 1;
 }
 
 int Update(int threads, int rounds, const std::vector<int>& ids) {
