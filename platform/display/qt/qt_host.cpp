@@ -14,6 +14,7 @@
 #include <cerrno>
 
 #include "platform/display/qt/qt_display.h"
+#include "platform/display/qt/qt_style.h"
 
 namespace qtdisp {
 namespace {
@@ -55,6 +56,7 @@ QtHost::QtHost(int& argc, char** argv) : m_parts(std::make_unique<Parts>(argc, a
     }
     // The program ends when its thread 1 is done, not when a last window closes.
     QApplication::setQuitOnLastWindowClosed(false);
+    InstallStyle();
     m_parts->display = std::make_unique<QtDisplay>();
 
     Parts* parts = m_parts.get();
