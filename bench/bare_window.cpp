@@ -9,11 +9,16 @@
 // a Qt program lays out loads the font configuration, which an empty window never does.
 // With --browse it shows as many controls as the people browse (a list of four columns, seven
 // buttons, a sheet of two tabs); with --frame, a frame with five menus and a status bar of four
-// sections, as the calculator's frame: the references for the programs' first windows.
+// sections, as the calculator's frame; with --compare, the controls of the comparison window (two
+// dates and two times to type, three groups of figures read only, a close button and a status
+// bar): the references for the programs' first windows.
 
 #include <QApplication>
+#include <QDateEdit>
 #include <QEvent>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
@@ -67,6 +72,7 @@ int main(int argc, char** argv) {
     QMainWindow frame;
     QWidget window;
     QWidget* shown = &window;
+    QSize size(400, 300);
     if (std::strcmp(mode, "--frame") == 0) {
         for (const char* menu : {"&File", "&Tests", "&Edit", "&Window", "&Help"}) {
             frame.menuBar()->addMenu(QString::fromLatin1(menu))->addAction(QStringLiteral("Item"));
@@ -92,11 +98,51 @@ int main(int argc, char** argv) {
             button->setGeometry(x % 380, x < 380 ? 215 : 265, 50, 24);
             x += 76;
         }
+    } else if (std::strcmp(mode, "--compare") == 0) {
+        auto* central = new QWidget;
+        auto field = [](QWidget* parent, const char* label, int x, int y, int width) {
+            (new QLabel(QString::fromLatin1(label), parent))->setGeometry(x, y, 180, 20);
+            auto* edit = new QLineEdit(QStringLiteral("0"), parent);
+            edit->setReadOnly(true);
+            edit->setAlignment(Qt::AlignRight);
+            edit->setGeometry(x + 190, y, width, 20);
+        };
+        for (int row = 0; row < 2; ++row) {
+            const int y = 20 + row * 30;
+            (new QLabel(QString::fromLatin1(row ? "End Date:" : "Beginning Date:"), central))
+                ->setGeometry(20, y, 100, 20);
+            (new QDateEdit(central))->setGeometry(125, y, 105, 20);
+            (new QLabel(QStringLiteral("Time:"), central))->setGeometry(235, y, 40, 20);
+            (new QLineEdit(central))->setGeometry(280, y, 70, 20);
+        }
+        for (int side = 0; side < 2; ++side) {
+            auto* group = new QGroupBox(
+                QString::fromLatin1(side ? "Ending Date Computations" : "Beginning Date Computations"),
+                central);
+            group->setGeometry(12 + side * 478, 90, 392, 90);
+            field(group, side ? "Ending Star Date:" : "Beginning Star Date:", 10, 25, 180);
+            field(group, side ? "Really Big Number from End:" : "Real Big Number from Begin:", 10,
+                  52, 180);
+        }
+        field(central, "Difference:", 210, 192, 180);
+        auto* split = new QGroupBox(QStringLiteral("Time Split"), central);
+        split->setGeometry(225, 218, 385, 115);
+        int y = 25;
+        for (const char* part : {"Day Component:", "Hour Component:", "Minute Component:",
+                                 "Seconds Component:"}) {
+            field(split, part, 20, y, 120);
+            y += 20;
+        }
+        (new QPushButton(QStringLiteral("&Close"), central))->setGeometry(386, 340, 80, 24);
+        frame.setCentralWidget(central);
+        frame.statusBar()->addWidget(new QLabel(QStringLiteral("Section")), 1);
+        size = QSize(890, 390);
+        shown = &frame;
     } else if (std::strcmp(mode, "--with-text") == 0) {
         new QLabel(QStringLiteral("One line of text"), &window);
     }
     shown->setWindowTitle(QStringLiteral("Bare Window"));
-    shown->resize(400, 300);
+    shown->resize(size);
     shown->show();
     const int code = QApplication::exec();
     delete reporter;

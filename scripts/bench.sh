@@ -34,11 +34,13 @@ programs=(bare="$build/bench/bare_window"
           bare_text="$build/bench/bare_window --with-text"
           bare_frame="$build/bench/bare_window --frame"
           bare_browse="$build/bench/bare_window --browse"
+          bare_compare="$build/bench/bare_window --compare"
           chronaut3="$build/programs/chronaut3/chronaut3"
           chronaut2="$build/programs/chronaut2/chronaut2"
           rostera_empty="$build/programs/rostera/rostera")
 targets=(--target chronaut3/bare'<=1.5' --target chronaut2/bare'<=1.5'
-         --target chronaut2/bare_frame'<=1.2' --target rostera_empty/bare_browse'<=1.2')
+         --target chronaut3/bare_compare'<=1.2' --target chronaut2/bare_frame'<=1.2'
+         --target rostera_empty/bare_browse'<=1.2')
 maker="$build/bench/people_file_maker"
 if [[ -x "$maker" ]]; then
     people="$build/people_1M"
