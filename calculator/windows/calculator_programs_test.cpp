@@ -11,9 +11,7 @@
 #include <set>
 #include <thread>
 
-#include "calculator/numbers/date_time_numbers.h"
-#include "calculator/windows/compare_dates.h"
-#include "calculator/windows/main_frame.h"
+#include "calculator/windows/calculator_programs.h"
 #include "platform/display/test/test_driver.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/program.h"
@@ -91,11 +89,7 @@ private:
 // Closing the frame while calculator windows are open closes them first: each stores its
 // placement while the settings manager is still readied, and the program ends cleanly.
 TEST_F(CalculatorProgram, Chronaut2EndsWithItsCalculatorsOpen) {
-    shell::ProgramTable program;
-    program.name = "chronaut2";
-    program.firstProcedure = [](const disp::Environment& env) { MainFrame(env); };
-    program.ownServices = [] { calc::GlobalDateTimeNumbers(); };
-    run(program, [](disp::TestDriver& driver) {
+    run(Chronaut2Program(), [](disp::TestDriver& driver) {
         driver.Choose("P11$APPFRAME", "Make / Parse RBN (Longs)");
         driver.Choose("P11$APPFRAME", "Make / Parse RBN");
         driver.Choose("P11$APPFRAME", "Compare Dates");
@@ -112,13 +106,7 @@ TEST_F(CalculatorProgram, Chronaut2EndsWithItsCalculatorsOpen) {
 
 // Chronaut3 keeps no placement: its file holds the bookkeeping section alone.
 TEST_F(CalculatorProgram, Chronaut3StoresOnlyTheBookkeeping) {
-    shell::ProgramTable program;
-    program.name = "chronaut3";
-    program.firstProcedure = [](const disp::Environment& env) {
-        CompareDates(env, Program::Chronaut3);
-    };
-    program.ownServices = [] { calc::GlobalDateTimeNumbers(); };
-    run(program, [](disp::TestDriver& driver) {
+    run(Chronaut3Program(), [](disp::TestDriver& driver) {
         EXPECT_EQ(driver.Caption("P1$WINDOW"), "Chronaut2");
         driver.ResizeTo("P1$WINDOW", 400, 220);
         driver.Press("P1$WINDOW", "?CLOSE");

@@ -1,0 +1,36 @@
+#include "calculator/windows/calculator_programs.h"
+
+#include <string>
+#include <utility>
+
+#include "calculator/numbers/date_time_numbers.h"
+#include "calculator/windows/compare_dates.h"
+#include "calculator/windows/main_frame.h"
+
+namespace calc {
+namespace {
+
+shell::ProgramTable calculatorProgram(std::string name,
+                                      std::function<void(const disp::Environment&)> first) {
+    shell::ProgramTable program;
+    program.name = std::move(name);
+    program.settingsName = "";  // the default store
+    program.firstProcedure = std::move(first);
+    program.ownServices = [] { GlobalDateTimeNumbers(); };
+    return program;
+}
+
+}  // namespace
+
+shell::ProgramTable Chronaut2Program() {
+    return calculatorProgram("chronaut2",
+                             [](const disp::Environment& environment) { MainFrame(environment); });
+}
+
+shell::ProgramTable Chronaut3Program() {
+    return calculatorProgram("chronaut3", [](const disp::Environment& environment) {
+        CompareDates(environment, Program::Chronaut3);
+    });
+}
+
+}  // namespace calc
