@@ -8,6 +8,7 @@
 #include "platform/display/test/test_driver.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/settings_file.h"
+#include "platform/runtime/testing/test_files.h"
 #include "shell/globals.h"
 
 namespace {
@@ -75,21 +76,16 @@ void runProbe(const disp::Environment& env, Seen& seen, bool failSetUp, bool res
 class FrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_dir = std::filesystem::temp_directory_path() /
-                ("frame_test_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(m_dir);
-        m_file = (m_dir / "frame.ini").string();
         classes::GlobalSettings().Init(m_file, classes::SettingsKind::SettingsFile);
     }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
 
     std::string entry(const std::string& key) {
         return rt::SettingsFile(m_file).Get("Probe", key, "<none>");
     }
 
-    std::filesystem::path m_dir;
-    std::string m_file;
+    // First, so that it goes last: the driver may still store placements as it goes.
+    rt::testing::TempFolder m_folder{"frame_test"};
+    std::string m_file = (m_folder.Path() / "frame.ini").string();
     disp::TestDisplay m_display;
     // The probe shows no date or time: the system's clock serves.
     const disp::Environment m_env{m_display, rt::SystemClock()};

@@ -3,42 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <filesystem>
 #include <mutex>
 #include <vector>
 
 #include "platform/classes/error_manager.h"
 #include "platform/display/test/test_display.h"
 #include "platform/runtime/clock.h"
+#include "platform/runtime/testing/test_files.h"
 #include "shell/globals.h"
 
 namespace {
 
 class TempHome : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = std::filesystem::temp_directory_path() /
-                ("shell_test_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(m_dir);
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        m_old = old ? old : "";
-        m_hadOld = old != nullptr;
-        ::setenv("XDG_CONFIG_HOME", m_dir.c_str(), 1);
-    }
-    void TearDown() override {
-        if (m_hadOld) {
-            ::setenv("XDG_CONFIG_HOME", m_old.c_str(), 1);
-        } else {
-            ::unsetenv("XDG_CONFIG_HOME");
-        }
-        shell::SetTrace({});
-        std::filesystem::remove_all(m_dir);
-    }
-    std::filesystem::path m_dir;
-    std::string m_old;
-    bool m_hadOld = false;
+    void TearDown() override { shell::SetTrace({}); }
+    rt::testing::TempFolder m_home{"shell_test"};
+    rt::testing::EnvRollback m_config{"XDG_CONFIG_HOME", m_home.Path().c_str()};
     disp::TestDisplay m_display;
     const disp::Environment m_env{m_display, rt::SystemClock()};
 };

@@ -3,9 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <QLocale>
-#include <cstdlib>
 #include <filesystem>
 #include <latch>
 #include <set>
@@ -17,6 +15,7 @@
 #include "platform/runtime/program.h"
 #include "platform/runtime/settings_file.h"
 #include "platform/runtime/standard_date.h"
+#include "platform/runtime/testing/test_files.h"
 #include "shell/program_shell.h"
 
 namespace calc {
@@ -28,24 +27,10 @@ protected:
         m_locale = QLocale();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         rt::SetClockForTesting([] { return rt::LocalNow{76'818, 4'320'001}; });
-        m_dir = std::filesystem::temp_directory_path() /
-                ("calc_programs_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(m_dir);
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        m_hadConfig = old != nullptr;
-        m_config = old ? old : "";
-        ::setenv("XDG_CONFIG_HOME", m_dir.c_str(), 1);
     }
     void TearDown() override {
-        if (m_hadConfig) {
-            ::setenv("XDG_CONFIG_HOME", m_config.c_str(), 1);
-        } else {
-            ::unsetenv("XDG_CONFIG_HOME");
-        }
         rt::SetClockForTesting({});
         QLocale::setDefault(m_locale);
-        std::filesystem::remove_all(m_dir);
     }
 
     // Runs the program on its own thread, as the process's main thread would, and hands the
@@ -73,7 +58,7 @@ protected:
     }
 
     std::set<std::string> sections(const std::string& program) const {
-        const auto path = m_dir / program / (program + ".ini");
+        const auto path = m_home.Path() / program / (program + ".ini");
         const auto list = rt::SettingsFile(path.string()).Sections();
         return {list.begin(), list.end()};
     }
@@ -81,9 +66,9 @@ protected:
 private:
     QLocale m_locale;
     rt::FixedClock m_clock{76'818, 4'320'001};
-    std::filesystem::path m_dir;
-    std::string m_config;
-    bool m_hadConfig = false;
+    // The programs' default settings stores go under a config folder of the test's own.
+    rt::testing::TempFolder m_home{"calc_programs"};
+    rt::testing::EnvRollback m_config{"XDG_CONFIG_HOME", m_home.Path().c_str()};
 };
 
 // Closing the frame while calculator windows are open closes them first: each stores its

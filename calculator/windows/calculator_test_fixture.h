@@ -5,10 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <QLocale>
-#include <algorithm>
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -18,6 +15,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/settings_file.h"
 #include "platform/runtime/standard_date.h"
+#include "platform/runtime/testing/test_files.h"
 
 namespace calc::testing {
 
@@ -30,13 +28,6 @@ protected:
         m_locale = QLocale();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         SetClock(kApril24, kNoon);
-        // A parameterised test's name holds a '/': left in, it would make a folder inside a
-        // folder, and only the inner one would be removed.
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '_');
-        m_dir = std::filesystem::temp_directory_path() /
-                ("calc_windows_" + std::to_string(::getpid()) + "_" + name);
-        std::filesystem::create_directories(m_dir);
         classes::GlobalSettings().Init(SettingsPath(), classes::SettingsKind::SettingsFile);
         m_display.emplace();
         m_driver.emplace(*m_display);
@@ -49,7 +40,6 @@ protected:
         classes::GlobalSettings().Kill();
         rt::SetClockForTesting({});
         QLocale::setDefault(m_locale);
-        std::filesystem::remove_all(m_dir);
     }
 
     void SetClock(rt::StandardDate date, rt::StandardTime time) {
@@ -57,7 +47,7 @@ protected:
         rt::SetClockForTesting([date, time] { return rt::LocalNow{date, time}; });
     }
 
-    std::string SettingsPath() const { return (m_dir / "calc.ini").string(); }
+    std::string SettingsPath() const { return (m_folder.Path() / "calc.ini").string(); }
     std::vector<std::string> Sections() const {
         return rt::SettingsFile(SettingsPath()).Sections();
     }
@@ -78,7 +68,7 @@ protected:
 
 private:
     QLocale m_locale;
-    std::filesystem::path m_dir;
+    rt::testing::TempFolder m_folder{"calc_windows"};
     rt::FixedClock m_clock{kApril24, kNoon};
     std::optional<disp::TestDisplay> m_display;
     std::optional<disp::TestDriver> m_driver;

@@ -2,29 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/runtime/testing/test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using classes::kNotSet;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using rt::testing::ReadAll;
+using rt::testing::WriteAll;
 
 std::string Num(int v) {
     return v == kNotSet ? "NotSet" : std::to_string(v);
@@ -74,22 +66,11 @@ using Log = std::vector<std::string>;
 
 class SettingsManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern =
-            (fs::temp_directory_path() / "settings_manager_test.XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        m_path = m_dir / "Rostera.INI";
-    }
-    void TearDown() override {
-        m_manager.Kill();
-        std::error_code ignored;
-        fs::remove_all(m_dir, ignored);
-    }
+    void TearDown() override { m_manager.Kill(); }
     void Init() { m_manager.Init(m_path.string(), classes::SettingsKind::SettingsFile); }
 
-    fs::path m_dir;
-    fs::path m_path;
+    rt::testing::TempFolder m_folder{"settings_manager_test"};
+    fs::path m_path = m_folder.Path() / "Rostera.INI";
     classes::SettingsManager m_manager;
 };
 
