@@ -32,7 +32,7 @@ char g_name[] = "qt_placement_test";
 ::testing::Environment* const g_environment =
     ::testing::AddGlobalTestEnvironment(new qtdisp::testing::AppEnvironment(g_name));
 
-using qtdisp::testing::PumpUntil;
+using qtdisp::testing::WaitFor;
 
 // FetchPlacement's view of a window of the Qt display.
 class Placement : public classes::PlacementWindow {
@@ -95,7 +95,7 @@ protected:
         const disp::WindowId id = display->Create(d, m_queue);
         display->Open(id);
         QtWindow* w = display->Window(id);
-        EXPECT_TRUE(PumpUntil([w] { return w->isVisible(); }));
+        EXPECT_TRUE(WaitFor([w] { return w->isVisible(); }));
         Placement placement(*display, id);
         settings.FetchPlacement("CompareDates", placement);
         QCoreApplication::processEvents();
@@ -135,7 +135,7 @@ TEST_F(PlacementTest, StoredValuesNearAndBeyondTheLimitsOpenTheWindowOnTheScreen
         const disp::WindowId id = display->Create(Calculator(), m_queue);
         display->Open(id);
         QtWindow* w = display->Window(id);
-        ASSERT_TRUE(PumpUntil([w] { return w->isVisible(); }));
+        ASSERT_TRUE(WaitFor([w] { return w->isVisible(); }));
         const QSize designed = w->size();
         Placement placement(*display, id);
         EXPECT_EQ(settings.FetchPlacement("CompareDates", placement).GOT, 1);
@@ -166,7 +166,7 @@ TEST_F(PlacementTest, ASizeWithoutAPositionLeavesTheWindowWhereItOpened) {
     const disp::WindowId id = display->Create(Calculator(), m_queue);
     display->Open(id);
     QtWindow* w = display->Window(id);
-    ASSERT_TRUE(PumpUntil([w] { return w->isVisible(); }));
+    ASSERT_TRUE(WaitFor([w] { return w->isVisible(); }));
     const QPoint opened = w->geometry().topLeft();
     Placement placement(*display, id);
     settings.FetchPlacement("CompareDates", placement);
@@ -178,7 +178,7 @@ TEST_F(PlacementTest, ASizeWithoutAPositionLeavesTheWindowWhereItOpened) {
 TEST_F(PlacementTest, AWindowClosedMinimisedOpensMinimised) {
     Write("[CompareDates]\nMaximize=No\nMinimize=Yes\n");
     QtWindow* w = Open();
-    EXPECT_TRUE(PumpUntil([w] { return w->isMinimized(); }));
+    EXPECT_TRUE(WaitFor([w] { return w->isMinimized(); }));
     EXPECT_EQ(w->Get(disp::Property::Minimized), 1);
     display->Destroy(w->Id());
 }

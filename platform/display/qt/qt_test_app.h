@@ -1,13 +1,10 @@
 #pragma once
-// The application and the event pumping that the Qt display's tests share.
+// The application and the waiting that the Qt display's tests share.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QTimer>
-#include <functional>
+#include <QTest>
 #include <memory>
 
 namespace qtdisp::testing {
@@ -26,18 +23,14 @@ private:
     char* m_argv[2];
 };
 
-// Runs the GUI thread's events until `done` holds; false after ten seconds.
-inline bool PumpUntil(const std::function<bool()>& done) {
-    QDeadlineTimer deadline(10000);
-    QTimer tick;
-    tick.start(5);  // wakes the loop to look at `done` again
-    while (!done()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+// Long enough for a loaded machine; a passing test never waits it out.
+inline constexpr int kWaitMs = 20000;
+
+// Runs the GUI thread's events until `done` holds, as Qt Test's QTRY_ checks wait (they report
+// to Qt Test's own runner, not to these tests'); false if it does not come to hold in time.
+template <class Predicate>
+[[nodiscard]] bool WaitFor(Predicate done) {
+    return QTest::qWaitFor(done, kWaitMs);
 }
 
 }  // namespace qtdisp::testing
