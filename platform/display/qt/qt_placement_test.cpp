@@ -4,17 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
-#include <QTimer>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,6 +16,7 @@
 #include "platform/display/qt/qt_display.h"
 #include "platform/display/qt/qt_test_app.h"
 #include "platform/display/qt/qt_window.h"
+#include "platform/runtime/testing/test_files.h"
 
 namespace {
 
@@ -72,22 +67,14 @@ disp::WindowDescription Calculator(const std::string& label = "P24$WINDOW") {
 
 class PlacementTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "qt_placement_test.XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        m_path = m_dir / "placement.ini";
-        display = std::make_unique<qtdisp::QtDisplay>();
-    }
+    void SetUp() override { display = std::make_unique<qtdisp::QtDisplay>(); }
     void TearDown() override {
         settings.Kill();
         display.reset();
         QCoreApplication::processEvents();
-        std::error_code ignored;
-        fs::remove_all(m_dir, ignored);
     }
     void Write(const std::string& text) {
-        std::ofstream(m_path, std::ios::binary | std::ios::trunc) << text;
+        rt::testing::WriteAll(m_path, text);
         settings.Init(m_path.string(), classes::SettingsKind::SettingsFile);
     }
     // Opens a window and applies the section "CompareDates" to it, as a procedure does.
@@ -102,7 +89,8 @@ protected:
         return w;
     }
 
-    fs::path m_dir, m_path;
+    rt::testing::TempFolder m_folder{"qt_placement_test"};
+    fs::path m_path = m_folder.Path() / "placement.ini";
     disp::EventQueue m_queue;
     std::unique_ptr<qtdisp::QtDisplay> display;
     classes::SettingsManager settings;
