@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTabWidget>
+#include <QTest>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,7 +145,7 @@ TEST_P(WindowLayoutTest, PromptsClearOfControlsAndValuesShownWhole) {
         w->SetStatusText(calc::frame::kCredit2, calc::frame::kCreditText2);
     }
     display->Open(id);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
 
     // The designed face, or the stand-in picked for it, really is the one drawn with.
     const QFontInfo font(w->font());
