@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
+#include <QWindow>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -199,6 +200,38 @@ TEST_F(PlacementTest, ASecondWindowAtTheSamePlaceIsOffsetByATitleBar) {
     for (QtWindow* w : {first, second, third, other}) {
         display->Destroy(w->Id());
     }
+}
+
+// The requests of a placement make one placement however the window system's reports fall
+// between them: each builds on the ones before, also once those are reported back, so a window
+// brought back from far off stays whole on the screen as it grows.
+TEST_F(PlacementTest, RequestsReportedOneByOneStillMakeOnePlacement) {
+    const disp::WindowId id = display->Create(Calculator(), m_queue);
+    display->Open(id);
+    QtWindow* w = display->Window(id);
+    ASSERT_TRUE(WaitFor([w] { return w->isVisible(); }));
+    // The window system's own reports, as they reach the window.
+    QWindow* handle = w->windowHandle();
+    QRect seen = handle->geometry();
+    QObject::connect(handle, &QWindow::xChanged, handle, [&seen](int x) { seen.moveLeft(x); });
+    QObject::connect(handle, &QWindow::yChanged, handle, [&seen](int y) { seen.moveTop(y); });
+    QObject::connect(handle, &QWindow::widthChanged, handle, [&seen](int v) { seen.setWidth(v); });
+    QObject::connect(handle, &QWindow::heightChanged, handle,
+                     [&seen](int v) { seen.setHeight(v); });
+    const auto reported = [w, &seen] { return seen == w->geometry(); };
+    const qtdisp::Units& du = w->DialogUnits();
+    display->SetProperty(id, disp::Property::X, 100000);
+    ASSERT_TRUE(WaitFor(reported));
+    display->SetProperty(id, disp::Property::Y, 20);
+    ASSERT_TRUE(WaitFor(reported));
+    const int width = du.ToDuX(Available().width() * 3 / 4);
+    display->SetProperty(id, disp::Property::Width, width);
+    ASSERT_TRUE(WaitFor(reported));
+    EXPECT_TRUE(Available().contains(w->geometry())) << w->geometry().x() << "+"
+                                                     << w->geometry().width();
+    EXPECT_EQ(w->geometry().y(), du.Y(20));
+    EXPECT_EQ(w->Get(disp::Property::Width), width);
+    display->Destroy(id);
 }
 
 }  // namespace

@@ -90,7 +90,9 @@ void QtWindow::Open() {
     m_lastSize = size();
     show();
     if (windowHandle()) {
-        windowHandle()->installEventFilter(this);  // its exposure: mapped by the window system
+        // Its exposure (mapped by the window system) and the geometry the window system gives it.
+        m_placing.reported = windowHandle()->geometry();
+        windowHandle()->installEventFilter(this);
     }
     raise();
     activateWindow();

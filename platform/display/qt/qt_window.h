@@ -97,7 +97,7 @@ private:
     void setState(Qt::WindowState state, bool on);
     QRect placedGeometry() const;
     void place(const QRect& geometry);
-    void windowSystemPlaced();
+    void windowSystemPlaced(const QEvent& event);  // the window system moved or resized it
     QRect onScreen(const QRect& client, bool whole) const;
     QRect clearOfTwins(const QRect& client) const;
     QMargins frameMarginsOrGuess() const;
@@ -106,7 +106,8 @@ private:
         // Asked of the window system and not yet reported back by it: what the next request of
         // a placement builds on, as the window's geometry may still be an earlier report.
         std::optional<QRect> asked;
-        bool positioned = false;       // a position was asked for since the window was shown
+        QRect reported;                // where the window system last said the window stands
+        bool positioned = false;       // a position was asked for
         bool broughtBack = false;      // that position was moved onto a screen
         bool minimizeWhenMapped = false;  // asked before the window system has mapped it
     } m_placing;

@@ -44,7 +44,7 @@ bool QtWindow::event(QEvent* event) {
 bool QtWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == windowHandle()) {
         if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
-            windowSystemPlaced();
+            windowSystemPlaced(*event);
         }
         if (event->type() == QEvent::Expose && m_placing.minimizeWhenMapped &&
             windowHandle()->isExposed()) {

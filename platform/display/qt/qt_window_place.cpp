@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QMoveEvent>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -170,8 +172,14 @@ void QtWindow::place(const QRect& geometry) {
     setGeometry(geometry);
 }
 
-void QtWindow::windowSystemPlaced() {
-    if (m_placing.asked && windowHandle()->geometry() == *m_placing.asked) {
+void QtWindow::windowSystemPlaced(const QEvent& event) {
+    // A report comes as a resize, then a move, each sent only where it changed something.
+    if (event.type() == QEvent::Resize) {
+        m_placing.reported.setSize(static_cast<const QResizeEvent&>(event).size());
+    } else {
+        m_placing.reported.moveTopLeft(static_cast<const QMoveEvent&>(event).pos());
+    }
+    if (m_placing.asked && m_placing.reported == *m_placing.asked) {
         m_placing.asked.reset();
     }
 }
