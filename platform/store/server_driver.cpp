@@ -1,7 +1,6 @@
 #include "platform/store/server_driver.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <mutex>
