@@ -202,6 +202,17 @@ TEST_F(PgFileTest, TablesOfAnotherShapeAreNotTakenOver) {
     }
 }
 
+// A collation record that cannot be read (of another shape) fails the open as a table of another
+// shape does, for writing (with the sweep of the open under way) and for reading.
+TEST_F(PgFileTest, CollationRecordOfAnotherShapeIsNotTakenOver) {
+    Created().reset();
+    Sql("DROP TABLE persons_collation; CREATE TABLE persons_collation (key_column text)");
+    for (const Access access : {Access::ReadWrite, Access::ReadOnly}) {
+        PgFile f(TestLayout(), Conn());
+        EXPECT_EQ(f.Open(access), Result::NotDatabase) << f.ErrorText();
+    }
+}
+
 // A role that may only read, and a server that takes no writes, take the read-only road; a
 // role that may not create the table cannot create it.
 TEST_F(PgFileTest, ReadOnlyRolesAndServersOpenReadOnly) {
