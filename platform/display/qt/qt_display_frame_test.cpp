@@ -13,9 +13,7 @@
 namespace {
 
 using disp::Control;
-using disp::ControlKind;
 using disp::EventKind;
-using disp::MakeControl;
 using qtdisp::ToQ;
 using qtdisp::QtWindow;
 using namespace qtdisp::testing;

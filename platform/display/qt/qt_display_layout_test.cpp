@@ -15,8 +15,6 @@
 
 namespace {
 
-using disp::Control;
-using disp::ControlKind;
 using qtdisp::QtWindow;
 using namespace qtdisp::testing;
 

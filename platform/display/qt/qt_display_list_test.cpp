@@ -17,7 +17,6 @@
 
 namespace {
 
-using disp::Event;
 using disp::EventKind;
 using qtdisp::QtWindow;
 using namespace qtdisp::testing;
