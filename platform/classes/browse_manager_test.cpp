@@ -92,7 +92,7 @@ void browseNumbers(const disp::Environment& env, Numbers& view) {
     browse.AddSortOrder(1, std::make_unique<classes::LongStep>());
     manager.AddComponent(browse);
     browse.Reset(true);
-    (void)manager.RunLoop();  // the test reads what the window showed, not how it closed
+    manager.RunLoop();
 }
 
 // A read that fails is not the end of the file, nor an empty one: the list stays as it was, the
