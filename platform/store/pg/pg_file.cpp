@@ -583,7 +583,8 @@ Result PgFile::Reserve(const void* record) {
 
 // The still blank records reserved by sessions that have ended (a station that died, or lost
 // its connection and never came back). A record locked by a live write is left for later.
-// The start of a session is read by pid alone, which spares the activity view's joins.
+// The start of a session is read by pid alone, which spares the activity view's joins; the
+// blank records are sought by their numbers, so the table is never scanned whole.
 std::string PgFile::sweepSql() const {
     const std::string& t = m_layout.table;
     const std::string pk = pkColumn();
@@ -596,7 +597,8 @@ std::string PgFile::sweepSql() const {
     }
     return "WITH ended AS (DELETE FROM " + t + "_reserved r WHERE NOT EXISTS (SELECT 1 FROM"
            " pg_stat_get_activity(r.pid) a WHERE a.backend_start = r.started) RETURNING r." + pk +
-           ") DELETE FROM " + t + " p USING ended e WHERE p." + pk + " = e." + pk + blank;
+           ") DELETE FROM " + t + " p WHERE p." + pk + " = ANY (ARRAY(SELECT " + pk +
+           " FROM ended))" + blank;
 }
 
 Result PgFile::SweepReservations(int* removed) {
