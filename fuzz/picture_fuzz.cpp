@@ -37,33 +37,29 @@ void check(bool ok) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const char* const kLocales[] = {"C", "en_US", "de_DE", "ar_EG", "ko_KR", "bg_BG", "fi_FI"};
-    static const bool once = [] {
-        // A fixed "today", so the two-digit year window does not move between runs.
-        rt::SetClockForTesting([] { return rt::LocalNow{82'000, 1}; });
-        return true;
-    }();
-    (void)once;
+    // A fixed "today", so the two-digit year window does not move between runs.
+    static const rt::FixedClock today{82'000, 1};
     if (size == 0) {
         return 0;
     }
     QLocale::setDefault(QLocale(QString::fromLatin1(kLocales[data[0] % std::size(kLocales)])));
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     for (const rt::Picture& p : pictures()) {
-        const rt::ReadResult r = p.Read(text);
+        const rt::ReadResult r = p.Read(text, today);
         if (!r.accepted) {
             continue;
         }
         if (p.Kind() == rt::PictureKind::Text) {
             const std::string shown = p.FormatText(r.text);
             check(shown == r.text);
-            check(p.Read(shown).text == r.text);
+            check(p.Read(shown, today).text == r.text);
             continue;
         }
-        const std::string shown = p.Format(r.number);
+        const std::string shown = p.Format(r.number, today);
         if (!shown.empty() && shown.front() == '#') {
             continue;
         }
-        const rt::ReadResult again = p.Read(shown);
+        const rt::ReadResult again = p.Read(shown, today);
         check(again.accepted);
         if (p.Kind() == rt::PictureKind::Time || p.Kind() == rt::PictureKind::ClockTime) {
             // The shown clock may drop seconds and hundredths; the minute must survive.

@@ -110,8 +110,10 @@ protected:
         };
         const rt::Picture id = picture(0), first = picture(1), last = picture(2),
                           gender = picture(3);
-        m_browse.AddColumn(
-            [id](const std::string& r) { return id.Format(rt::Decimal::FromInt(recordOf(r).ID)); });
+        const rt::Clock& clock = window().environment().clock;
+        m_browse.AddColumn([id, &clock](const std::string& r) {
+            return id.Format(rt::Decimal::FromInt(recordOf(r).ID), clock);
+        });
         m_browse.AddColumn(
             [first](const std::string& r) { return first.FormatText(FirstName(recordOf(r))); });
         m_browse.AddColumn(

@@ -26,12 +26,8 @@ protected:
     void SetUp() override {
         m_locale = QLocale();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        rt::SetClockForTesting([] { return rt::LocalNow{76'818, 4'320'001}; });
     }
-    void TearDown() override {
-        rt::SetClockForTesting({});
-        QLocale::setDefault(m_locale);
-    }
+    void TearDown() override { QLocale::setDefault(m_locale); }
 
     // Runs the program on its own thread, as the process's main thread would, and hands the
     // driver over once its first window waits for input.

@@ -27,7 +27,6 @@ protected:
     void SetUp() override {
         m_locale = QLocale();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        SetClock(kApril24, kNoon);
         classes::GlobalSettings().Init(SettingsPath(), classes::SettingsKind::SettingsFile);
         m_display.emplace();
         m_driver.emplace(*m_display);
@@ -38,13 +37,11 @@ protected:
         m_driver.reset();
         m_display.reset();
         classes::GlobalSettings().Kill();
-        rt::SetClockForTesting({});
         QLocale::setDefault(m_locale);
     }
 
     void SetClock(rt::StandardDate date, rt::StandardTime time) {
         m_clock.Set(date, time);
-        rt::SetClockForTesting([date, time] { return rt::LocalNow{date, time}; });
     }
 
     std::string SettingsPath() const { return (m_folder.Path() / "calc.ini").string(); }

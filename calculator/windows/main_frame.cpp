@@ -26,7 +26,7 @@ public:
           m_itemCompare(window.Control("?ITEM2")),
           m_dayNames(dayNames),
           m_longDate(*rt::Picture::Parse("D4")),
-          m_clock(*rt::Picture::Parse("T3")) {}
+          m_timeOfDay(*rt::Picture::Parse("T3")) {}
 
     void EventLoop() override {
         const int period = window().Get(disp::Property::TimerPeriod);
@@ -77,14 +77,16 @@ private:
 
     void showClock() {
         // One reading for both sections, so they never straddle midnight.
-        const rt::LocalNow now = window().environment().clock.Now();
+        const rt::Clock& clock = window().environment().clock;
+        const rt::LocalNow now = clock.Now();
         const rt::StandardDate today = now.date;
         std::string name = m_dayNames.substr(
             static_cast<std::size_t>(kDayNameWidth * rt::Weekday(today)), kDayNameWidth);
         name.erase(name.find_last_not_of(' ') + 1);
         window().SetStatusText(frame::kDate,
-                               name + ", " + m_longDate.Format(rt::Decimal::FromInt(today)));
-        window().SetStatusText(frame::kTime, m_clock.Format(rt::Decimal::FromInt(now.time)));
+                               name + ", " + m_longDate.Format(rt::Decimal::FromInt(today), clock));
+        window().SetStatusText(frame::kTime,
+                               m_timeOfDay.Format(rt::Decimal::FromInt(now.time), clock));
     }
 
     const int m_itemLongs;
@@ -92,7 +94,7 @@ private:
     const int m_itemCompare;
     const std::string& m_dayNames;
     rt::Picture m_longDate;
-    rt::Picture m_clock;
+    rt::Picture m_timeOfDay;
 };
 
 }  // namespace

@@ -54,7 +54,7 @@ void Window::Bind(int control, Binding binding) {
         FieldRules rules;
         rules.maxBytes = static_cast<int>(field.binding.Bytes());
         if (field.picture) {
-            rules.hint = field.picture->Hint();
+            rules.hint = field.picture->Hint(m_env.clock);
         }
         if (rules.maxBytes > 0 || !rules.hint.empty()) {
             m_env.display.SetFieldRules(m_id, control, rules);
@@ -97,7 +97,7 @@ std::string Window::format(const Field& field) const {
     if (!field.picture) {
         return field.binding.GetNumber().ToString();
     }
-    return field.picture->Format(field.binding.GetNumber());
+    return field.picture->Format(field.binding.GetNumber(), m_env.clock);
 }
 
 void Window::Redisplay() {
@@ -144,7 +144,7 @@ bool Window::Accept(const Event& event) {
         Redisplay(event.control);
         return true;
     }
-    rt::ReadResult read = field.picture->Read(event.text);
+    rt::ReadResult read = field.picture->Read(event.text, m_env.clock);
     if (!read.accepted) {
         refuse(event.control);
         return false;
@@ -153,7 +153,7 @@ bool Window::Accept(const Event& event) {
         field.binding.SetText(read.text);
     } else if (field.picture->Kind() == rt::PictureKind::Text) {
         static const rt::Picture number = *rt::Picture::Parse("n-14");
-        rt::ReadResult asNumber = number.Read(read.text);
+        rt::ReadResult asNumber = number.Read(read.text, m_env.clock);
         if (!asNumber.accepted || !fitsInt32(asNumber.number)) {
             refuse(event.control);
             return false;

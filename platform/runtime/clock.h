@@ -10,6 +10,11 @@
 
 namespace rt {
 
+struct LocalNow {
+    StandardDate date;
+    StandardTime time;
+};
+
 class Clock {
 public:
     virtual ~Clock() = default;

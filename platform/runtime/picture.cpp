@@ -183,7 +183,12 @@ std::optional<Picture> Picture::Parse(std::string_view picture) {
     return std::nullopt;
 }
 
-std::string Picture::Format(const Decimal& value) const {
+std::string Picture::Format(const Decimal& value, const Clock& clock) const {
+    // Only a short date asks the clock: a number in a tight loop never does.
+    return format(value, m_kind == PictureKind::Date ? clock.Now().date : 0);
+}
+
+std::string Picture::format(const Decimal& value, StandardDate today) const {
     switch (m_kind) {
     case PictureKind::Number: {
         const Decimal v = value.WithPlaces(m_places);
@@ -221,7 +226,7 @@ std::string Picture::Format(const Decimal& value) const {
         const std::optional<std::string> shown =
             !date ? std::nullopt
                   : (m_kind == PictureKind::LongDate ? regional::FormatLongDate(*date)
-                                                     : regional::FormatShortDate(*date));
+                                                     : regional::FormatShortDate(*date, today));
         return shown ? *shown : hashes(m_width);
     }
     case PictureKind::Time:
@@ -248,13 +253,14 @@ std::string Picture::FormatText(std::string_view text) const {
 }
 
 bool Picture::Shows(const Decimal& value) const {
-    return m_kind == PictureKind::Text || Format(value) != hashes(m_width);
+    // Today moves a date between two year digits and four, never into a row of '#'.
+    return m_kind == PictureKind::Text || format(value, 0) != hashes(m_width);
 }
 
-std::string Picture::Hint() const {
+std::string Picture::Hint(const Clock& clock) const {
     switch (m_kind) {
         case PictureKind::Date:
-            return regional::ShortDateHint();
+            return regional::ShortDateHint(clock.Now().date);
         case PictureKind::Time:
             return regional::ShortTimeHint();
         case PictureKind::Number:
@@ -284,7 +290,7 @@ std::vector<std::string> Picture::WidestTexts() const {
         Int128 nines = 0;
         for (int digits = 1; digits <= kMaxTypedDigits; ++digits) {
             nines = nines * 10 + 9;
-            const std::string shown = Format(Decimal::FromScaled(sign * nines, m_places));
+            const std::string shown = format(Decimal::FromScaled(sign * nines, m_places), 0);
             if (shown.front() == '#') {
                 break;
             }
@@ -295,7 +301,7 @@ std::vector<std::string> Picture::WidestTexts() const {
     return texts;
 }
 
-ReadResult Picture::Read(std::string_view typed) const {
+ReadResult Picture::Read(std::string_view typed, const Clock& clock) const {
     ReadResult result;
     auto acceptNumber = [&result](std::optional<std::int32_t> v) {
         if (v) {
@@ -313,7 +319,7 @@ ReadResult Picture::Read(std::string_view typed) const {
         result.text = std::string(utf8::FirstChars(typed, static_cast<std::size_t>(m_width)));
         return result;
     case PictureKind::Date:
-        return acceptNumber(regional::ReadShortDate(typed));
+        return acceptNumber(regional::ReadShortDate(typed, clock.Now().date));
     case PictureKind::LongDate:
         return acceptNumber(regional::ReadLongDate(typed));
     case PictureKind::Time:
@@ -362,7 +368,7 @@ ReadResult Picture::Read(std::string_view typed) const {
         scaled = scaled * 10 + (c - '0');
     }
     const Decimal value = Decimal::FromScaled(negative ? -scaled : scaled, fractionDigits).WithPlaces(m_places);
-    if (Format(value).front() == '#') {
+    if (format(value, 0).front() == '#') {
         return result;  // wider than the field
     }
     result.accepted = true;

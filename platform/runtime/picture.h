@@ -20,13 +20,15 @@
 // Times read in 12- or 24-hour form, with or without AM/PM, seconds and hundredths optional.
 // Empty text reads as 0 (blank) for dates, times and numbers. Texts keep at most N characters
 // of well-formed UTF-8; malformed UTF-8 is refused.
-// Pictures are immutable after parsing; any thread may use one.
+// "Today" comes from the clock the caller passes; it moves only the two-digit year window and the
+// example of a date's hint. Pictures are immutable after parsing; any thread may use one.
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/runtime/clock.h"
 #include "platform/runtime/decimal.h"
 
 namespace rt {
@@ -49,14 +51,16 @@ public:
     // Width of the formatted text in characters.
     int Width() const { return m_width; }
 
-    std::string Format(const Decimal& value) const;      // Date, Time, Number, LongDate, ClockTime
+    // Date, Time, Number, LongDate, ClockTime.
+    std::string Format(const Decimal& value, const Clock& clock) const;
     std::string FormatText(std::string_view text) const;  // Text (numbers bound to S pictures too)
-    ReadResult Read(std::string_view typed) const;
-    // False when the value would show as a row of '#' (too wide, or a year beyond four digits).
+    ReadResult Read(std::string_view typed, const Clock& clock) const;
+    // False when the value would show as a row of '#' (too wide, or a year beyond four digits),
+    // whatever day it is.
     bool Shows(const Decimal& value) const;
     // What a field of this picture expects, for the user whose text it refused; empty for
     // pictures that refuse nothing a person types (texts) or are never typed into.
-    std::string Hint() const;
+    std::string Hint(const Clock& clock) const;
     // The texts of the most characters a Number picture shows (its largest value and, signed,
     // its most negative), and for a Text picture the digits of the longest number it shows:
     // what a field must hold to show every value of its picture whole.
@@ -68,6 +72,8 @@ public:
     bool LeadingBlanks() const { return m_blankFill; }
 
 private:
+    std::string format(const Decimal& value, StandardDate today) const;
+
     PictureKind m_kind = PictureKind::Text;
     std::string m_source;
     int m_width = 0;

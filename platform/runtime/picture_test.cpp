@@ -29,6 +29,9 @@ Decimal scaled(Int128 v, int places) {
     return Decimal::FromScaled(v, places);
 }
 
+// "Today" of every picture here: 21 December 2026, at noon.
+const FixedClock kToday{DateFromCivil(year{2026} / December / 21), 4'320'001};
+
 // What a date or time picture reads each typed text as, and the texts it refuses.
 struct Typed {
     const char* typed;
@@ -37,26 +40,20 @@ struct Typed {
 void expectReads(const Picture& p, std::span<const Typed> good,
                  std::initializer_list<const char*> bad) {
     for (const Typed& c : good) {
-        const ReadResult r = p.Read(c.typed);
+        const ReadResult r = p.Read(c.typed, kToday);
         EXPECT_TRUE(r.accepted) << c.typed;
         EXPECT_EQ(r.number, Decimal::FromInt(c.number)) << c.typed;
     }
     for (const char* typed : bad) {
-        EXPECT_FALSE(p.Read(typed).accepted) << typed;
+        EXPECT_FALSE(p.Read(typed, kToday).accepted) << typed;
     }
 }
 
-// Sets the default locale and "today" (21 December 2026), and puts both back.
+// Sets the default locale, and puts it back.
 class RegionalTest : public testing::Test {
 protected:
-    void SetUp() override {
-        m_saved = QLocale();
-        SetClockForTesting([] { return LocalNow{DateFromCivil(year{2026} / December / 21), 4'320'001}; });
-    }
-    void TearDown() override {
-        QLocale::setDefault(m_saved);
-        SetClockForTesting({});
-    }
+    void SetUp() override { m_saved = QLocale(); }
+    void TearDown() override { QLocale::setDefault(m_saved); }
     static void Use(const char* name) { QLocale::setDefault(QLocale(QString::fromLatin1(name))); }
 
 private:
@@ -122,7 +119,7 @@ TEST(Picture, FormatsNumbers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.picture << " " << c.value.ToString());
-        const std::string shown = picture(c.picture).Format(c.value);
+        const std::string shown = picture(c.picture).Format(c.value, kToday);
         EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(static_cast<int>(shown.size()), picture(c.picture).Width());
     }
@@ -156,31 +153,31 @@ TEST(Picture, ReadsNumbersBackAndRefusesJunk) {
     };
     for (const Good& g : {Good{"  2,147,483,647", INT32_MAX}, Good{"-2,147,483,648", INT32_MIN}, Good{"1234", 1234},
                           Good{"1,234", 1234}, Good{" 0 ", 0}, Good{"", 0}, Good{"-0", 0}, Good{"999", 999}}) {
-        const ReadResult r = n14.Read(g.typed);
+        const ReadResult r = n14.Read(g.typed, kToday);
         EXPECT_TRUE(r.accepted) << g.typed;
         EXPECT_EQ(r.number, Decimal::FromInt(g.value)) << g.typed;
     }
     for (const char* junk : {"1,23", "12,3456", ",123", "123,", "1,,234", "abc", "1-2", "--1", "- 1", "+-1",
                              "##############", "1e5", "1.5.2", "0x10", "12 34", "999,999,999,999,999",
                              "123456789012345"}) {
-        EXPECT_FALSE(n14.Read(junk).accepted) << junk;
+        EXPECT_FALSE(n14.Read(junk, kToday).accepted) << junk;
     }
     // Too many digits for the field are refused before they can overflow anything.
-    EXPECT_FALSE(picture("n-27.0").Read("1234567890123456789012345678").accepted);
-    EXPECT_FALSE(picture("n-_19.7").Read("99999999999999999999999999999999.5").accepted);
+    EXPECT_FALSE(picture("n-27.0").Read("1234567890123456789012345678", kToday).accepted);
+    EXPECT_FALSE(picture("n-_19.7").Read("99999999999999999999999999999999.5", kToday).accepted);
     const Picture star = picture("n-_19.7");
-    EXPECT_EQ(star.Read("   76818.5000001").number, scaled(768'185'000'001, 7));
-    EXPECT_EQ(star.Read("76818.50000015").number, scaled(768'185'000'002, 7));  // by the rule
-    EXPECT_EQ(star.Read("-0.5").number, scaled(-5'000'000, 7));
+    EXPECT_EQ(star.Read("   76818.5000001", kToday).number, scaled(768'185'000'001, 7));
+    EXPECT_EQ(star.Read("76818.50000015", kToday).number, scaled(768'185'000'002, 7));  // by the rule
+    EXPECT_EQ(star.Read("-0.5", kToday).number, scaled(-5'000'000, 7));
     // Whatever Format shows, Read gives back.
     for (const char* pic : {"n-27.0", "n-20.0", "n-14", "n-_19.7"}) {
         const Picture p = picture(pic);
         for (Int128 v : {Int128{0}, Int128{-1}, Int128{7'681'850'000'011}, Int128{-2'147'483'648},
                          Int128{663'711'840'001}}) {
             const Decimal value = Decimal::FromScaled(v, p.Places());
-            const std::string shown = p.Format(value);
+            const std::string shown = p.Format(value, kToday);
             if (shown.front() != '#') {
-                const ReadResult r = p.Read(shown);
+                const ReadResult r = p.Read(shown, kToday);
                 EXPECT_TRUE(r.accepted) << pic << " " << shown;
                 EXPECT_EQ(r.number, value) << pic << " " << shown;
             }
@@ -193,31 +190,31 @@ TEST(Picture, TextsAreCharactersNotBytes) {
     EXPECT_EQ(s10.FormatText("Smith"), "Smith");
     EXPECT_EQ(s10.FormatText("abcdefghijklmnop"), "abcdefghij");
     EXPECT_EQ(picture("S3").FormatText("Ñañoz"), "Ñañ");
-    const ReadResult r = picture("S3").Read("日本語テキスト");
+    const ReadResult r = picture("S3").Read("日本語テキスト", kToday);
     EXPECT_TRUE(r.accepted);
     EXPECT_EQ(r.text, "日本語");
-    EXPECT_EQ(picture("S30").Read("Zoë  ").text, "Zoë  ");
-    EXPECT_EQ(picture("S1").Read("").text, "");
+    EXPECT_EQ(picture("S30").Read("Zoë  ", kToday).text, "Zoë  ");
+    EXPECT_EQ(picture("S1").Read("", kToday).text, "");
     // Malformed UTF-8 is refused rather than stored as half a character.
     for (const char* bad : {"\xC3", "ab\xFF", "\xED\xA0\x80", "\xC0\xAF"}) {
-        EXPECT_FALSE(s10.Read(bad).accepted);
+        EXPECT_FALSE(s10.Read(bad, kToday).accepted);
     }
     // A number bound to an S picture: its digits, no grouping, never cut.
-    EXPECT_EQ(s10.Format(Decimal::FromInt(1'234'567)), "1234567");
-    EXPECT_EQ(s10.Format(Decimal::FromInt(-42)), "-42");
-    EXPECT_EQ(s10.Format(Decimal::FromInt(INT32_MIN)), std::string(10, '#'));
+    EXPECT_EQ(s10.Format(Decimal::FromInt(1'234'567), kToday), "1234567");
+    EXPECT_EQ(s10.Format(Decimal::FromInt(-42), kToday), "-42");
+    EXPECT_EQ(s10.Format(Decimal::FromInt(INT32_MIN), kToday), std::string(10, '#'));
 }
 
 TEST_F(RegionalTest, ShortDatesInTheUnitedStates) {
     Use("en_US");
     const Picture d17 = picture("d17");
-    EXPECT_EQ(d17.Format(Decimal::FromInt(kApril24)), "4/24/11");
-    EXPECT_EQ(d17.Format(Decimal::FromInt(0)), "");
+    EXPECT_EQ(d17.Format(Decimal::FromInt(kApril24), kToday), "4/24/11");
+    EXPECT_EQ(d17.Format(Decimal::FromInt(0), kToday), "");
     // Outside the two-digit window the year shows whole, so it reads back as the same day.
     const StandardDate y1911 = DateFromCivil(year{1911} / April / 24);
-    EXPECT_EQ(d17.Format(Decimal::FromInt(y1911)), "4/24/1911");
-    EXPECT_EQ(d17.Read("4/24/1911").number, Decimal::FromInt(y1911));
-    EXPECT_EQ(d17.Format(Decimal::FromInt(DateFromCivil(year{10000} / 1 / 1))), std::string(d17.Width(), '#'));
+    EXPECT_EQ(d17.Format(Decimal::FromInt(y1911), kToday), "4/24/1911");
+    EXPECT_EQ(d17.Read("4/24/1911", kToday).number, Decimal::FromInt(y1911));
+    EXPECT_EQ(d17.Format(Decimal::FromInt(DateFromCivil(year{10000} / 1 / 1)), kToday), std::string(d17.Width(), '#'));
 
     const Typed good[] = {
         {"4/24/11", kApril24},  {"04/24/2011", kApril24}, {"4-24-11", kApril24},
@@ -234,20 +231,20 @@ TEST_F(RegionalTest, ShortDatesInTheUnitedStates) {
 TEST_F(RegionalTest, ShortDatesFollowTheLocalesOrder) {
     Use("de_DE");
     const Picture d17 = picture("d17");
-    EXPECT_EQ(d17.Format(Decimal::FromInt(kApril24)), "24.04.11");
+    EXPECT_EQ(d17.Format(Decimal::FromInt(kApril24), kToday), "24.04.11");
     for (const char* typed : {"24.04.11", "24.4.2011", "24/4/11", "24-04-2011"}) {
-        EXPECT_EQ(d17.Read(typed).number, Decimal::FromInt(kApril24)) << typed;
+        EXPECT_EQ(d17.Read(typed, kToday).number, Decimal::FromInt(kApril24)) << typed;
     }
-    EXPECT_FALSE(d17.Read("31.02.11").accepted);
-    EXPECT_FALSE(d17.Read("4/24/11").accepted);  // month 24
+    EXPECT_FALSE(d17.Read("31.02.11", kToday).accepted);
+    EXPECT_FALSE(d17.Read("4/24/11", kToday).accepted);  // month 24
 
     Use("C");  // a short format with the month's name
     const Picture c = picture("d17");
-    EXPECT_EQ(c.Format(Decimal::FromInt(kApril24)), "24 Apr 2011");
-    EXPECT_EQ(c.Read("24 april 2011").number, Decimal::FromInt(kApril24));
-    EXPECT_EQ(c.Read("24/4/2011").number, Decimal::FromInt(kApril24));
-    EXPECT_FALSE(c.Read("24 Foo 2011").accepted);
-    EXPECT_FALSE(c.Read("Apr 24 2011").accepted);
+    EXPECT_EQ(c.Format(Decimal::FromInt(kApril24), kToday), "24 Apr 2011");
+    EXPECT_EQ(c.Read("24 april 2011", kToday).number, Decimal::FromInt(kApril24));
+    EXPECT_EQ(c.Read("24/4/2011", kToday).number, Decimal::FromInt(kApril24));
+    EXPECT_FALSE(c.Read("24 Foo 2011", kToday).accepted);
+    EXPECT_FALSE(c.Read("Apr 24 2011", kToday).accepted);
 }
 
 // Whatever a locale shows, it reads back: scripts, digits, marks and literal words of its own.
@@ -261,13 +258,13 @@ TEST_F(RegionalTest, EveryLocaleReadsBackWhatItShows) {
         const Picture d17 = picture("d17");
         const Picture t7 = picture("t7");
         for (StandardDate d : dates) {
-            const std::string shown = d17.Format(Decimal::FromInt(d));
-            const ReadResult r = d17.Read(shown);
+            const std::string shown = d17.Format(Decimal::FromInt(d), kToday);
+            const ReadResult r = d17.Read(shown, kToday);
             EXPECT_TRUE(r.accepted && r.number == Decimal::FromInt(d)) << name << " " << shown;
         }
         for (StandardTime t : times) {
-            const std::string shown = t7.Format(Decimal::FromInt(t));
-            const ReadResult r = t7.Read(shown);
+            const std::string shown = t7.Format(Decimal::FromInt(t), kToday);
+            const ReadResult r = t7.Read(shown, kToday);
             EXPECT_TRUE(r.accepted && r.number == Decimal::FromInt(t)) << name << " " << shown;
         }
     }
@@ -276,8 +273,8 @@ TEST_F(RegionalTest, EveryLocaleReadsBackWhatItShows) {
 TEST_F(RegionalTest, TimesTypedInEitherClock) {
     Use("en_US");
     const Picture t7 = picture("t7");
-    EXPECT_EQ(t7.Format(Decimal::FromInt(0)), "");
-    EXPECT_EQ(t7.Read(t7.Format(Decimal::FromInt(4'320'001))).number, Decimal::FromInt(4'320'001));
+    EXPECT_EQ(t7.Format(Decimal::FromInt(0), kToday), "");
+    EXPECT_EQ(t7.Read(t7.Format(Decimal::FromInt(4'320'001), kToday), kToday).number, Decimal::FromInt(4'320'001));
     const Typed good[] = {
         {"12:00", TimeFromParts(12, 0, 0, 0)},     {"12:00:00", TimeFromParts(12, 0, 0, 0)},
         {"12:00:00.00", TimeFromParts(12, 0, 0, 0)}, {"3:05 pm", TimeFromParts(15, 5, 0, 0)},
@@ -290,11 +287,11 @@ TEST_F(RegionalTest, TimesTypedInEitherClock) {
     };
     expectReads(t7, good, {"13:00 pm", "0:00 am", "24:00", "12:60", "12:00:60", "12:5", "12:00:00.100", "abc",
                            "12", "12:00 xm", "1:2:3:4:5", "12:00 pm pm", "-1:00"});
-    EXPECT_EQ(t7.Format(Decimal::FromInt(8'640'001)), std::string(t7.Width(), '#'));
+    EXPECT_EQ(t7.Format(Decimal::FromInt(8'640'001), kToday), std::string(t7.Width(), '#'));
 
     Use("de_DE");
-    EXPECT_EQ(picture("t7").Format(Decimal::FromInt(TimeFromParts(15, 5, 0, 0))), "15:05");
-    EXPECT_EQ(picture("t7").Read("3:05 PM").number, Decimal::FromInt(TimeFromParts(15, 5, 0, 0)));
+    EXPECT_EQ(picture("t7").Format(Decimal::FromInt(TimeFromParts(15, 5, 0, 0)), kToday), "15:05");
+    EXPECT_EQ(picture("t7").Read("3:05 PM", kToday).number, Decimal::FromInt(TimeFromParts(15, 5, 0, 0)));
 }
 
 // A refused field says what it expects: the regional order with today as the example, and the
@@ -313,19 +310,19 @@ TEST_F(RegionalTest, HintsGiveTheRegionalFormWithExamplesThatReadBack) {
     };
     for (const Case& c : cases) {
         Use(c.locale);
-        const std::string date = picture("d17").Hint();
+        const std::string date = picture("d17").Hint(kToday);
         EXPECT_NE(date.find(std::string(" such as ") + c.today + " "), std::string::npos) << date;
         EXPECT_NE(date.find(c.order), std::string::npos) << date;
-        EXPECT_TRUE(picture("d17").Read(c.today).accepted) << c.locale;
-        const std::string time = picture("t7").Hint();
+        EXPECT_TRUE(picture("d17").Read(c.today, kToday).accepted) << c.locale;
+        const std::string time = picture("t7").Hint(kToday);
         for (const char* clock : c.clocks) {
             EXPECT_NE(time.find(clock), std::string::npos) << c.locale << ": " << time;
         }
         for (const char* example : {"2:30 PM", "14:30", "14:30:05.25"}) {
-            EXPECT_TRUE(picture("t7").Read(example).accepted) << c.locale << ": " << example;
+            EXPECT_TRUE(picture("t7").Read(example, kToday).accepted) << c.locale << ": " << example;
         }
     }
-    EXPECT_TRUE(picture("S30").Hint().empty());
+    EXPECT_TRUE(picture("S30").Hint(kToday).empty());
 }
 
 // What a spin box may step to: nothing that shows as a row of '#'.
@@ -349,11 +346,11 @@ TEST_F(RegionalTest, StatusBarFormatsAreEnglishWhateverTheLocale) {
     const Picture d4 = picture("D4");
     const Picture t3 = picture("T3");
     const StandardDate halloween = DateFromCivil(year{2011} / October / 31);
-    EXPECT_EQ(d4.Format(Decimal::FromInt(halloween)), "October 31, 2011");
-    EXPECT_EQ(d4.Format(Decimal::FromInt(kApril24)), "April 24, 2011");
-    EXPECT_EQ(d4.Format(Decimal::FromInt(0)), "");
-    EXPECT_EQ(d4.Read("October 31, 2011").number, Decimal::FromInt(halloween));
-    EXPECT_FALSE(d4.Read("October 32, 2011").accepted);
+    EXPECT_EQ(d4.Format(Decimal::FromInt(halloween), kToday), "October 31, 2011");
+    EXPECT_EQ(d4.Format(Decimal::FromInt(kApril24), kToday), "April 24, 2011");
+    EXPECT_EQ(d4.Format(Decimal::FromInt(0), kToday), "");
+    EXPECT_EQ(d4.Read("October 31, 2011", kToday).number, Decimal::FromInt(halloween));
+    EXPECT_FALSE(d4.Read("October 32, 2011", kToday).accepted);
     struct Case {
         StandardTime time;
         const char* shown;
@@ -361,9 +358,9 @@ TEST_F(RegionalTest, StatusBarFormatsAreEnglishWhateverTheLocale) {
     for (const Case& c : {Case{TimeFromParts(17, 30, 0, 0), "5:30PM"}, Case{1, "12:00AM"},
                           Case{TimeFromParts(12, 0, 0, 0), "12:00PM"}, Case{TimeFromParts(9, 5, 59, 99), "9:05AM"},
                           Case{8'640'000, "11:59PM"}}) {
-        EXPECT_EQ(t3.Format(Decimal::FromInt(c.time)), c.shown);
+        EXPECT_EQ(t3.Format(Decimal::FromInt(c.time), kToday), c.shown);
     }
-    EXPECT_EQ(t3.Read("5:30PM").number, Decimal::FromInt(TimeFromParts(17, 30, 0, 0)));
+    EXPECT_EQ(t3.Read("5:30PM", kToday).number, Decimal::FromInt(TimeFromParts(17, 30, 0, 0)));
 }
 
 // Calculator windows on threads of their own format and read through shared pictures at once.
@@ -372,17 +369,17 @@ TEST_F(RegionalTest, PicturesAreSharedByThreads) {
     const Picture d17 = picture("d17");
     const Picture t7 = picture("t7");
     const Picture star = picture("n-_19.7");
-    const std::string date = d17.Format(Decimal::FromInt(kApril24));
-    const std::string time = t7.Format(Decimal::FromInt(4'320'001));
+    const std::string date = d17.Format(Decimal::FromInt(kApril24), kToday);
+    const std::string time = t7.Format(Decimal::FromInt(4'320'001), kToday);
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
     for (int k = 0; k < 4; ++k) {
         threads.emplace_back([&] {
             for (int i = 0; i < 200; ++i) {
-                const bool ok = d17.Format(Decimal::FromInt(kApril24)) == date &&
-                                d17.Read("4/24/11").number == Decimal::FromInt(kApril24) &&
-                                t7.Format(Decimal::FromInt(4'320'001)) == time &&
-                                t7.Read("3:05 pm").accepted && star.Read(star.Format(scaled(i, 7))).number == scaled(i, 7);
+                const bool ok = d17.Format(Decimal::FromInt(kApril24), kToday) == date &&
+                                d17.Read("4/24/11", kToday).number == Decimal::FromInt(kApril24) &&
+                                t7.Format(Decimal::FromInt(4'320'001), kToday) == time &&
+                                t7.Read("3:05 pm", kToday).accepted && star.Read(star.Format(scaled(i, 7), kToday), kToday).number == scaled(i, 7);
                 wrong += ok ? 0 : 1;
             }
         });

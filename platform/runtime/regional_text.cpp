@@ -43,14 +43,13 @@ std::optional<QString> decode(std::string_view typed) {
 }
 
 // Two-digit years fall in the 100 years from 80 before this year to 19 after it.
-int windowStartYear() {
-    const StandardDate today = Today();
+int windowStartYear(StandardDate today) {
     const int y = static_cast<int>(CivilFromDate(today).year());
     return (y >= 1 && y <= 9999 ? y : 2000) - 80;
 }
 
-int yearFromTwoDigits(int yy) {
-    const int start = windowStartYear();
+int yearFromTwoDigits(int yy, StandardDate today) {
+    const int start = windowStartYear(today);
     int offset = (yy - start) % 100;
     if (offset < 0) {
         offset += 100;
@@ -233,7 +232,7 @@ bool isLiteral(const QString& word, const std::vector<QString>& literals) {
 
 }  // namespace
 
-std::optional<StandardDate> ReadShortDate(std::string_view typed) {
+std::optional<StandardDate> ReadShortDate(std::string_view typed, StandardDate today) {
     const std::optional<QString> decoded = decode(typed);
     if (!decoded) {
         return std::nullopt;
@@ -283,7 +282,7 @@ std::optional<StandardDate> ReadShortDate(std::string_view typed) {
             }
             month = v;
         } else if (n == 2) {
-            year = yearFromTwoDigits(v);
+            year = yearFromTwoDigits(v, today);
         } else if (n == 4 && v >= 1) {
             year = v;
         } else {
@@ -446,14 +445,14 @@ int ShortTimeWidth() {
                      charCount(locale.toString(QTime(23, 59, 59), QLocale::ShortFormat))});
 }
 
-std::optional<std::string> FormatShortDate(StandardDate date) {
+std::optional<std::string> FormatShortDate(StandardDate date, StandardDate today) {
     const std::optional<QDate> qdate = qdateOf(date);
     if (!qdate) {
         return std::nullopt;
     }
     const QLocale locale;
     QString format = locale.dateFormat(QLocale::ShortFormat);
-    const int start = windowStartYear();
+    const int start = windowStartYear(today);
     if (qdate->year() < start || qdate->year() >= start + 100) {
         // Two year digits would read back as another century.
         format = withFourDigitYear(format);
@@ -483,14 +482,14 @@ std::string FormatClockTime(StandardTime time) {
     return std::to_string(h12) + ":" + pad + std::to_string(t.minutes) + (t.hours < 12 ? "AM" : "PM");
 }
 
-std::string ShortDateHint() {
+std::string ShortDateHint(StandardDate today) {
     const FieldOrder order = orderOf(QLocale().dateFormat(QLocale::ShortFormat));
     auto name = [](char field) {
         return field == 'd' ? "day" : field == 'M' ? "month" : "year";
     };
     std::string hint = "Expected: a date";
-    if (const std::optional<std::string> today = FormatShortDate(Today())) {
-        hint += " such as " + *today;
+    if (const std::optional<std::string> example = FormatShortDate(today, today)) {
+        hint += " such as " + *example;
     }
     hint += std::string(" (") + name(order.fields[0]) + ", " + name(order.fields[1]) + " and " +
             name(order.fields[2]) + ")";

@@ -2,7 +2,8 @@
 // Dates and times as text, for the pictures: the user's regional short date and time (through
 // the default QLocale, which tests may set), and the English long date and 12-hour clock of the
 // status bar. Reading is lenient in form and strict in value: whatever is not one valid date or
-// time gives nullopt. Empty text reads as 0 (blank). No state beyond the locale and the clock.
+// time gives nullopt. Empty text reads as 0 (blank). No state beyond the locale; the short date's
+// functions are told what day it is.
 
 #include <optional>
 #include <string>
@@ -18,21 +19,21 @@ int ShortTimeWidth();
 
 // nullopt for a date whose year needs more than four digits. A two-digit year outside the
 // reading window (80 years before today's year to 19 after) is written with four digits.
-std::optional<std::string> FormatShortDate(StandardDate date);
+std::optional<std::string> FormatShortDate(StandardDate date, StandardDate today);
 std::optional<std::string> FormatLongDate(StandardDate date);  // "October 31, 2011"
 // For a valid time (1 .. 8,640,000).
 std::string FormatShortTime(StandardTime time);
 std::string FormatClockTime(StandardTime time);  // "5:30PM"
 
 // Day, month and year in the locale's order; / . - and blanks alike; 2- or 4-digit years.
-std::optional<StandardDate> ReadShortDate(std::string_view typed);
+std::optional<StandardDate> ReadShortDate(std::string_view typed, StandardDate today);
 // 12- or 24-hour, with or without AM/PM, seconds and hundredths optional.
 std::optional<StandardTime> ReadTime(std::string_view typed);
 std::optional<StandardDate> ReadLongDate(std::string_view typed);
 
 // What a short date or time field expects, said to the user when a typed text is refused: the
 // date's order with today's date as the example, the time's 12- and 24-hour forms.
-std::string ShortDateHint();
+std::string ShortDateHint(StandardDate today);
 std::string ShortTimeHint();
 
 }  // namespace rt::regional

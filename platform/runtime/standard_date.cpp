@@ -1,30 +1,11 @@
 #include "platform/runtime/standard_date.h"
 
-#include <memory>
-#include <mutex>
-#include <utility>
-
-#include "platform/runtime/clock.h"
-
 namespace rt {
 namespace {
 
 using namespace std::chrono;
 
 constexpr sys_days kDayZero = sys_days{year{1800} / December / 28};
-
-// The replaced clock, shared by every thread; the mutex guards only the swap and the copy.
-std::mutex g_clockMutex;
-std::shared_ptr<const ClockSource> g_clock;  // GUARDED_BY(g_clockMutex)
-
-LocalNow now() {
-    std::shared_ptr<const ClockSource> clock;
-    {
-        std::lock_guard lock(g_clockMutex);
-        clock = g_clock;
-    }
-    return clock ? (*clock)() : SystemClock().Now();
-}
 
 }  // namespace
 
@@ -57,20 +38,6 @@ TimeOfDay PartsFromTime(StandardTime time) {
     }
     const int v = static_cast<int>(t);
     return {v / 360'000, v / 6'000 % 60, v / 100 % 60, v % 100};
-}
-
-void SetClockForTesting(ClockSource clock) {
-    auto replaced = clock ? std::make_shared<const ClockSource>(std::move(clock)) : nullptr;
-    std::lock_guard lock(g_clockMutex);
-    g_clock = std::move(replaced);
-}
-
-StandardDate Today() {
-    return now().date;
-}
-
-StandardTime ClockTime() {
-    return now().time;
 }
 
 }  // namespace rt

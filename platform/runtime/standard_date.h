@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 
 namespace rt {
 
@@ -29,16 +28,5 @@ struct TimeOfDay {
 StandardTime TimeFromParts(int hours, int minutes, int seconds, int hundredths);
 // Parts of a non-zero time (values above 8,640,000 wrap into the day).
 TimeOfDay PartsFromTime(StandardTime time);
-
-// Today and the time of day, local time, through a clock that tests may replace.
-struct LocalNow {
-    StandardDate date;
-    StandardTime time;
-};
-using ClockSource = std::function<LocalNow()>;
-// Replaces the clock for the whole process (tests); an empty function restores the system clock.
-void SetClockForTesting(ClockSource clock);
-StandardDate Today();
-StandardTime ClockTime();
 
 }  // namespace rt

@@ -66,25 +66,5 @@ TEST(StandardTime, PartsBothWays) {
     EXPECT_GE(PartsFromTime(INT32_MIN).hours, 0);    // no overflow at the end
 }
 
-// Restores the system clock whatever the test does.
-class ClockTest : public testing::Test {
-protected:
-    void TearDown() override { SetClockForTesting({}); }
-};
-
-TEST_F(ClockTest, ReplacedAndRestored) {
-    SetClockForTesting([] { return LocalNow{76'818, 4'320'001}; });
-    EXPECT_EQ(Today(), 76'818);
-    EXPECT_EQ(ClockTime(), 4'320'001);
-    SetClockForTesting({});
-    // The system clock: a day of this century, a valid time.
-    const StandardDate today = Today();
-    EXPECT_GT(today, DateFromCivil(year{2000} / 1 / 1));
-    EXPECT_LT(today, DateFromCivil(year{2200} / 1 / 1));
-    const StandardTime now = ClockTime();
-    EXPECT_GE(now, 1);
-    EXPECT_LE(now, 8'640'000);
-}
-
 }  // namespace
 }  // namespace rt

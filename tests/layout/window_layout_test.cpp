@@ -67,6 +67,7 @@ QString Plain(QString text) {
 // its most negative one; found by growing the value until the picture gives up on it. A text
 // picture shows a number as its digits.
 std::vector<std::string> WidestTexts(const rt::Picture& picture) {
+    const rt::Clock& clock = rt::SystemClock();  // numbers and texts: the day plays no part
     std::vector<std::string> texts;
     for (int sign : {1, -1}) {
         std::string best;
@@ -78,9 +79,10 @@ std::vector<std::string> WidestTexts(const rt::Picture& picture) {
                 if (sign < 0) {
                     break;
                 }
-                shown = picture.Format(rt::Decimal::FromScaled(value, 0));
+                shown = picture.Format(rt::Decimal::FromScaled(value, 0), clock);
             } else {
-                shown = picture.Format(rt::Decimal::FromScaled(sign * value, picture.Places()));
+                shown = picture.Format(
+                    rt::Decimal::FromScaled(sign * value, picture.Places()), clock);
             }
             if (shown.empty() || shown.front() == '#' ||
                 shown.size() > static_cast<std::size_t>(picture.Width())) {
@@ -93,8 +95,8 @@ std::vector<std::string> WidestTexts(const rt::Picture& picture) {
         }
     }
     texts.push_back(picture.Kind() == rt::PictureKind::Text
-                        ? picture.Format(rt::Decimal::FromInt(0))
-                        : picture.Format(rt::Decimal::FromScaled(0, picture.Places())));
+                        ? picture.Format(rt::Decimal::FromInt(0), clock)
+                        : picture.Format(rt::Decimal::FromScaled(0, picture.Places()), clock));
     return texts;
 }
 

@@ -133,13 +133,16 @@ int QtWindow::entryWidth(const Control& c) const {
     QString sample;
     if (auto picture = rt::Picture::Parse(c.text)) {
         using namespace std::chrono;
+        // A day centuries before the sample, so the sample always shows its four year digits.
+        static const rt::FixedClock longAgo{0, 1};
         switch (picture->Kind()) {
             case rt::PictureKind::Date:
                 sample = ToQ(picture->Format(
-                    rt::Decimal::FromInt(rt::DateFromCivil(year{2088} / December / 28))));
+                    rt::Decimal::FromInt(rt::DateFromCivil(year{2088} / December / 28)), longAgo));
                 break;
             case rt::PictureKind::Time:
-                sample = ToQ(picture->Format(rt::Decimal::FromInt(rt::TimeFromParts(12, 58, 0, 0))));
+                sample = ToQ(picture->Format(rt::Decimal::FromInt(rt::TimeFromParts(12, 58, 0, 0)),
+                                             longAgo));
                 break;
             default:
                 sample = QString(picture->Width(), QLatin1Char('0'));
