@@ -1,6 +1,6 @@
 #include "platform/store/keyed_file.h"
 
-#include "platform/store/record_coding.h"
+#include "platform/store/record_keys.h"
 
 #include <sqlite3.h>
 
@@ -106,18 +106,15 @@ bool KeyedFile::ValidLayout(const Layout& layout) {
     return true;
 }
 
-KeyedFile::KeyedFile(Layout layout) : m_layout(std::move(layout)) {
-    if (!ValidLayout(m_layout)) {
-        m_layout.keys.clear();  // every operation then fails with BadArgument
-    }
-}
+KeyedFile::KeyedFile(Layout layout)
+    : m_keys(std::make_unique<RecordKeys>(std::move(layout))), m_layout(m_keys->GetLayout()) {}
 
 KeyedFile::~KeyedFile() {
     Close();
 }
 
 std::string KeyedFile::CollationName() const {
-    return m_collation ? m_collation->Name() : std::string();
+    return m_keys->CollationName();
 }
 
 void KeyedFile::SetName(std::string_view name) {
@@ -135,24 +132,8 @@ std::string KeyedFile::FullName() const {
 }
 
 Result KeyedFile::SetOption(std::string_view option) {
-    constexpr std::string_view kCollation = "Collation=";
-    if (option.substr(0, kCollation.size()) == kCollation) {
-        std::string error;
-        const std::string name(option.substr(kCollation.size()));
-        if (!Collation::Open(name, error)) {
-            return failText(Result::BadArgument, error);
-        }
-        m_newCollation = name;
-        return Result::Ok;
-    }
-    constexpr std::string_view kRecover = "Recover=";
-    std::int64_t seconds = 0;
-    if (option.substr(0, kRecover.size()) != kRecover ||
-        !coding::ParseInt(option.substr(kRecover.size()), seconds) || seconds < 0 || seconds > 3600) {
-        return failText(Result::BadArgument, "unknown option");
-    }
-    m_openWait = std::chrono::seconds(seconds);
-    return Result::Ok;
+    std::string error = m_keys->SetOption(option);
+    return error.empty() ? Result::Ok : failText(Result::BadArgument, std::move(error));
 }
 
 Result KeyedFile::failText(Result result, std::string text) {
@@ -229,11 +210,16 @@ int KeyedFile::busyHandler(void* self, int count) {
     return 1;
 }
 
+// What an open or create begins with: nothing open, and a layout to open by.
+Result KeyedFile::reset() {
+    Close();
+    return m_keys->Valid() ? Result::Ok : failText(Result::BadArgument, "invalid record layout");
+}
+
 Result KeyedFile::Open(Access access) {
     WaitScope scope(*this);
-    Close();
-    if (m_layout.keys.empty()) {
-        return failText(Result::BadArgument, "invalid record layout");
+    if (Result r = reset(); r != Result::Ok) {
+        return r;
     }
     std::error_code ec;
     if (!std::filesystem::exists(m_path, ec)) {
@@ -353,9 +339,8 @@ Result KeyedFile::connect(Access access, bool immutable, const std::string* path
 
 Result KeyedFile::Create() {
     WaitScope scope(*this);
-    Close();
-    if (m_layout.keys.empty()) {
-        return failText(Result::BadArgument, "invalid record layout");
+    if (Result r = reset(); r != Result::Ok) {
+        return r;
     }
     std::error_code ec;
     if (!std::filesystem::exists(m_path, ec)) {
@@ -433,7 +418,7 @@ Result KeyedFile::RegainWrite() {
     const unsigned long long device = m_device;
     const unsigned long long inode = m_inode;
     const unsigned long long journal[2] = {m_journalInodes[0], m_journalInodes[1]};
-    std::unique_ptr<Collation> collation = std::move(m_collation);
+    std::unique_ptr<Collation> collation = m_keys->TakeCollation();
     const bool reservations = m_hasReservations;
     m_statements.clear();
     m_db = nullptr;
@@ -460,7 +445,7 @@ Result KeyedFile::RegainWrite() {
     m_inode = inode;
     m_journalInodes[0] = journal[0];
     m_journalInodes[1] = journal[1];
-    m_collation = std::move(collation);
+    m_keys->SetCollation(std::move(collation));
     m_hasReservations = reservations;
     return r;
 }
@@ -520,7 +505,7 @@ void KeyedFile::Close() {
     m_inode = 0;
     m_journalInodes[0] = m_journalInodes[1] = 0;
     m_watched.reset();
-    m_collation.reset();
+    m_keys->DropCollation();
 }
 
 

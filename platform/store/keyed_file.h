@@ -60,6 +60,7 @@ struct sqlite3_stmt;
 namespace store {
 
 class Collation;
+class RecordKeys;
 
 enum class Result {
     Ok,
@@ -271,24 +272,18 @@ private:
 
     sqlite3_stmt* statement(int index);
     std::string sqlFor(int index) const;
-    std::string keyColumn(int key) const;
-    std::vector<std::string> storedColumns() const;
-    std::string storedKey(int key, const void* record) const;
-    std::string keyOfText(std::string_view text) const;
+    struct Binder;
     void bindKey(sqlite3_stmt* s, int index, const std::string& key) const;
-    std::string indexSql(int key) const;
-    std::string collationTable() const { return m_layout.table + "_collation"; }
-    bool hasNoCaseKey() const;
+    Result openCollation(std::string& version, bool& recorded);
     Result prepareKeys();
     Result readCollation(std::string& name, std::string& version, bool& recorded);
     bool keysStale(const std::string& version, bool recorded);
     Result renewKeys();
     Result recomputeKeys(int key);
     Result recordCollation();
-    std::int64_t primary(const void* record) const;
     void decode(sqlite3_stmt* s, void* record) const;
-    void bindRecord(sqlite3_stmt* s, const void* record, const std::string* as = nullptr) const;
-    std::string normalised(const void* record) const;
+    void bindRecord(sqlite3_stmt* s, const void* record, const std::string* as = nullptr,
+                    bool update = false) const;
     Result fail(int code);
     bool tableReads();
     Result remakeIndexes();
@@ -305,8 +300,16 @@ private:
     Result writeBegin();
     Result writeEnd(Result result);
     Result checkWatch(std::int64_t id);
+    Result step(sqlite3_stmt* s);
+    Result insert(const void* record);
+    // `work` in a write of its own (or in the caller's transaction), ended by its result.
+    template <class Work>
+    Result framed(Work work) {
+        const Result r = writeBegin();
+        return r == Result::Ok ? writeEnd(work()) : r;
+    }
+    Result reset();
     Result writeWatched(const void* record, int index);
-    std::string reservedTable() const { return m_layout.table + "_reserved"; }
     void openReservations();
     Result unreserve(std::int64_t id);
     Result readPage(int key, PageFrom from, std::string_view arg, int count,
@@ -318,15 +321,13 @@ private:
                       std::vector<Row>& rows);
     // `stored`: the value is a stored key (of a position, or AtKey), else a text to key.
     Result bindKeyValue(sqlite3_stmt* s, int index, int key, std::string_view value, bool stored);
-    Result parsePosition(std::string_view position, int& key, std::int64_t& id,
-                         std::string& value) const;
 
-    Layout m_layout;
+    std::unique_ptr<RecordKeys> m_keys;
+    const Layout& m_layout;
     std::string m_path;
     sqlite3* m_db = nullptr;
     std::vector<sqlite3_stmt*> m_statements;
     std::chrono::milliseconds m_wait = kDefaultWait;
-    std::chrono::milliseconds m_openWait{250};
     std::chrono::milliseconds m_lockWait{0};  // of the statement now running
     std::chrono::steady_clock::time_point m_waitStart;
     bool m_waiting = false;   // the hook was told of a wait that has not ended
@@ -340,8 +341,6 @@ private:
     bool m_inTransaction = false;
     bool m_hasReservations = false;  // the file has the reservations table
     std::optional<std::string> m_watched;  // normalised image of the watched record
-    std::string m_newCollation = "root";     // for a file this connection creates
-    std::unique_ptr<Collation> m_collation;  // null: the upper-case keys of an older program
     bool m_rebuiltAtOpen = false;
     std::string m_errorText;
     int m_errorCode = 0;

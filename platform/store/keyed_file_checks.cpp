@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/store/keyed_file.h"
+#include "platform/store/record_keys.h"
 
 namespace store {
 
@@ -104,7 +105,7 @@ Result KeyedFile::checkShape() {
         return nullptr;
     };
     const std::string& t = m_layout.table;
-    for (const std::string& name : storedColumns()) {
+    for (const std::string& name : m_keys->StoredColumns()) {
         if (column(name) == nullptr) {
             return failText(Result::NotDatabase, "no column " + name + " in the " + t + " table");
         }
@@ -112,7 +113,7 @@ Result KeyedFile::checkShape() {
 
     // Safe to write: the identifier is the table's own integer primary key (its rowid, so
     // unique and whole), and every text column keeps text as it is bound.
-    const std::string pk = m_layout.fields[static_cast<std::size_t>(m_layout.keys[0].field)].column;
+    const std::string& pk = m_keys->PkColumn();
     const Column* id = column(pk);
     int pkColumns = 0;
     for (const auto& entry : columns) {

@@ -9,97 +9,26 @@
 #include <vector>
 
 #include "platform/store/keyed_file.h"
-#include "platform/store/record_coding.h"
+#include "platform/store/record_keys.h"
 
 namespace store {
 
-Result KeyedFile::parsePosition(std::string_view position, int& key, std::int64_t& id,
-                                std::string& value) const {
-    return coding::ParsePosition(m_layout, position, key, id, value) ? Result::Ok
-                                                                      : Result::BadArgument;
-}
-
 std::string KeyedFile::Position(int key, const void* record) const {
-    if (key < 0 || static_cast<std::size_t>(key) >= m_layout.keys.size()) {
-        return {};
-    }
-    std::string pos = std::to_string(key) + ":" + std::to_string(primary(record));
-    if (key != 0) {
-        pos += ":" + storedKey(key, record);
-    }
-    return pos;
+    return m_keys->Position(key, record);
 }
 
 Result KeyedFile::Fetch(std::string_view position, void* record) {
     WaitScope scope(*this);
-    int key = 0;
-    std::int64_t id = 0;
-    std::string value;
-    if (parsePosition(position, key, id, value) != Result::Ok) {
-        return failText(Result::BadArgument, "malformed position");
-    }
-    std::string row(m_layout.recordSize, '\0');
-    const Result r = Get(id, row.data());
-    if (r != Result::Ok) {
-        return r;
-    }
-    if (key != 0 && storedKey(key, row.data()) != value) {
-        m_watched.reset();
-        return failText(Result::ChangedByOther, "record moved by another station");
-    }
-    std::memcpy(record, row.data(), row.size());
-    return Result::Ok;
-}
-
-Result KeyedFile::bindKeyValue(sqlite3_stmt* s, int index, int key, std::string_view value,
-                                bool stored) {
-    const KeySpec& k = m_layout.keys[static_cast<std::size_t>(key)];
-    const FieldSpec& f = m_layout.fields[static_cast<std::size_t>(k.field)];
-    if (f.kind == FieldKind::Int32) {
-        std::int64_t v = 0;
-        if (!coding::ParseInt(coding::Trimmed(value.data(), value.size()), v)) {
-            return failText(Result::BadArgument, "not a number");
-        }
-        sqlite3_bind_int64(s, index, v);
-        return Result::Ok;
-    }
-    if (!k.noCase) {
-        sqlite3_bind_text(s, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-        return Result::Ok;
-    }
-    bindKey(s, index, stored ? std::string(value) : keyOfText(coding::Trimmed(value.data(), value.size())));
-    return Result::Ok;
-}
-
-// Appends the decimal digits of `v` (what a position is made of).
-static void appendNumber(std::string& out, std::int64_t v) {
-    char digits[24];
-    int n = 0;
-    auto u = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-    do {
-        digits[n++] = static_cast<char>('0' + u % 10);
-        u /= 10;
-    } while (u != 0 && n < 22);
-    if (v < 0) {
-        out += '-';
-    }
-    while (n > 0) {
-        out += digits[--n];
-    }
+    const char* text = nullptr;
+    const auto get = [this](std::int64_t id, void* row) { return Get(id, row); };
+    const Result r = m_keys->Fetch(position, record, get, m_watched, text);
+    return text == nullptr ? r : failText(r, text);
 }
 
 // Steps `s` for up to `count` rows into rows[start...]; rows before `start` are kept.
 Result KeyedFile::stepPage(sqlite3_stmt* s, int key, int count, std::size_t start,
                            std::vector<Row>& rows) {
-    const KeySpec& k = m_layout.keys[static_cast<std::size_t>(key)];
-    // Column of the key value in the select list.
-    int keyCol = k.field;
-    if (k.noCase) {
-        keyCol = static_cast<int>(m_layout.fields.size());
-        for (int j = 1; j < key; ++j) {
-            keyCol += m_layout.keys[static_cast<std::size_t>(j)].noCase ? 1 : 0;
-        }
-    }
+    const int keyCol = m_keys->KeyValueColumn(key);
     const int pkCol = m_layout.keys[0].field;
     // The rows of the last page are overwritten in place: a page is read at every scroll, and
     // their strings keep their storage.
@@ -120,17 +49,12 @@ Result KeyedFile::stepPage(sqlite3_stmt* s, int key, int count, std::size_t star
         Row& row = rows[n++];
         row.record.resize(m_layout.recordSize);
         decode(s, row.record.data());
-        // "key:id" or "key:id:value".
         row.position.clear();
-        appendNumber(row.position, key);
-        row.position += ':';
-        appendNumber(row.position, sqlite3_column_int64(s, pkCol));
-        if (key != 0) {
-            const auto* text = static_cast<const char*>(sqlite3_column_blob(s, keyCol));
-            row.position += ':';
-            row.position.append(text ? text : "",
-                                static_cast<std::size_t>(sqlite3_column_bytes(s, keyCol)));
-        }
+        const auto* value = static_cast<const char*>(sqlite3_column_blob(s, keyCol));
+        RecordKeys::AppendPosition(
+            row.position, key, sqlite3_column_int64(s, pkCol),
+            std::string_view(value ? value : "",
+                             static_cast<std::size_t>(sqlite3_column_bytes(s, keyCol))));
     }
     sqlite3_reset(s);
     rows.resize(r == Result::Ok ? n : 0);
@@ -141,10 +65,9 @@ Result KeyedFile::stepPage(sqlite3_stmt* s, int key, int count, std::size_t star
 // beyond the identifier, then those beyond the key value, each a seek on the key's index.
 Result KeyedFile::readBeside(int key, bool before, std::string_view position, int count,
                              std::vector<Row>& rows) {
-    int posKey = 0;
     std::int64_t id = 0;
     std::string value;
-    if (parsePosition(position, posKey, id, value) != Result::Ok || posKey != key) {
+    if (!m_keys->ParsePositionOf(key, position, id, value)) {
         return failText(Result::BadArgument, "malformed position");
     }
     // Both seeks read one snapshot, so a row that another process moves meanwhile shows once.
@@ -195,11 +118,7 @@ Result KeyedFile::seekBeside(int key, bool before, const std::string& value, std
 Result KeyedFile::ReadPage(int key, PageFrom from, std::string_view arg, int count,
                            std::vector<Row>& rows) {
     WaitScope scope(*this);
-    const Result r = readPage(key, from, arg, count, rows);
-    if (r != Result::Ok) {
-        rows.clear();
-    }
-    return r;
+    return RecordKeys::Page(readPage(key, from, arg, count, rows), rows);
 }
 
 Result KeyedFile::readPage(int key, PageFrom from, std::string_view arg, int count,
@@ -208,7 +127,7 @@ Result KeyedFile::readPage(int key, PageFrom from, std::string_view arg, int cou
         rows.clear();
         return failText(Result::NotOpen, "file not open");
     }
-    if (key < 0 || static_cast<std::size_t>(key) >= m_layout.keys.size() || count < 0) {
+    if (!m_keys->IsKey(key) || count < 0) {
         rows.clear();
         return failText(Result::BadArgument, "no such key");
     }
@@ -234,10 +153,9 @@ Result KeyedFile::readPage(int key, PageFrom from, std::string_view arg, int cou
             if (key != 0) {
                 return readBeside(key, from == PageFrom::Before, arg, count, rows);
             }
-            int posKey = 0;
             std::int64_t id = 0;
             std::string value;
-            if (parsePosition(arg, posKey, id, value) != Result::Ok || posKey != key) {
+            if (!m_keys->ParsePositionOf(key, arg, id, value)) {
                 return failText(Result::BadArgument, "malformed position");
             }
             reverse = from == PageFrom::Before;
@@ -274,7 +192,7 @@ Result KeyedFile::KeyRange(int key, std::string& low, std::string& high) {
     if (m_db == nullptr) {
         return failText(Result::NotOpen, "file not open");
     }
-    if (key < 0 || static_cast<std::size_t>(key) >= m_layout.keys.size()) {
+    if (!m_keys->IsKey(key)) {
         return failText(Result::BadArgument, "no such key");
     }
     const int base = kPerKey + key * kKeyStmts;

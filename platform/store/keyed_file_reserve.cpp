@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/store/keyed_file.h"
+#include "platform/store/record_keys.h"
 
 namespace store {
 namespace {
@@ -101,14 +102,14 @@ void KeyedFile::openReservations() {
     if (sqlite3_prepare_v2(m_db,
                            "SELECT count(*) FROM sqlite_schema WHERE type='table' AND name=?1", -1,
                            &s, nullptr) == SQLITE_OK) {
-        const std::string table = reservedTable();
+        const std::string table = m_keys->ReservedTable();
         sqlite3_bind_text(s, 1, table.c_str(), -1, SQLITE_TRANSIENT);
         m_hasReservations = sqlite3_step(s) == SQLITE_ROW && sqlite3_column_int(s, 0) > 0;
     }
     sqlite3_finalize(s);
     if (!m_hasReservations && !m_readOnly) {
         // A file of an older shape gets the table at its first open for writing.
-        const std::string sql = "CREATE TABLE IF NOT EXISTS " + reservedTable() +
+        const std::string sql = "CREATE TABLE IF NOT EXISTS " + m_keys->ReservedTable() +
                                 " (id INTEGER PRIMARY KEY, host TEXT NOT NULL,"
                                 " pid INTEGER NOT NULL, started TEXT NOT NULL)";
         m_hasReservations = exec(sql.c_str()) == Result::Ok;
@@ -144,7 +145,7 @@ Result KeyedFile::Reserve(const void* record) {
             r = fail(sqlite3_errcode(m_db));
         } else {
             const Owner& me = self();
-            sqlite3_bind_int64(s, 1, primary(record));
+            sqlite3_bind_int64(s, 1, m_keys->Primary(record));
             sqlite3_bind_text(s, 2, me.host.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_int64(s, 3, me.pid);
             sqlite3_bind_text(s, 4, me.started.c_str(), -1, SQLITE_TRANSIENT);
@@ -191,7 +192,7 @@ Result KeyedFile::SweepReservations(int* removed) {
     }
     // Reading needs no lock: most opens find nothing to do.
     const std::string readSql =
-        "SELECT id, pid, started FROM " + reservedTable() + " WHERE host = ?1";
+        "SELECT id, pid, started FROM " + m_keys->ReservedTable() + " WHERE host = ?1";
     std::vector<std::int64_t> gone;
     sqlite3_stmt* s = nullptr;
     int rc = sqlite3_prepare_v2(m_db, readSql.c_str(), -1, &s, nullptr);
@@ -213,8 +214,7 @@ Result KeyedFile::SweepReservations(int* removed) {
         return Result::Ok;
     }
     // Only a record still blank goes: whatever another tool wrote into it is kept.
-    const std::string& pk =
-        m_layout.fields[static_cast<std::size_t>(m_layout.keys[0].field)].column;
+    const std::string& pk = m_keys->PkColumn();
     std::string blank;
     for (const FieldSpec& f : m_layout.fields) {
         if (f.column == pk) {
@@ -224,10 +224,10 @@ Result KeyedFile::SweepReservations(int* removed) {
                  (f.kind == FieldKind::Int32 ? " = 0)" : " = '')");
     }
     const std::string deleteRecord = "DELETE FROM " + m_layout.table + " WHERE " + pk + " = ?1" +
-                                     blank + " AND EXISTS (SELECT 1 FROM " + reservedTable() +
+                                     blank + " AND EXISTS (SELECT 1 FROM " + m_keys->ReservedTable() +
                                      " WHERE id = ?1 AND host = ?2 AND pid = ?3 AND started = ?4)";
     const std::string checkOwner =
-        "SELECT pid, started FROM " + reservedTable() + " WHERE id = ?1 AND host = ?2";
+        "SELECT pid, started FROM " + m_keys->ReservedTable() + " WHERE id = ?1 AND host = ?2";
     // A short wait: the sweep is done again by the next open if a writer holds the file now.
     m_lockWait = std::min(std::chrono::milliseconds(250), m_wait);
     Result r = exec("BEGIN IMMEDIATE");

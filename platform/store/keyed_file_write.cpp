@@ -3,68 +3,61 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "platform/store/keyed_file.h"
-#include "platform/store/record_coding.h"
+#include "platform/store/record_keys.h"
 
 namespace store {
 
-void KeyedFile::bindRecord(sqlite3_stmt* s, const void* record, const std::string* as) const {
+namespace {
+
+struct Columns {
+    sqlite3_stmt* s;
+    std::int32_t Int(int c) const { return static_cast<std::int32_t>(sqlite3_column_int64(s, c)); }
+    std::optional<std::string_view> Text(int c) const {
+        const auto* text = static_cast<const char*>(sqlite3_column_blob(s, c));
+        if (text == nullptr) {
+            return std::nullopt;
+        }
+        return std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(s, c)));
+    }
+};
+
+}  // namespace
+
+// Binds values from parameter `p` on, in the order they are given.
+struct KeyedFile::Binder {
+    const KeyedFile& file;
+    sqlite3_stmt* s;
     int p = 1;
-    const char* base = static_cast<const char*>(record);
-    // Fields equal to `as` (the record as read) are bound NULL.
-    std::vector<bool> same(m_layout.fields.size(), false);
-    if (as != nullptr) {
-        const std::string now = normalised(record);
-        for (std::size_t i = 0; i < m_layout.fields.size(); ++i) {
-            const FieldSpec& f = m_layout.fields[i];
-            same[i] = now.compare(f.offset, f.size, *as, f.offset, f.size) == 0;
-        }
+    void Null() { sqlite3_bind_null(s, p++); }
+    void Int(std::int32_t v) { sqlite3_bind_int(s, p++, v); }
+    void Number(std::int64_t v) { sqlite3_bind_int64(s, p++, v); }
+    void Text(std::string_view v) {
+        sqlite3_bind_text(s, p++, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
     }
-    for (std::size_t i = 0; i < m_layout.fields.size(); ++i) {
-        const FieldSpec& f = m_layout.fields[i];
-        if (same[i]) {
-            sqlite3_bind_null(s, p++);
-        } else if (f.kind == FieldKind::Int32) {
-            std::int32_t v = 0;
-            std::memcpy(&v, base + f.offset, sizeof v);
-            sqlite3_bind_int(s, p++, v);
-        } else {
-            const std::string_view text = coding::Trimmed(base + f.offset, f.size);
-            sqlite3_bind_text(s, p++, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-        }
-    }
-    for (std::size_t k = 1; k < m_layout.keys.size(); ++k) {
-        if (m_layout.keys[k].noCase && same[static_cast<std::size_t>(m_layout.keys[k].field)]) {
-            sqlite3_bind_null(s, p++);
-        } else if (m_layout.keys[k].noCase) {
-            bindKey(s, p++, storedKey(static_cast<int>(k), record));
-        }
-    }
+    void Key(const std::string& key) { file.bindKey(s, p++, key); }
+};
+
+void KeyedFile::bindRecord(sqlite3_stmt* s, const void* record, const std::string* as,
+                           bool update) const {
+    Binder binder{*this, s};
+    m_keys->Bind(record, as, update, binder);
+}
+
+Result KeyedFile::bindKeyValue(sqlite3_stmt* s, int index, int key, std::string_view value,
+                                bool stored) {
+    Binder binder{*this, s, index};
+    return m_keys->BindKeyValue(key, value, stored, binder)
+               ? Result::Ok
+               : failText(Result::BadArgument, "not a number");
 }
 
 void KeyedFile::decode(sqlite3_stmt* s, void* record) const {
-    char* base = static_cast<char*>(record);
-    std::memset(base, 0, m_layout.recordSize);
-    int c = 0;
-    for (const FieldSpec& f : m_layout.fields) {
-        if (f.kind == FieldKind::Int32) {
-            const auto v = static_cast<std::int32_t>(sqlite3_column_int64(s, c));
-            std::memcpy(base + f.offset, &v, sizeof v);
-        } else {
-            const auto* text = static_cast<const char*>(sqlite3_column_blob(s, c));
-            const auto n = static_cast<std::size_t>(sqlite3_column_bytes(s, c));
-            coding::StoreText(base + f.offset, f.size,
-                      text ? std::string_view(text, n) : std::string_view());
-        }
-        ++c;
-    }
-}
-
-std::string KeyedFile::normalised(const void* record) const {
-    return coding::Normalised(m_layout, record);
+    m_keys->Decode(Columns{s}, record);
 }
 
 Result KeyedFile::writeBegin() {
@@ -113,99 +106,76 @@ Result KeyedFile::checkWatch(std::int64_t id) {
     }
     sqlite3_bind_int64(s, 1, id);
     const int rc = sqlite3_step(s);
-    const bool watched = m_watched && primary(m_watched->data()) == id;
-    if (rc == SQLITE_DONE) {
-        sqlite3_reset(s);
-        return watched ? failText(Result::ChangedByOther, "record deleted by another station")
-                       : failText(Result::NotFound, "record not found");
-    }
-    if (rc != SQLITE_ROW) {
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         const Result r = fail(rc);
         sqlite3_reset(s);
         return r;
     }
-    Result r = Result::Ok;
-    if (watched) {
-        std::string current(m_layout.recordSize, '\0');
+    std::string current;
+    if (rc == SQLITE_ROW) {
+        current.resize(m_layout.recordSize);
         decode(s, current.data());
-        if (current != *m_watched) {
-            r = failText(Result::ChangedByOther, "record changed by another station");
-        }
     }
+    sqlite3_reset(s);
+    const char* text = nullptr;
+    const Result r = m_keys->CheckWatch(m_watched, id, rc == SQLITE_ROW ? &current : nullptr, text);
+    return text == nullptr ? r : failText(r, text);
+}
+
+// One statement of a write, stepped to its end.
+Result KeyedFile::step(sqlite3_stmt* s) {
+    const int rc = sqlite3_step(s);
+    const Result r = rc == SQLITE_DONE ? Result::Ok : fail(rc);
     sqlite3_reset(s);
     return r;
 }
 
-Result KeyedFile::Add(const void* record) {
-    WaitScope scope(*this);
-    Result r = writeBegin();
-    if (r != Result::Ok) {
-        return r;
-    }
+Result KeyedFile::insert(const void* record) {
     sqlite3_stmt* s = statement(kInsert);
     if (s == nullptr) {
-        r = fail(sqlite3_errcode(m_db));
-    } else {
-        bindRecord(s, record);
-        const int rc = sqlite3_step(s);
-        r = rc == SQLITE_DONE ? Result::Ok : fail(rc);
-        sqlite3_reset(s);
+        return fail(sqlite3_errcode(m_db));
     }
-    r = writeEnd(r);
-    if (r == Result::Ok) {
-        m_watched = normalised(record);
-    }
-    return r;
+    bindRecord(s, record);
+    return step(s);
+}
+
+Result KeyedFile::Add(const void* record) {
+    WaitScope scope(*this);
+    return m_keys->Written(framed([&] { return insert(record); }), m_watched, record);
 }
 
 // A write of the watched record: in its own write transaction, and only while the row still
 // is what was read.
 Result KeyedFile::writeWatched(const void* record, int index) {
-    Result r = writeBegin();
-    if (r != Result::Ok) {
-        return r;
-    }
-    const std::int64_t id = primary(record);
-    r = checkWatch(id);
-    if (r == Result::Ok) {
-        sqlite3_stmt* s = statement(index);
-        if (s == nullptr) {
+    const std::int64_t id = m_keys->Primary(record);
+    return framed([&] {
+        Result r = checkWatch(id);
+        sqlite3_stmt* s = r == Result::Ok ? statement(index) : nullptr;
+        if (r == Result::Ok && s == nullptr) {
             r = fail(sqlite3_errcode(m_db));
-        } else {
-            if (index == kUpdate) {
-                // Only what differs from the record as read is written: a stored value this
-                // record cannot hold whole (longer than its field, not UTF-8) stays as stored.
-                const bool asRead = m_watched && primary(m_watched->data()) == id;
-                bindRecord(s, record, asRead ? &*m_watched : nullptr);
-            }
-            sqlite3_bind_int64(s, sqlite3_bind_parameter_count(s), id);
-            const int rc = sqlite3_step(s);
-            r = rc == SQLITE_DONE ? Result::Ok : fail(rc);
-            sqlite3_reset(s);
         }
-    }
-    if (r == Result::Ok) {
-        r = unreserve(id);
-    }
-    return writeEnd(r);
+        if (r != Result::Ok) {
+            return r;
+        }
+        if (index == kUpdate) {
+            // Only what differs from the record as read is written: a stored value this
+            // record cannot hold whole (longer than its field, not UTF-8) stays as stored.
+            bindRecord(s, record, m_keys->AsRead(m_watched, id), true);
+        }
+        sqlite3_bind_int64(s, sqlite3_bind_parameter_count(s), id);
+        r = step(s);
+        return r == Result::Ok ? unreserve(id) : r;
+    });
 }
 
 Result KeyedFile::Update(const void* record) {
     WaitScope scope(*this);
-    const Result r = writeWatched(record, kUpdate);
-    if (r == Result::Ok) {
-        m_watched = normalised(record);
-    }
-    return r;
+    return m_keys->Written(writeWatched(record, kUpdate), m_watched, record);
 }
 
 Result KeyedFile::Delete(const void* record) {
     WaitScope scope(*this);
-    const Result r = writeWatched(record, kDelete);
-    if (r == Result::Ok) {
-        m_watched.reset();
-    }
-    return r;
+    return RecordKeys::Deleted(writeWatched(record, kDelete), m_watched);
 }
 
 Result KeyedFile::Get(std::int64_t id, void* record) {

@@ -1,7 +1,8 @@
 #include "platform/store/pg/pg_file.h"
 
 #include "platform/store/collation.h"
-#include "platform/store/record_coding.h"
+#include "platform/store/record_keys.h"
+#include "platform/store/schema_text.h"
 
 #include <libpq-fe.h>
 
@@ -20,11 +21,6 @@ constexpr Oid kInt4 = 23;
 constexpr Oid kText = 25;
 constexpr Oid kBpchar = 1042;
 constexpr Oid kVarchar = 1043;
-
-// The record coding that both engines share.
-constexpr auto& trimmed = coding::Trimmed;
-constexpr auto& storeText = coding::StoreText;
-constexpr auto& parseInt = coding::ParseInt;
 
 std::string int4Bytes(std::int32_t v) {
     const auto u = static_cast<std::uint32_t>(v);
@@ -73,6 +69,10 @@ struct PgFile::Params {
         values.emplace_back(v);
         null.push_back(false);
     }
+    void Text(std::string_view v) { Bytes(v); }
+    // Beyond 32 bits: the nearest end, which orders the same against every stored value.
+    void Number(std::int64_t v) { Int(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); }
+    void Key(std::string_view v) { Bytes(v); }
     void Null() {
         values.emplace_back();
         null.push_back(true);
@@ -95,57 +95,32 @@ private:
 };
 
 PgFile::PgFile(Layout layout, std::string connection)
-    : m_layout(std::move(layout)), m_connection(std::move(connection)), m_name(m_layout.table) {
-    if (!KeyedFile::ValidLayout(m_layout)) {
-        m_layout.keys.clear();  // every operation then fails with BadArgument
-    }
-}
+    : m_keys(std::make_unique<RecordKeys>(std::move(layout))),
+      m_layout(m_keys->GetLayout()),
+      m_connection(std::move(connection)),
+      m_name(m_layout.table) {}
 
 PgFile::~PgFile() {
     Close();
 }
 
-// As the file on disk makes them: the collation's sort key (an upper case only while no
-// collation is open).
-std::string PgFile::keyOfText(std::string_view text) const {
-    return m_collation ? m_collation->Key(text) : UpperCase(text);
-}
-
 std::string PgFile::KeyOf(int key, const void* record) const {
-    if (key < 0 || static_cast<std::size_t>(key) >= m_layout.keys.size()) {
-        return {};
-    }
-    return storedKey(key, record);
+    return m_keys->KeyOf(key, record);
 }
 
 bool PgFile::KeyPrefix(int key, std::string_view typed, std::string& from, std::string& to) const {
-    if (key <= 0 || static_cast<std::size_t>(key) >= m_layout.keys.size() ||
-        !m_layout.keys[static_cast<std::size_t>(key)].noCase) {
-        return false;
-    }
-    if (m_collation) {
-        m_collation->PrefixRange(typed, from, to);
-    } else {
-        from = UpperCase(typed);
-        to = from + "\xFF";
-    }
-    return true;
+    return m_keys->KeyPrefix(key, typed, from, to);
 }
 
 std::string PgFile::CollationName() const {
-    return m_collation ? m_collation->Name() : std::string();
-}
-
-bool PgFile::hasNoCaseKey() const {
-    return std::any_of(m_layout.keys.begin(), m_layout.keys.end(),
-                       [](const KeySpec& k) { return k.noCase; });
+    return m_keys->CollationName();
 }
 
 // The collation the table's keys are made by: `recorded` is false for a table made by another
 // tool (or one whose record this role may not read).
 Result PgFile::readCollation(std::string& name, std::string& version, bool& recorded) {
     recorded = false;
-    const std::string table = m_layout.table + "_collation";
+    const std::string table = m_keys->CollationTable();
     const char* values[] = {table.c_str()};
     Reply exists(PQexecParams(m_conn, "SELECT to_regclass($1) IS NOT NULL AND"
                               " has_table_privilege(to_regclass($1), 'SELECT')", 1, nullptr, values,
@@ -156,7 +131,7 @@ Result PgFile::readCollation(std::string& name, std::string& version, bool& reco
     if (std::strcmp(PQgetvalue(exists.get(), 0, 0), "t") != 0) {
         return Result::Ok;
     }
-    Reply r(PQexec(m_conn, ("SELECT \"collation\", version FROM " + table + " LIMIT 1").c_str()));
+    Reply r(PQexec(m_conn, SchemaText(*m_keys, kServerSql).ReadCollation().c_str()));
     if (!r.Is(PGRES_TUPLES_OK)) {
         return failReply(r.get());
     }
@@ -170,25 +145,15 @@ Result PgFile::readCollation(std::string& name, std::string& version, bool& reco
 
 // Inside a write transaction: the collation and version the keys are now made by.
 Result PgFile::recordCollation() {
-    const std::string table = m_layout.table + "_collation";
-    if (Result r = simple("CREATE TABLE IF NOT EXISTS " + table +
-                          " (key_column text PRIMARY KEY, \"collation\" text NOT NULL,"
-                          " version text NOT NULL)");
-        r != Result::Ok) {
+    const SchemaText schema(*m_keys, kServerSql);
+    if (Result r = simple(schema.CreateCollationTable()); r != Result::Ok) {
         return r;
     }
-    const std::string sql = "INSERT INTO " + table +
-                            " (key_column, \"collation\", version) VALUES ($1, $2, $3)"
-                            " ON CONFLICT (key_column) DO UPDATE SET \"collation\" ="
-                            " excluded.\"collation\","
-                            " version = excluded.version";
-    for (std::size_t k = 1; k < m_layout.keys.size(); ++k) {
-        if (!m_layout.keys[k].noCase) {
-            continue;
-        }
-        const std::string kc = keyColumn(static_cast<int>(k));
-        const char* values[] = {kc.c_str(), m_collation->Name().c_str(),
-                                m_collation->Version().c_str()};
+    const Collation& collation = *m_keys->GetCollation();
+    const std::string sql = schema.RecordCollation();
+    for (const int k : m_keys->NoCaseKeys()) {
+        const std::string kc = m_keys->KeyColumn(k);
+        const char* values[] = {kc.c_str(), collation.Name().c_str(), collation.Version().c_str()};
         Reply r(PQexecParams(m_conn, sql.c_str(), 3, nullptr, values, nullptr, nullptr, 0));
         if (!r.Is(PGRES_COMMAND_OK)) {
             return failReply(r.get());
@@ -197,36 +162,44 @@ Result PgFile::recordCollation() {
     return Result::Ok;
 }
 
+Result PgFile::openCollation(std::string& version, bool& recorded) {
+    // The open's round trip read the record already, unless it could not.
+    const auto read = [this](std::string& name, std::string& v, bool& is) {
+        if (!m_atOpen.read) {
+            return readCollation(name, v, is);
+        }
+        name = m_atOpen.name;
+        v = m_atOpen.version;
+        is = m_atOpen.recorded;
+        return Result::Ok;
+    };
+    std::string error;
+    const Result r = m_keys->OpenRecorded(read, version, recorded, error);
+    return error.empty() ? r : failText(r, error);
+}
+
 // At every open: the collation the table records, and keys made again, once, when they were
 // made by another (or by an unknown one, in a table that another tool made).
 Result PgFile::prepareKeys() {
     m_rebuiltAtOpen = false;
-    if (!hasNoCaseKey()) {
-        return Result::Ok;
+    std::string version;
+    bool recorded = false;
+    if (Result r = openCollation(version, recorded); r != Result::Ok || !m_keys->GetCollation()) {
+        return r;
     }
-    std::string name = m_atOpen.name, version = m_atOpen.version;
-    bool recorded = m_atOpen.recorded;
-    if (!m_atOpen.read) {
-        if (Result r = readCollation(name, version, recorded); r != Result::Ok) {
-            return r;
-        }
-    }
-    std::string error;
-    m_collation = Collation::Open(recorded ? name : m_newCollation, error);
-    if (!m_collation) {
-        return failText(Result::Error, error);
-    }
-    if ((recorded && version == m_collation->Version()) || m_readOnly) {
+    const std::string& current = m_keys->GetCollation()->Version();
+    if ((recorded && version == current) || m_readOnly) {
         return Result::Ok;  // read-only: read by the keys the table holds
     }
     Result r = writeBegin();
     if (r == Result::Ok) {
         r = simple("SELECT pg_advisory_xact_lock(hashtext('keyed table " + m_layout.table + "'))");
     }
+    std::string name;
     if (r == Result::Ok) {
         r = readCollation(name, version, recorded);
     }
-    if (r == Result::Ok && (!recorded || version != m_collation->Version())) {
+    if (r == Result::Ok && (!recorded || version != current)) {
         // A copy that waited while another made them finds them made.
         r = remakeKeys();
         if (r == Result::Ok) {
@@ -290,24 +263,8 @@ std::string PgFile::FullName() const {
 }
 
 Result PgFile::SetOption(std::string_view option) {
-    constexpr std::string_view kCollation = "Collation=";
-    if (option.substr(0, kCollation.size()) == kCollation) {
-        std::string error;
-        const std::string name(option.substr(kCollation.size()));
-        if (!Collation::Open(name, error)) {
-            return failText(Result::BadArgument, error);
-        }
-        m_newCollation = name;
-        return Result::Ok;
-    }
-    constexpr std::string_view kRecover = "Recover=";
-    std::int64_t seconds = 0;
-    if (option.substr(0, kRecover.size()) != kRecover ||
-        !parseInt(option.substr(kRecover.size()), seconds) || seconds < 0 || seconds > 3600) {
-        return failText(Result::BadArgument, "unknown option");
-    }
-    m_openWait = std::chrono::seconds(seconds);
-    return Result::Ok;
+    std::string error = m_keys->SetOption(option);
+    return error.empty() ? Result::Ok : failText(Result::BadArgument, std::move(error));
 }
 
 Result PgFile::failText(Result result, std::string text) {
@@ -500,32 +457,16 @@ Result PgFile::RegainWrite() {
 // Under an advisory lock, so that copies starting together make the table once.
 Result PgFile::makeTable() {
     const std::string& t = m_layout.table;
+    const SchemaText schema(*m_keys, kServerSql);
     std::string sql = "BEGIN; SET LOCAL lock_timeout = '" +
-                      std::to_string(std::max<std::int64_t>(m_openWait.count(), 1)) +
-                      "ms'; SELECT pg_advisory_xact_lock(hashtext('keyed table " + t +
-                      "')); CREATE TABLE IF NOT EXISTS " + t + " (";
-    for (std::size_t i = 0; i < m_layout.fields.size(); ++i) {
-        const FieldSpec& f = m_layout.fields[i];
-        sql += (i ? ", " : "") + f.column;
-        if (static_cast<int>(i) == m_layout.keys[0].field) {
-            sql += " integer PRIMARY KEY";
-        } else {
-            sql += f.kind == FieldKind::Int32 ? " integer" : " text COLLATE \"C\"";
-        }
-    }
+                      std::to_string(std::max<std::int64_t>(m_keys->OpenWait().count(), 1)) +
+                      "ms'; SELECT pg_advisory_xact_lock(hashtext('keyed table " + t + "')); " +
+                      schema.CreateTable() + ";";
     for (std::size_t k = 1; k < m_layout.keys.size(); ++k) {
-        if (m_layout.keys[k].noCase) {
-            sql += ", " + keyColumn(static_cast<int>(k)) + " bytea";
-        }
-    }
-    sql += ");";
-    for (std::size_t k = 1; k < m_layout.keys.size(); ++k) {
-        const std::string kc = keyColumn(static_cast<int>(k));
-        sql += " CREATE INDEX IF NOT EXISTS " + t + "_by_" + kc + " ON " + t + " (" + kc + ", " +
-               pkColumn() + ");";
+        sql += " " + schema.CreateIndex(static_cast<int>(k)) + ";";
     }
     // A number taken before its values are typed, and the session that took it.
-    sql += " CREATE TABLE IF NOT EXISTS " + t + "_reserved (" + pkColumn() +
+    sql += " CREATE TABLE IF NOT EXISTS " + m_keys->ReservedTable() + " (" + m_keys->PkColumn() +
            " integer PRIMARY KEY, pid integer NOT NULL, started timestamptz NOT NULL);";
     const Result r = simple(sql);
     if (r != Result::Ok) {
@@ -547,7 +488,7 @@ Result PgFile::ownReservations() {
     ids += "}";
     const std::string sql = "UPDATE " + m_layout.table + "_reserved SET pid = pg_backend_pid(),"
                             " started = (SELECT backend_start FROM pg_stat_activity"
-                            " WHERE pid = pg_backend_pid()) WHERE " + pkColumn() +
+                            " WHERE pid = pg_backend_pid()) WHERE " + m_keys->PkColumn() +
                             " = ANY($1::int4[])";
     const char* values[] = {ids.c_str()};
     Reply r(PQexecParams(m_conn, sql.c_str(), 1, nullptr, values, nullptr, nullptr, 0));
@@ -557,26 +498,18 @@ Result PgFile::ownReservations() {
 Result PgFile::insertRecord(const void* record) {
     Params p;
     bindRecord(p, record, nullptr, false);
-    Reply reply(run(kInsert, p));
-    return reply.Is(PGRES_COMMAND_OK) ? Result::Ok : failReply(reply.get());
+    return command(kInsert, p);
 }
 
 Result PgFile::Reserve(const void* record) {
-    Result r = writeBegin();
-    if (r != Result::Ok) {
-        return r;
-    }
-    r = insertRecord(record);
-    if (r == Result::Ok) {
+    const Result r = m_keys->Written(framed([&] {
         Params id;
-        id.Int(primary(record));
-        Reply reply(run(kReserve, id));
-        r = reply.Is(PGRES_COMMAND_OK) ? Result::Ok : failReply(reply.get());
-    }
-    r = writeEnd(r);
+        id.Int(m_keys->Primary(record));
+        const Result done = insertRecord(record);
+        return done == Result::Ok ? command(kReserve, id) : done;
+    }), m_watched, record);
     if (r == Result::Ok) {
-        m_watched = normalised(record);
-        m_reserved.push_back(static_cast<std::int32_t>(primary(record)));
+        m_reserved.push_back(static_cast<std::int32_t>(m_keys->Primary(record)));
     }
     return r;
 }
@@ -587,7 +520,7 @@ Result PgFile::Reserve(const void* record) {
 // blank records are sought by their numbers, so the table is never scanned whole.
 std::string PgFile::sweepSql() const {
     const std::string& t = m_layout.table;
-    const std::string pk = pkColumn();
+    const std::string pk = m_keys->PkColumn();
     std::string blank;
     for (const FieldSpec& f : m_layout.fields) {
         if (f.column == pk) {
@@ -700,7 +633,7 @@ Result PgFile::checkTable(Access access, bool fresh) {
                        " FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid"
                        " WHERE i.indrelid = to_regclass($1)",
                        t});
-    if (hasNoCaseKey()) {
+    if (m_keys->HasNoCaseKey()) {
         // Fails, alone, where there is no such table: the first reply tells.
         queries.push_back({"SELECT \"collation\", version FROM " + collation + " LIMIT 1"});
     }
@@ -729,7 +662,7 @@ Result PgFile::checkTable(Access access, bool fresh) {
     }
     // A collation table there but not read (it failed otherwise) is read again at the keys.
     m_atOpen = {};
-    if (hasNoCaseKey()) {
+    if (m_keys->HasNoCaseKey()) {
         const Reply& record = *replies.back();
         if (std::strcmp(PQgetvalue(exists.get(), 0, 6), "t") != 0) {
             m_atOpen.read = true;  // made by another tool, or not ours to read
@@ -767,13 +700,13 @@ Result PgFile::checkTable(Access access, bool fresh) {
         }
     }
     Oid pkType = 0;
-    const std::string pkNum = attnum(pkColumn(), pkType);
+    const std::string pkNum = attnum(m_keys->PkColumn(), pkType);
     for (std::size_t k = 1; k < m_layout.keys.size(); ++k) {
         if (!m_layout.keys[k].noCase) {
             continue;
         }
         Oid type = 0;
-        const std::string kc = keyColumn(static_cast<int>(k));
+        const std::string kc = m_keys->KeyColumn(static_cast<int>(k));
         if (attnum(kc, type).empty() || type != kBytea) {
             return failText(Result::NotDatabase, "no key column " + kc + " of type bytea in the " +
                                                      t + " table");
@@ -791,7 +724,7 @@ Result PgFile::checkTable(Access access, bool fresh) {
     bool missing = false;
     for (std::size_t k = 1; k < m_layout.keys.size(); ++k) {
         Oid type = 0;
-        const std::string kc = keyColumn(static_cast<int>(k));
+        const std::string kc = m_keys->KeyColumn(static_cast<int>(k));
         const std::string name = t + "_by_" + kc;
         const std::string want = attnum(kc, type) + " " + pkNum;
         bool found = false;
@@ -820,7 +753,7 @@ Result PgFile::checkTable(Access access, bool fresh) {
         }
         if (!unique) {
             // Without it a taken number would not be refused.
-            return failText(Result::ReadOnly, "no unique index on " + pkColumn() + " of the " + t +
+            return failText(Result::ReadOnly, "no unique index on " + m_keys->PkColumn() + " of the " + t +
                                                   " table");
         }
         if (missing || !hasReserved) {
@@ -847,71 +780,21 @@ void PgFile::Close() {
     m_sweeping = false;
     m_damagedKey.clear();
     m_watched.reset();
-    m_collation.reset();
+    m_keys->DropCollation();
     m_reserved.clear();
 }
 
-std::string PgFile::pkColumn() const {
-    return m_layout.fields[static_cast<std::size_t>(m_layout.keys[0].field)].column;
-}
-
-std::string PgFile::keyColumn(int key) const {
-    const KeySpec& k = m_layout.keys[static_cast<std::size_t>(key)];
-    const std::string& column = m_layout.fields[static_cast<std::size_t>(k.field)].column;
-    return k.noCase ? column + "_key" : column;
-}
-
-std::vector<std::string> PgFile::columns() const {
-    std::vector<std::string> out;
-    for (const FieldSpec& f : m_layout.fields) {
-        out.push_back(f.column);
-    }
-    for (std::size_t k = 1; k < m_layout.keys.size(); ++k) {
-        if (m_layout.keys[k].noCase) {
-            out.push_back(keyColumn(static_cast<int>(k)));
-        }
-    }
-    return out;
-}
-
 std::string PgFile::sqlFor(int index) const {
+    const SchemaText schema(*m_keys, kServerSql);
     const std::string& t = m_layout.table;
-    const std::string pk = pkColumn();
-    const std::vector<std::string> cols = columns();
-    std::string list;
-    for (std::size_t i = 0; i < cols.size(); ++i) {
-        list += (i ? ", " : "") + cols[i];
+    const std::string& pk = m_keys->PkColumn();
+    static_assert(int{kSelectId} == int{SchemaText::kSelectId});
+    if (index < SchemaText::kRecordSql) {
+        return schema.Record(index);
     }
     switch (index) {
-        case kInsert: {
-            std::string values;
-            for (std::size_t i = 0; i < cols.size(); ++i) {
-                values += (i ? ", $" : "$") + std::to_string(i + 1);
-            }
-            return "INSERT INTO " + t + " (" + list + ") VALUES (" + values + ")";
-        }
-        case kUpdate: {
-            // A NULL keeps the stored value: a field the user left alone is not rewritten. The
-            // primary key is the row's and is never set.
-            std::string sets;
-            int n = 0;
-            for (const std::string& c : cols) {
-                if (c == pk) {
-                    continue;
-                }
-                sets += (n ? ", " : "");
-                ++n;
-                sets += c + " = coalesce($" + std::to_string(n) + ", " + c + ")";
-            }
-            return "UPDATE " + t + " SET " + sets + " WHERE " + pk + " = $" +
-                   std::to_string(n + 1);
-        }
-        case kDelete:
-            return "DELETE FROM " + t + " WHERE " + pk + " = $1";
-        case kSelectId:
-            return "SELECT " + list + " FROM " + t + " WHERE " + pk + " = $1";
         case kLockId:
-            return "SELECT " + list + " FROM " + t + " WHERE " + pk + " = $1 FOR UPDATE";
+            return schema.SelectId() + " FOR UPDATE";
         case kReserve:
             return "INSERT INTO " + t + "_reserved (" + pk + ", pid, started) SELECT $1,"
                    " pg_backend_pid(), backend_start FROM pg_stat_activity"
@@ -923,38 +806,19 @@ std::string PgFile::sqlFor(int index) const {
     }
     const int key = (index - kPerKey) / kKeyStmts;
     const int which = (index - kPerKey) % kKeyStmts;
-    const std::string kc = keyColumn(key);
-    const bool primaryKey = key == 0;
-    const std::string up = primaryKey ? pk : kc + ", " + pk;
-    const std::string down = primaryKey ? pk + " DESC" : kc + " DESC, " + pk + " DESC";
-    const std::string from = "SELECT " + list + " FROM " + t;
-    switch (which) {
-        case kFirst:
-            return from + " ORDER BY " + up + " LIMIT $1";
-        case kLast:
-            return from + " ORDER BY " + down + " LIMIT $1";
-        // Beside a position of a shared key: the rest of its run of equal keys, then the keys
-        // beyond, each a seek, in one statement (so one snapshot: a row that another station
-        // moves meanwhile shows once) that reads the second only when the first falls short.
-        case kAfter:
-            return primaryKey ? from + " WHERE " + pk + " > $1 ORDER BY " + up + " LIMIT $2"
-                              : "(" + from + " WHERE " + kc + " = $1 AND " + pk + " > $2 ORDER BY " +
-                                    up + " LIMIT $3) UNION ALL (" + from + " WHERE " + kc +
-                                    " > $1 ORDER BY " + up + " LIMIT $3) LIMIT $3";
-        case kBefore:
-            return primaryKey ? from + " WHERE " + pk + " < $1 ORDER BY " + down + " LIMIT $2"
-                              : "(" + from + " WHERE " + kc + " = $1 AND " + pk + " < $2 ORDER BY " +
-                                    down + " LIMIT $3) UNION ALL (" + from + " WHERE " + kc +
-                                    " < $1 ORDER BY " + down + " LIMIT $3) LIMIT $3";
-        case kAtValue:
-            return from + " WHERE " + kc + " >= $1 ORDER BY " + up + " LIMIT $2";
-        case kRange:
-            return "SELECT (SELECT " + kc + " FROM " + t + " ORDER BY " + up + " LIMIT 1), (SELECT " +
-                   kc + " FROM " + t + " ORDER BY " + down + " LIMIT 1), (SELECT " + pk + " FROM " + t +
-                   " ORDER BY " + pk + " LIMIT 1) IS NOT NULL";
-        default:
-            return {};
+    static_assert(int{kAtValue} + 1 == int{SchemaText::kReadSql});
+    if (which == kRange) {
+        return "SELECT (" + schema.End(key, false) + "), (" + schema.End(key, true) + "), (" +
+               schema.End(0, false) + ") IS NOT NULL";
     }
+    // Beside a position of a shared key: the rest of its run of equal keys, then the keys
+    // beyond, each a seek, in one statement (so one snapshot: a row that another station
+    // moves meanwhile shows once) that reads the second only when the first falls short.
+    if (key != 0 && (which == kAfter || which == kBefore)) {
+        return "(" + schema.Beside(key, which == kBefore) + ") UNION ALL (" +
+               schema.Beyond(key, which == kBefore, 3) + ") LIMIT $3";
+    }
+    return schema.Read(key, which);
 }
 
 std::vector<unsigned> PgFile::typesFor(int index) const {
@@ -968,7 +832,7 @@ std::vector<unsigned> PgFile::typesFor(int index) const {
         case kInsert:
         case kUpdate: {
             for (const FieldSpec& f : m_layout.fields) {
-                if (index == kUpdate && f.column == pkColumn()) {
+                if (index == kUpdate && f.column == m_keys->PkColumn()) {
                     continue;
                 }
                 types.push_back(f.kind == FieldKind::Int32 ? kInt4 : kText);
@@ -1051,83 +915,29 @@ PGresult* PgFile::run(int index, const Params& p) {
     return replies[1]->release();
 }
 
-std::int64_t PgFile::primary(const void* record) const {
-    return coding::Primary(m_layout, record);
-}
-
-std::string PgFile::storedKey(int key, const void* record) const {
-    const KeySpec& k = m_layout.keys[static_cast<std::size_t>(key)];
-    const FieldSpec& f = m_layout.fields[static_cast<std::size_t>(k.field)];
-    const char* bytes = static_cast<const char*>(record) + f.offset;
-    if (f.kind == FieldKind::Int32) {
-        std::int32_t v = 0;
-        std::memcpy(&v, bytes, sizeof v);
-        return std::to_string(v);
-    }
-    const std::string_view text = trimmed(bytes, f.size);
-    return k.noCase ? keyOfText(text) : std::string(text);
-}
-
-std::string PgFile::normalised(const void* record) const {
-    return coding::Normalised(m_layout, record);
-}
-
-// Fields equal to `as` (the record as read) are bound NULL, and so kept as stored.
 void PgFile::bindRecord(Params& p, const void* record, const std::string* as,
                         bool update) const {
-    const char* base = static_cast<const char*>(record);
-    std::vector<bool> same(m_layout.fields.size(), false);
-    if (as != nullptr) {
-        const std::string now = normalised(record);
-        for (std::size_t i = 0; i < m_layout.fields.size(); ++i) {
-            const FieldSpec& f = m_layout.fields[i];
-            same[i] = now.compare(f.offset, f.size, *as, f.offset, f.size) == 0;
-        }
-    }
-    for (std::size_t i = 0; i < m_layout.fields.size(); ++i) {
-        const FieldSpec& f = m_layout.fields[i];
-        if (update && static_cast<int>(i) == m_layout.keys[0].field) {
-            continue;
-        }
-        if (same[i]) {
-            p.Null();
-        } else if (f.kind == FieldKind::Int32) {
-            std::int32_t v = 0;
-            std::memcpy(&v, base + f.offset, sizeof v);
-            p.Int(v);
-        } else {
-            p.Bytes(trimmed(base + f.offset, f.size));
-        }
-    }
-    for (std::size_t k = 1; k < m_layout.keys.size(); ++k) {
-        if (!m_layout.keys[k].noCase) {
-            continue;
-        }
-        if (same[static_cast<std::size_t>(m_layout.keys[k].field)]) {
-            p.Null();
-        } else {
-            p.Bytes(storedKey(static_cast<int>(k), record));
-        }
-    }
+    m_keys->Bind(record, as, update, p);
 }
 
 void PgFile::decode(PGresult* r, int row, void* record) const {
-    char* base = static_cast<char*>(record);
-    std::memset(base, 0, m_layout.recordSize);
-    int c = 0;
-    for (const FieldSpec& f : m_layout.fields) {
-        const bool null = PQgetisnull(r, row, c) != 0;
-        const char* v = PQgetvalue(r, row, c);
-        if (f.kind == FieldKind::Int32) {
-            const std::int32_t n = null || PQgetlength(r, row, c) != 4 ? 0 : int4From(v);
-            std::memcpy(base + f.offset, &n, sizeof n);
-        } else {
-            storeText(base + f.offset, f.size,
-                      null ? std::string_view()
-                           : std::string_view(v, static_cast<std::size_t>(PQgetlength(r, row, c))));
+    struct Columns {
+        PGresult* r;
+        int row;
+        std::int32_t Int(int c) const {
+            return PQgetisnull(r, row, c) != 0 || PQgetlength(r, row, c) != 4
+                       ? 0
+                       : int4From(PQgetvalue(r, row, c));
         }
-        ++c;
-    }
+        std::optional<std::string_view> Text(int c) const {
+            if (PQgetisnull(r, row, c) != 0) {
+                return std::nullopt;
+            }
+            return std::string_view(PQgetvalue(r, row, c),
+                                    static_cast<std::size_t>(PQgetlength(r, row, c)));
+        }
+    };
+    m_keys->Decode(Columns{r, row}, record);
 }
 
 Result PgFile::writeBegin() {
@@ -1186,61 +996,48 @@ Result PgFile::checkWatch(std::int64_t id) {
     if (!r.Is(PGRES_TUPLES_OK)) {
         return failReply(r.get());
     }
-    const bool watched = m_watched && primary(m_watched->data()) == id;
-    if (PQntuples(r.get()) == 0) {
-        return watched ? failText(Result::ChangedByOther, "record deleted by another station")
-                       : failText(Result::NotFound, "record not found");
-    }
-    if (watched) {
-        std::string current(m_layout.recordSize, '\0');
+    std::string current;
+    if (PQntuples(r.get()) != 0) {
+        current.resize(m_layout.recordSize);
         decode(r.get(), 0, current.data());
-        if (current != *m_watched) {
-            return failText(Result::ChangedByOther, "record changed by another station");
-        }
     }
-    return Result::Ok;
+    const char* text = nullptr;
+    const Result result =
+        m_keys->CheckWatch(m_watched, id, PQntuples(r.get()) != 0 ? &current : nullptr, text);
+    return text == nullptr ? result : failText(result, text);
+}
+
+Result PgFile::command(int index, const Params& p) {
+    Reply reply(run(index, p));
+    return reply.Is(PGRES_COMMAND_OK) ? Result::Ok : failReply(reply.get());
 }
 
 Result PgFile::Add(const void* record) {
-    Result r = writeBegin();
-    if (r != Result::Ok) {
-        return r;
-    }
-    r = writeEnd(insertRecord(record));
-    if (r == Result::Ok) {
-        m_watched = normalised(record);
-    }
-    return r;
+    return m_keys->Written(framed([&] { return insertRecord(record); }), m_watched, record);
 }
 
 Result PgFile::writeWatched(const void* record, int index) {
-    Result r = writeBegin();
-    if (r != Result::Ok) {
-        return r;
-    }
-    const std::int64_t id = primary(record);
-    r = checkWatch(id);
-    if (r == Result::Ok) {
+    const std::int64_t id = m_keys->Primary(record);
+    const auto mine = std::find(m_reserved.begin(), m_reserved.end(), id);
+    const Result r = framed([&] {
+        Result done = checkWatch(id);
+        if (done != Result::Ok) {
+            return done;
+        }
         Params p;
         if (index == kUpdate) {
             // Only what differs from the record as read is written: a stored value this record
             // cannot hold whole (longer than its field, not UTF-8) stays as stored.
-            const bool asRead = m_watched && primary(m_watched->data()) == id;
-            bindRecord(p, record, asRead ? &*m_watched : nullptr, true);
+            bindRecord(p, record, m_keys->AsRead(m_watched, id), true);
         }
         p.Int(id);
-        Reply reply(run(index, p));
-        r = reply.Is(PGRES_COMMAND_OK) ? Result::Ok : failReply(reply.get());
-    }
-    // The record's next write ends its reservation, in the same transaction.
-    const auto mine = std::find(m_reserved.begin(), m_reserved.end(), id);
-    if (r == Result::Ok && mine != m_reserved.end()) {
-        Params p;
-        p.Int(id);
-        Reply reply(run(kUnreserve, p));
-        r = reply.Is(PGRES_COMMAND_OK) ? Result::Ok : failReply(reply.get());
-    }
-    r = writeEnd(r);
+        done = command(index, p);
+        // The record's next write ends its reservation, in the same transaction.
+        Params reserved;
+        reserved.Int(id);
+        return done == Result::Ok && mine != m_reserved.end() ? command(kUnreserve, reserved)
+                                                              : done;
+    });
     if (r == Result::Ok && mine != m_reserved.end()) {
         m_reserved.erase(mine);
     }
@@ -1248,19 +1045,11 @@ Result PgFile::writeWatched(const void* record, int index) {
 }
 
 Result PgFile::Update(const void* record) {
-    const Result r = writeWatched(record, kUpdate);
-    if (r == Result::Ok) {
-        m_watched = normalised(record);
-    }
-    return r;
+    return m_keys->Written(writeWatched(record, kUpdate), m_watched, record);
 }
 
 Result PgFile::Delete(const void* record) {
-    const Result r = writeWatched(record, kDelete);
-    if (r == Result::Ok) {
-        m_watched.reset();
-    }
-    return r;
+    return RecordKeys::Deleted(writeWatched(record, kDelete), m_watched);
 }
 
 Result PgFile::Get(std::int64_t id, void* record) {
@@ -1284,66 +1073,33 @@ Result PgFile::Get(std::int64_t id, void* record) {
     return Result::Ok;
 }
 
-Result PgFile::parsePosition(std::string_view position, int& key, std::int64_t& id,
-                             std::string& value) const {
-    if (!coding::ParsePosition(m_layout, position, key, id, value)) {
-        return Result::BadArgument;
+// A position of `key`; an identifier beyond 32 bits becomes the nearest end, which orders the
+// same against every stored identifier.
+Result PgFile::parsePosition(int key, std::string_view position, std::int64_t& id,
+                             std::string& value) {
+    if (!m_keys->ParsePositionOf(key, position, id, value)) {
+        return failText(Result::BadArgument, "malformed position");
     }
-    // Beyond 32 bits: the nearest end, which orders the same against every stored identifier.
     id = std::clamp<std::int64_t>(id, INT32_MIN, INT32_MAX);
     return Result::Ok;
 }
 
 std::string PgFile::Position(int key, const void* record) const {
-    if (key < 0 || static_cast<std::size_t>(key) >= m_layout.keys.size()) {
-        return {};
-    }
-    std::string pos = std::to_string(key) + ":" + std::to_string(primary(record));
-    if (key != 0) {
-        pos += ":" + storedKey(key, record);
-    }
-    return pos;
+    return m_keys->Position(key, record);
 }
 
 Result PgFile::Fetch(std::string_view position, void* record) {
-    int key = 0;
-    std::int64_t id = 0;
-    std::string value;
-    if (parsePosition(position, key, id, value) != Result::Ok) {
-        return failText(Result::BadArgument, "malformed position");
-    }
-    std::string row(m_layout.recordSize, '\0');
-    const Result r = Get(id, row.data());
-    if (r != Result::Ok) {
-        return r;
-    }
-    if (key != 0 && storedKey(key, row.data()) != value) {
-        m_watched.reset();
-        return failText(Result::ChangedByOther, "record moved by another station");
-    }
-    std::memcpy(record, row.data(), row.size());
-    return Result::Ok;
+    const char* text = nullptr;
+    const auto get = [this](std::int64_t id, void* row) { return Get(id, row); };
+    const Result r = m_keys->Fetch(position, record, get, m_watched, text);
+    return text == nullptr ? r : failText(r, text);
 }
 
 // `stored`: the value is a stored key (of a position), else a text to make the key of.
 Result PgFile::bindKeyValue(Params& p, int key, std::string_view value, bool stored) {
-    const KeySpec& k = m_layout.keys[static_cast<std::size_t>(key)];
-    const FieldSpec& f = m_layout.fields[static_cast<std::size_t>(k.field)];
-    if (f.kind == FieldKind::Int32) {
-        std::int64_t v = 0;
-        if (!parseInt(trimmed(value.data(), value.size()), v)) {
-            return failText(Result::BadArgument, "not a number");
-        }
-        // Beyond 32 bits: the nearest end, which orders the same against every stored value.
-        p.Int(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-        return Result::Ok;
-    }
-    if (stored || !k.noCase) {
-        p.Bytes(value);
-    } else {
-        p.Bytes(keyOfText(trimmed(value.data(), value.size())));
-    }
-    return Result::Ok;
+    return m_keys->BindKeyValue(key, value, stored, p)
+               ? Result::Ok
+               : failText(Result::BadArgument, "not a number");
 }
 
 Result PgFile::takeRows(PGresult* r, int key, std::vector<Row>& rows) {
@@ -1351,41 +1107,27 @@ Result PgFile::takeRows(PGresult* r, int key, std::vector<Row>& rows) {
         return failReply(r);
     }
     const KeySpec& k = m_layout.keys[static_cast<std::size_t>(key)];
-    int keyCol = k.field;
-    if (k.noCase) {
-        keyCol = static_cast<int>(m_layout.fields.size());
-        for (int j = 1; j < key; ++j) {
-            keyCol += m_layout.keys[static_cast<std::size_t>(j)].noCase ? 1 : 0;
-        }
-    }
+    const int keyCol = m_keys->KeyValueColumn(key);
     const int pkCol = m_layout.keys[0].field;
     const bool intKey = m_layout.fields[static_cast<std::size_t>(k.field)].kind == FieldKind::Int32;
     for (int i = 0; i < PQntuples(r); ++i) {
         Row& row = rows.emplace_back();
         row.record.resize(m_layout.recordSize);
         decode(r, i, row.record.data());
-        row.position = std::to_string(key) + ":" + std::to_string(int4From(PQgetvalue(r, i, pkCol)));
-        if (key != 0) {
-            row.position += ':';
-            if (intKey) {
-                row.position += std::to_string(int4From(PQgetvalue(r, i, keyCol)));
-            } else {
-                row.position.append(PQgetvalue(r, i, keyCol),
-                                    static_cast<std::size_t>(PQgetlength(r, i, keyCol)));
-            }
-        }
+        const std::string value =
+            key == 0 ? std::string()
+            : intKey ? std::to_string(int4From(PQgetvalue(r, i, keyCol)))
+                     : std::string(PQgetvalue(r, i, keyCol),
+                                   static_cast<std::size_t>(PQgetlength(r, i, keyCol)));
+        RecordKeys::AppendPosition(row.position, key, int4From(PQgetvalue(r, i, pkCol)), value);
     }
     return Result::Ok;
 }
 
 Result PgFile::ReadPage(int key, PageFrom from, std::string_view arg, int count,
                         std::vector<Row>& rows) {
-    rows.clear();
-    const Result r = readPage(key, from, arg, count, rows);
-    if (r != Result::Ok) {
-        rows.clear();
-    }
-    return r;
+    rows.clear();  // the rows read are appended
+    return RecordKeys::Page(readPage(key, from, arg, count, rows), rows);
 }
 
 Result PgFile::readPage(int key, PageFrom from, std::string_view arg, int count,
@@ -1393,7 +1135,7 @@ Result PgFile::readPage(int key, PageFrom from, std::string_view arg, int count,
     if (Result r = alive(); r != Result::Ok) {
         return r;
     }
-    if (key < 0 || static_cast<std::size_t>(key) >= m_layout.keys.size() || count < 0) {
+    if (!m_keys->IsKey(key) || count < 0) {
         return failText(Result::BadArgument, "no such key");
     }
     if (count == 0) {
@@ -1415,11 +1157,10 @@ Result PgFile::readPage(int key, PageFrom from, std::string_view arg, int count,
             if (key != 0) {
                 return seekBeside(key, reverse, arg, count, rows);
             }
-            int posKey = 0;
             std::int64_t id = 0;
             std::string value;
-            if (parsePosition(arg, posKey, id, value) != Result::Ok || posKey != key) {
-                return failText(Result::BadArgument, "malformed position");
+            if (Result r = parsePosition(key, arg, id, value); r != Result::Ok) {
+                return r;
             }
             p.Int(id);
             index = base + (reverse ? kBefore : kAfter);
@@ -1446,11 +1187,10 @@ Result PgFile::readPage(int key, PageFrom from, std::string_view arg, int count,
 // then the keys beyond, both read in one snapshot so a row moved meanwhile shows once.
 Result PgFile::seekBeside(int key, bool before, std::string_view position, int count,
                           std::vector<Row>& rows) {
-    int posKey = 0;
     std::int64_t id = 0;
     std::string value;
-    if (parsePosition(position, posKey, id, value) != Result::Ok || posKey != key) {
-        return failText(Result::BadArgument, "malformed position");
+    if (Result r = parsePosition(key, position, id, value); r != Result::Ok) {
+        return r;
     }
     Params p;
     Result r = bindKeyValue(p, key, value, true);
@@ -1470,7 +1210,7 @@ Result PgFile::KeyRange(int key, std::string& low, std::string& high) {
     if (Result r = alive(); r != Result::Ok) {
         return r;
     }
-    if (key < 0 || static_cast<std::size_t>(key) >= m_layout.keys.size()) {
+    if (!m_keys->IsKey(key)) {
         return failText(Result::BadArgument, "no such key");
     }
     const KeySpec& k = m_layout.keys[static_cast<std::size_t>(key)];
@@ -1533,18 +1273,13 @@ Result PgFile::Rollback() {
 
 // The stored keys as the program computes them now (another tool may have written the rows).
 Result PgFile::recomputeKeys(int key) {
-    const std::string& t = m_layout.table;
-    const std::string pk = pkColumn();
-    const std::string& column =
-        m_layout.fields[static_cast<std::size_t>(m_layout.keys[static_cast<std::size_t>(key)].field)]
-            .column;
-    const std::string kc = keyColumn(key);
-    Reply rows(PQexecParams(m_conn, ("SELECT " + pk + ", " + column + ", " + kc + " FROM " + t).c_str(),
-                            0, nullptr, nullptr, nullptr, nullptr, 1));
+    const SchemaText schema(*m_keys, kServerSql);
+    Reply rows(PQexecParams(m_conn, schema.ReadKeySources(key).c_str(), 0, nullptr, nullptr, nullptr,
+                            nullptr, 1));
     if (!rows.Is(PGRES_TUPLES_OK)) {
         return failReply(rows.get());
     }
-    const std::string sql = "UPDATE " + t + " SET " + kc + " = $1 WHERE " + pk + " = $2";
+    const std::string sql = schema.WriteKey(key);
     const Oid types[] = {kBytea, kInt4};
     Reply prep(PQprepare(m_conn, "rebuild_key", sql.c_str(), 2, types));
     if (!prep.Is(PGRES_COMMAND_OK)) {
@@ -1552,7 +1287,7 @@ Result PgFile::recomputeKeys(int key) {
     }
     Result r = Result::Ok;
     for (int i = 0; r == Result::Ok && i < PQntuples(rows.get()); ++i) {
-        const std::string want = keyOfText(trimmed(
+        const std::string want = m_keys->KeyOfText(coding::Trimmed(
             PQgetvalue(rows.get(), i, 1), static_cast<std::size_t>(PQgetlength(rows.get(), i, 1))));
         const std::string_view have(PQgetvalue(rows.get(), i, 2),
                                     static_cast<std::size_t>(PQgetlength(rows.get(), i, 2)));
@@ -1576,18 +1311,15 @@ Result PgFile::remakeKeys() {
     const std::string& t = m_layout.table;
     std::string drop;
     for (std::size_t k = 1; k < m_layout.keys.size(); ++k) {
-        drop += "DROP INDEX IF EXISTS " + t + "_by_" + keyColumn(static_cast<int>(k)) + "; ";
+        drop += "DROP INDEX IF EXISTS " + m_keys->IndexName(static_cast<int>(k)) + "; ";
     }
     Result r = simple(drop + "REINDEX TABLE " + t);
-    for (std::size_t k = 1; r == Result::Ok && k < m_layout.keys.size(); ++k) {
-        if (m_layout.keys[k].noCase) {
-            r = recomputeKeys(static_cast<int>(k));
-        }
+    for (const int k : m_keys->NoCaseKeys()) {
+        r = r == Result::Ok ? recomputeKeys(k) : r;
     }
+    const SchemaText schema(*m_keys, kServerSql);
     for (std::size_t k = 1; r == Result::Ok && k < m_layout.keys.size(); ++k) {
-        const std::string kc = keyColumn(static_cast<int>(k));
-        r = simple("CREATE INDEX " + t + "_by_" + kc + " ON " + t + " (" + kc + ", " + pkColumn() +
-                   ")");
+        r = simple(schema.CreateIndex(static_cast<int>(k)));
     }
     return r;
 }
@@ -1600,7 +1332,7 @@ Result PgFile::RebuildKeys() {
         return r;
     }
     r = remakeKeys();
-    if (r == Result::Ok && m_collation) {
+    if (r == Result::Ok && m_keys->GetCollation() != nullptr) {
         r = recordCollation();
     }
     r = writeEnd(r);

@@ -42,6 +42,7 @@ struct pg_result;
 namespace store {
 
 class Collation;
+class RecordKeys;
 
 class PgFile : public Driver {
 public:
@@ -127,18 +128,12 @@ private:
 
     std::string sqlFor(int index) const;
     std::vector<unsigned> typesFor(int index) const;
-    std::vector<std::string> columns() const;
-    std::string keyColumn(int key) const;
-    std::string pkColumn() const;
-    std::string storedKey(int key, const void* record) const;
-    std::int64_t primary(const void* record) const;
-    std::string normalised(const void* record) const;
     void decode(pg_result* r, int row, void* record) const;
     // An update binds no primary key: the row is named by it last.
     void bindRecord(Params& p, const void* record, const std::string* as, bool update) const;
     Result bindKeyValue(Params& p, int key, std::string_view value, bool stored);
-    Result parsePosition(std::string_view position, int& key, std::int64_t& id,
-                         std::string& value) const;
+    Result parsePosition(int key, std::string_view position, std::int64_t& id,
+                         std::string& value);
 
     Result connect();
     std::string sessionTimeout() const;
@@ -162,6 +157,15 @@ private:
     Result writeBegin();
     Result writeEnd(Result result);
     Result checkWatch(std::int64_t id);
+    // A prepared statement that returns no rows.
+    Result command(int index, const Params& p);
+    // `work` in a write of its own (or a savepoint of the caller's transaction), ended by its
+    // result.
+    template <class Work>
+    Result framed(Work work) {
+        const Result r = writeBegin();
+        return r == Result::Ok ? writeEnd(work()) : r;
+    }
     Result writeWatched(const void* record, int index);
     Result readPage(int key, PageFrom from, std::string_view arg, int count,
                     std::vector<Row>& rows);
@@ -170,25 +174,23 @@ private:
                       std::vector<Row>& rows);
     Result recomputeKeys(int key);
     Result remakeKeys();
-    std::string keyOfText(std::string_view text) const;
-    bool hasNoCaseKey() const;
     Result readCollation(std::string& name, std::string& version, bool& recorded);
     Result recordCollation();
+    Result openCollation(std::string& version, bool& recorded);
     Result prepareKeys();
     Result ownReservations();
 
-    Layout m_layout;
+    std::unique_ptr<RecordKeys> m_keys;
+    const Layout& m_layout;
     std::string m_connection;
     std::string m_name;
     pg_conn* m_conn = nullptr;
     std::vector<bool> m_prepared;
     std::chrono::milliseconds m_wait = kDefaultWait;
-    std::chrono::milliseconds m_openWait{250};
     bool m_readOnly = false;
     bool m_inTransaction = false;
     std::optional<std::string> m_watched;
-    std::string m_damagedKey;
-    std::unique_ptr<Collation> m_collation;
+    std::string m_damagedKey;  // an index found unlike its key at open: BadKey until rebuilt
     // The collation record as the open read it, so the keys need not read it again.
     struct CollationRecord {
         bool read = false;
@@ -197,9 +199,8 @@ private:
     };
     CollationRecord m_atOpen;
     bool m_sweeping = false;  // the open's sweep sent, its reply not yet taken
-    std::string m_newCollation = "root";
     bool m_rebuiltAtOpen = false;
-    std::vector<std::int32_t> m_reserved;  // numbers this connection reserved, not yet written  // an index found unlike its key at open: BadKey until rebuilt
+    std::vector<std::int32_t> m_reserved;  // numbers this connection reserved, not yet written
     std::string m_errorText;
     std::string m_errorState;
     int m_errorCode = 0;
