@@ -5,60 +5,38 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
 
 #include "platform/store/keyed_file.h"
+#include "platform/store/testing/store_records.h"
 
 namespace store {
 namespace {
 
-namespace fs = std::filesystem;
 
-#pragma pack(push, 1)
-struct Rec {
-    std::int32_t id = 0;
-    char name[10];
-};
-#pragma pack(pop)
+using fixture::MakeRec;
+using fixture::Rec;
+using fixture::TestLayout;
 
-Layout TestLayout() {
-    Layout l;
-    l.table = "items";
-    l.recordSize = sizeof(Rec);
-    l.fields = {{"id", FieldKind::Int32, 0, 4}, {"name", FieldKind::Text, 4, 10}};
-    l.keys = {{"KEYID", 0, true, false}, {"KEYNAME", 1, false, true}};
-    return l;
-}
-
-Rec Make(std::int32_t id, std::string_view name = {}) {
-    Rec r;
-    r.id = id;
-    std::memset(r.name, ' ', sizeof r.name);
-    if (!name.empty()) {
-        std::memcpy(r.name, name.data(), std::min(name.size(), sizeof r.name));
-    }
+// A record as a reservation leaves it: the number alone.
+Rec Blank(std::int32_t id) {
+    Rec r = MakeRec(id, "", "");
+    r.code[0] = ' ';
     return r;
 }
 
 class Reservations : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "reserve_XXXXXX").string();
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        m_dir = templ;
-        m_file.SetName(m_dir + "/items");
+        ASSERT_FALSE(m_dir.empty());
+        m_file.SetName(m_dir + "/persons");
         ASSERT_EQ(m_file.Create(), Result::Ok) << m_file.ErrorText();
         ASSERT_TRUE(m_file.HasReservations());
     }
-    void TearDown() override {
-        m_file.Close();
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
+    void TearDown() override { m_file.Close(); }
     // Runs SQL on the file as another tool would; the first column of the first row, or -1.
     long long Sql(const std::string& sql) {
         sqlite3* db = nullptr;
-        EXPECT_EQ(sqlite3_open((m_dir + "/items.db").c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_open((m_dir + "/persons.db").c_str(), &db), SQLITE_OK);
         sqlite3_busy_timeout(db, 5000);
         sqlite3_stmt* s = nullptr;
         long long v = -1;
@@ -73,7 +51,7 @@ protected:
         return v;
     }
     bool Exists(int id) {
-        return Sql("SELECT count(*) FROM items WHERE id = " + std::to_string(id)) == 1;
+        return Sql("SELECT count(*) FROM persons WHERE id = " + std::to_string(id)) == 1;
     }
     // A reservation made by a child process that is then killed before it fills the record in.
     // No connection is open across the fork (the child would share its locks); m_file stays
@@ -86,10 +64,10 @@ protected:
         ASSERT_GE(child, 0);
         if (child == 0) {
             KeyedFile f(TestLayout());
-            f.SetName(m_dir + "/items");
+            f.SetName(m_dir + "/persons");
             char ok = f.Open(Access::ReadWrite) == Result::Ok;
             for (int id : ids) {
-                Rec r = Make(id);
+                Rec r = Blank(id);
                 ok = ok && f.Reserve(&r) == Result::Ok;
             }
             (void)!write(ready[1], &ok, 1);
@@ -106,7 +84,8 @@ protected:
         ASSERT_EQ(got, 1);
         ASSERT_TRUE(ok);
     }
-    std::string m_dir;
+    fixture::TempFolder m_folder{"reserve"};
+    const std::string& m_dir = m_folder.Path();
     KeyedFile m_file{TestLayout()};
 };
 
@@ -114,48 +93,48 @@ TEST_F(Reservations, AKilledOwnersBlankRecordGoesAtTheNextOpen) {
     ReserveInKilledProcess({7, 8});
     ASSERT_TRUE(Exists(7));
     // A record another tool filled in meanwhile is kept; only its reservation goes.
-    Sql("UPDATE items SET name = 'kept' WHERE id = 8");
+    Sql("UPDATE persons SET first = 'kept' WHERE id = 8");
 
     ASSERT_EQ(m_file.Open(Access::ReadWrite), Result::Ok);
     EXPECT_FALSE(Exists(7));
     EXPECT_TRUE(Exists(8));
-    EXPECT_EQ(Sql("SELECT count(*) FROM items_reserved"), 0);
+    EXPECT_EQ(Sql("SELECT count(*) FROM persons_reserved"), 0);
 
     // A reservation of a process that still runs (this one) survives another open.
-    Rec mine = Make(9);
+    Rec mine = Blank(9);
     ASSERT_EQ(m_file.Reserve(&mine), Result::Ok);
     KeyedFile later(TestLayout());
-    later.SetName(m_dir + "/items");
+    later.SetName(m_dir + "/persons");
     ASSERT_EQ(later.Open(Access::ReadWrite), Result::Ok);
     EXPECT_TRUE(Exists(9));
-    EXPECT_EQ(Sql("SELECT group_concat(id) FROM items_reserved"), 9);
+    EXPECT_EQ(Sql("SELECT group_concat(id) FROM persons_reserved"), 9);
 }
 
 TEST_F(Reservations, FillingInOrCancellingEndsTheReservation) {
-    Rec filled = Make(1);
-    Rec cancelled = Make(2);
+    Rec filled = Blank(1);
+    Rec cancelled = Blank(2);
     ASSERT_EQ(m_file.Reserve(&filled), Result::Ok);
     ASSERT_EQ(m_file.Reserve(&cancelled), Result::Ok);
     EXPECT_EQ(m_file.Reserve(&filled), Result::DuplicateKey);
-    EXPECT_EQ(Sql("SELECT count(*) FROM items_reserved"), 2);
-    Rec r = Make(1, "Ann");
+    EXPECT_EQ(Sql("SELECT count(*) FROM persons_reserved"), 2);
+    Rec r = MakeRec(1, "Ann", "");
     ASSERT_EQ(m_file.Get(1, &filled), Result::Ok);
     ASSERT_EQ(m_file.Update(&r), Result::Ok);
     ASSERT_EQ(m_file.Get(2, &cancelled), Result::Ok);
     ASSERT_EQ(m_file.Delete(&cancelled), Result::Ok);
-    EXPECT_EQ(Sql("SELECT count(*) FROM items_reserved"), 0);
+    EXPECT_EQ(Sql("SELECT count(*) FROM persons_reserved"), 0);
     EXPECT_TRUE(Exists(1));
 }
 
 TEST_F(Reservations, OwnersAreToldApartByStartAndHost) {
-    Rec a = Make(1);
-    Rec b = Make(2);
+    Rec a = Blank(1);
+    Rec b = Blank(2);
     ASSERT_EQ(m_file.Reserve(&a), Result::Ok);
     ASSERT_EQ(m_file.Reserve(&b), Result::Ok);
     // Record 1's owner has this process's id but another start: the id was given again.
     // Record 2's owner ran on another machine, which cannot be looked at from here.
-    Sql("UPDATE items_reserved SET started = 'another boot:1' WHERE id = 1");
-    Sql("UPDATE items_reserved SET host = 'elsewhere', pid = 1 WHERE id = 2");
+    Sql("UPDATE persons_reserved SET started = 'another boot:1' WHERE id = 1");
+    Sql("UPDATE persons_reserved SET host = 'elsewhere', pid = 1 WHERE id = 2");
     int removed = -1;
     ASSERT_EQ(m_file.SweepReservations(&removed), Result::Ok);
     EXPECT_EQ(removed, 1);
@@ -164,10 +143,10 @@ TEST_F(Reservations, OwnersAreToldApartByStartAndHost) {
 }
 
 TEST_F(Reservations, AFileWithoutTheTableOpensAndGetsIt) {
-    Rec r = Make(1, "Ann");
+    Rec r = MakeRec(1, "Ann", "");
     ASSERT_EQ(m_file.Add(&r), Result::Ok);
     m_file.Close();
-    Sql("DROP TABLE items_reserved");
+    Sql("DROP TABLE persons_reserved");
 
     ASSERT_EQ(m_file.Open(Access::ReadOnly), Result::Ok);
     EXPECT_FALSE(m_file.HasReservations());
@@ -177,7 +156,7 @@ TEST_F(Reservations, AFileWithoutTheTableOpensAndGetsIt) {
 
     ASSERT_EQ(m_file.Open(Access::ReadWrite), Result::Ok);
     EXPECT_TRUE(m_file.HasReservations());
-    EXPECT_EQ(Sql("SELECT count(*) FROM sqlite_schema WHERE name = 'items_reserved'"), 1);
+    EXPECT_EQ(Sql("SELECT count(*) FROM sqlite_schema WHERE name = 'persons_reserved'"), 1);
 }
 
 }  // namespace

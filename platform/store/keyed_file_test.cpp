@@ -12,88 +12,40 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
+#include "platform/runtime/message_box_capture.h"
 #include "platform/store/collation.h"
+#include "platform/store/testing/store_records.h"
 
 namespace store {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A record like the roster's: id, two names, a one-byte code.
-#pragma pack(push, 1)
-struct Rec {
-    std::int32_t id = 0;
-    char first[10];
-    char last[10];
-    char code[1];
-};
-#pragma pack(pop)
-static_assert(sizeof(Rec) == 25);
-
-Layout TestLayout() {
-    Layout l;
-    l.table = "persons";
-    l.recordSize = sizeof(Rec);
-    l.fields = {{"id", FieldKind::Int32, 0, 4},
-                {"first", FieldKind::Text, 4, 10},
-                {"last", FieldKind::Text, 14, 10},
-                {"code", FieldKind::Text, 24, 1}};
-    l.keys = {{"KEYID", 0, true, false}, {"KEYLAST", 2, false, true}};
-    return l;
-}
-
-Rec Make(std::int32_t id, std::string_view first, std::string_view last) {
-    Rec r;
-    r.id = id;
-    std::memset(r.first, ' ', sizeof r.first);
-    std::memset(r.last, ' ', sizeof r.last);
-    std::memcpy(r.first, first.data(), std::min(first.size(), sizeof r.first));
-    std::memcpy(r.last, last.data(), std::min(last.size(), sizeof r.last));
-    r.code[0] = 'x';
-    return r;
-}
-
-std::string Last(const Rec& r) {
-    return std::string(
-        std::string_view(r.last, sizeof r.last)
-            .substr(0, std::string_view(r.last, sizeof r.last).find_last_not_of(' ') + 1));
-}
-
-Rec FromRow(const Row& row) {
-    Rec r;
-    std::memcpy(&r, row.record.data(), sizeof r);
-    return r;
-}
+using fixture::FromRow;
+using fixture::Last;
+using fixture::MakeRec;
+using fixture::Rec;
+using fixture::TestLayout;
 
 class KeyedFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "keyed_file_XXXXXX").string();
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        m_dir = templ;
-        m_path = (fs::path(m_dir) / "persons").string();
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::permissions(m_dir, fs::perms::owner_all, ec);
-        fs::remove_all(m_dir, ec);
-    }
+    void SetUp() override { ASSERT_FALSE(m_dir.empty()); }
     std::unique_ptr<KeyedFile> Created() {
         auto f = std::make_unique<KeyedFile>(TestLayout());
         f->SetName(m_path);
         EXPECT_EQ(f->Create(), Result::Ok) << f->ErrorText();
         return f;
     }
-    std::string m_dir;
-    std::string m_path;
+    fixture::TempFolder m_folder{"keyed_file"};
+    const std::string& m_dir = m_folder.Path();
+    const std::string m_path = m_dir + "/persons";
 };
 
 TEST_F(KeyedFileTest, CreatesWithDefaultExtensionAndStoresPlainColumns) {
     auto f = Created();
     EXPECT_EQ(f->FullName(), m_path + ".db");
-    Rec r = Make(1, "Ann", "O'Neil; --");
+    Rec r = MakeRec(1, "Ann", "O'Neil; --");
     ASSERT_EQ(f->Add(&r), Result::Ok);
     EXPECT_EQ(f->Add(&r), Result::DuplicateKey);
     f->Close();
@@ -136,7 +88,11 @@ TEST_F(KeyedFileTest, NotADatabaseFailsAndIsLeftUntouched) {
     KeyedFile f(TestLayout());
     f.SetName(m_path);
     EXPECT_EQ(f.Open(Access::ReadWrite), Result::NotDatabase);
-    EXPECT_NE(f.ErrorText().find("not a database"), std::string::npos) << f.ErrorText();
+    // The engine's text, then its code: the words are the engine's, the fact is the code.
+    EXPECT_EQ(f.ErrorCode(), SQLITE_NOTADB);
+    EXPECT_TRUE(rt::testing::AroundDriverText(f.ErrorText(), "",
+                                              " (" + std::to_string(SQLITE_NOTADB) + ")"))
+        << f.ErrorText();
     std::ifstream in(path, std::ios::binary);
     const std::string after((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(after, junk);
@@ -156,7 +112,7 @@ TEST_F(KeyedFileTest, ForeignDatabaseIsNotTakenOver) {
 TEST_F(KeyedFileTest, ReadOnlyFileRefusesWritesButReads) {
     {
         auto f = Created();
-        Rec r = Make(7, "Kim", "Lee");
+        Rec r = MakeRec(7, "Kim", "Lee");
         ASSERT_EQ(f->Add(&r), Result::Ok);
     }
     chmod((m_path + ".db").c_str(), 0444);
@@ -191,139 +147,12 @@ protected:
                                "Zed",   "Adams", "Çelik", "ARGER"};
         std::int32_t id = 1;
         for (const char* n : names) {
-            Rec r = Make(id++, "F", n);
+            Rec r = MakeRec(id++, "F", n);
             ASSERT_EQ(m_file->Add(&r), Result::Ok);
         }
     }
-    std::vector<std::string> Walk(int key, int pageSize) {
-        std::vector<std::string> seen;
-        std::vector<Row> rows;
-        EXPECT_EQ(m_file->ReadPage(key, PageFrom::First, "", pageSize, rows), Result::Ok);
-        while (!rows.empty()) {
-            for (const Row& row : rows) {
-                seen.push_back(key == 0 ? std::to_string(FromRow(row).id) : Last(FromRow(row)));
-            }
-            const std::string pos = rows.back().position;
-            EXPECT_EQ(m_file->ReadPage(key, PageFrom::After, pos, pageSize, rows), Result::Ok);
-        }
-        return seen;
-    }
     std::unique_ptr<KeyedFile> m_file;
 };
-
-TEST_F(KeyedFilePages, WalksEveryKeyInOrderByPages) {
-    EXPECT_EQ(Walk(0, 2), (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
-    // Alphabetical, case ignored: ä among the a's (after the same letters without the accent),
-    // Ç among the c's; equal keys by id.
-    EXPECT_EQ(Walk(1, 4), (std::vector<std::string>{"adams", "Adams", "ARGER", "ärger", "Ärger",
-                                                    "Baker", "baker", "Çelik", "Zed"}));
-}
-
-TEST_F(KeyedFilePages, LastBeforeAndAtValue) {
-    std::vector<Row> rows;
-    ASSERT_EQ(m_file->ReadPage(1, PageFrom::Last, "", 3, rows), Result::Ok);
-    ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(Last(FromRow(rows[0])), "baker");
-    EXPECT_EQ(Last(FromRow(rows[2])), "Zed");
-    const std::string pos = rows[0].position;
-    ASSERT_EQ(m_file->ReadPage(1, PageFrom::Before, pos, 2, rows), Result::Ok);
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(Last(FromRow(rows[0])), "Ärger");
-    EXPECT_EQ(Last(FromRow(rows[1])), "Baker");
-
-    ASSERT_EQ(m_file->ReadPage(1, PageFrom::AtValue, "b", 1, rows), Result::Ok);
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(FromRow(rows[0]).id, 2);
-    // ä is an a: the a's begin at once.
-    ASSERT_EQ(m_file->ReadPage(1, PageFrom::AtValue, "ä", 5, rows), Result::Ok);
-    ASSERT_EQ(rows.size(), 5u);
-    EXPECT_EQ(FromRow(rows[0]).id, 3);
-    ASSERT_EQ(m_file->ReadPage(1, PageFrom::AtValue, "ärger", 5, rows), Result::Ok);
-    EXPECT_EQ(FromRow(rows[0]).id, 1);
-    ASSERT_EQ(m_file->ReadPage(0, PageFrom::AtValue, "5", 1, rows), Result::Ok);
-    EXPECT_EQ(FromRow(rows[0]).id, 5);
-    ASSERT_EQ(m_file->ReadPage(0, PageFrom::AtValue, "100", 1, rows), Result::Ok);
-    EXPECT_TRUE(rows.empty());
-    EXPECT_EQ(m_file->ReadPage(0, PageFrom::AtValue, "five", 1, rows), Result::BadArgument);
-    EXPECT_EQ(m_file->ReadPage(1, PageFrom::After, "0:1", 1, rows), Result::BadArgument);
-    EXPECT_EQ(m_file->ReadPage(0, PageFrom::After, "junk", 1, rows), Result::BadArgument);
-
-    std::string low, high;
-    ASSERT_EQ(m_file->KeyRange(1, low, high), Result::Ok);
-    Rec first = Make(0, "", "ADAMS");
-    Rec last = Make(0, "", "zed");
-    EXPECT_EQ(low, m_file->KeyOf(1, &first));
-    EXPECT_EQ(high, m_file->KeyOf(1, &last));
-    // A stored key value seeks as it is.
-    ASSERT_EQ(m_file->ReadPage(1, PageFrom::AtKey, high, 5, rows), Result::Ok);
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(FromRow(rows[0]).id, 6);
-    ASSERT_EQ(m_file->KeyRange(0, low, high), Result::Ok);
-    EXPECT_EQ(low, "1");
-    EXPECT_EQ(high, "9");
-}
-
-// A page beside a position inside a run of equal keys takes the rest of the run, then the
-// keys beyond it, in both directions and whatever the page size.
-TEST_F(KeyedFilePages, PagesBesideAPositionCrossRunsOfEqualKeys) {
-    std::int32_t id = 10;
-    for (const char* n : {"Smith", "SMITH", "smith", "Smith"}) {
-        Rec r = Make(id++, "F", n);
-        ASSERT_EQ(m_file->Add(&r), Result::Ok);
-    }
-    const std::vector<std::int32_t> order{3, 7, 9, 1, 4, 2, 5, 8, 10, 11, 12, 13, 6};
-    std::vector<Row> all;
-    ASSERT_EQ(m_file->ReadPage(1, PageFrom::First, "", 50, all), Result::Ok);
-    ASSERT_EQ(all.size(), order.size());
-    auto ids = [](const std::vector<Row>& rows) {
-        std::vector<std::int32_t> out;
-        for (const Row& row : rows) {
-            out.push_back(FromRow(row).id);
-        }
-        return out;
-    };
-    ASSERT_EQ(ids(all), order);
-    const auto n = static_cast<std::ptrdiff_t>(order.size());
-    for (std::ptrdiff_t i = 0; i < n; ++i) {
-        for (int count : {1, 2, 3, 5, 20}) {
-            SCOPED_TRACE("from id " + std::to_string(order[static_cast<std::size_t>(i)]) + ", " +
-                         std::to_string(count) + " rows");
-            std::vector<Row> rows;
-            ASSERT_EQ(m_file->ReadPage(1, PageFrom::After,
-                                       all[static_cast<std::size_t>(i)].position, count, rows),
-                      Result::Ok);
-            EXPECT_EQ(ids(rows),
-                      std::vector<std::int32_t>(order.begin() + i + 1,
-                                                order.begin() + std::min(n, i + 1 + count)));
-            ASSERT_EQ(m_file->ReadPage(1, PageFrom::Before,
-                                       all[static_cast<std::size_t>(i)].position, count, rows),
-                      Result::Ok);
-            EXPECT_EQ(ids(rows), std::vector<std::int32_t>(
-                                     order.begin() + std::max<std::ptrdiff_t>(0, i - count),
-                                     order.begin() + i));
-        }
-    }
-}
-
-TEST_F(KeyedFilePages, PositionSurvivesRereadAndTellsDeletedFromMoved) {
-    Rec r = Make(3, "", "");
-    ASSERT_EQ(m_file->Get(3, &r), Result::Ok);
-    const std::string byName = m_file->Position(1, &r);
-    const std::string byId = m_file->Position(0, &r);
-    EXPECT_LE(byName.size(), kMaxPosition);
-    Rec again;
-    ASSERT_EQ(m_file->Fetch(byName, &again), Result::Ok);
-    EXPECT_EQ(std::memcmp(&again, &r, sizeof r), 0);
-
-    Rec moved = r;
-    std::memcpy(moved.last, "Moved     ", 10);
-    ASSERT_EQ(m_file->Update(&moved), Result::Ok);
-    EXPECT_EQ(m_file->Fetch(byName, &again), Result::ChangedByOther);
-    EXPECT_EQ(m_file->Fetch(byId, &again), Result::Ok);
-    ASSERT_EQ(m_file->Delete(&again), Result::Ok);
-    EXPECT_EQ(m_file->Fetch(byId, &again), Result::NotFound);
-    EXPECT_EQ(m_file->Fetch(std::string(2000, '1'), &again), Result::BadArgument);
-}
 
 // Every ordered read must walk an index: a sort of the whole table costs hundreds of
 // milliseconds on a large file.
@@ -361,38 +190,6 @@ TEST_F(KeyedFilePages, OrderedReadsUseTheirIndexWithoutSorting) {
     EXPECT_EQ(besides, 2);
 }
 
-TEST_F(KeyedFileTest, WatchDetectsChangeAndDeleteByAnotherConnection) {
-    auto mine = Created();
-    Rec r = Make(1, "A", "B");
-    ASSERT_EQ(mine->Add(&r), Result::Ok);
-    Rec r2 = Make(2, "C", "D");
-    ASSERT_EQ(mine->Add(&r2), Result::Ok);
-
-    KeyedFile other(TestLayout());
-    other.SetName(m_path);
-    ASSERT_EQ(other.Open(Access::ReadWrite), Result::Ok);
-
-    Rec read;
-    ASSERT_EQ(mine->Get(1, &read), Result::Ok);
-    Rec theirs;
-    ASSERT_EQ(other.Get(1, &theirs), Result::Ok);
-    theirs.code[0] = 'T';
-    ASSERT_EQ(other.Update(&theirs), Result::Ok);
-
-    read.code[0] = 'M';
-    EXPECT_EQ(mine->Update(&read), Result::ChangedByOther);
-    EXPECT_EQ(mine->Delete(&read), Result::ChangedByOther);
-    ASSERT_EQ(mine->Get(1, &read), Result::Ok);
-    EXPECT_EQ(read.code[0], 'T');  // the other's change stands
-    read.code[0] = 'M';
-    EXPECT_EQ(mine->Update(&read), Result::Ok);  // after re-reading, it lands
-
-    ASSERT_EQ(mine->Get(2, &read), Result::Ok);
-    ASSERT_EQ(other.Get(2, &theirs), Result::Ok);
-    ASSERT_EQ(other.Delete(&theirs), Result::Ok);
-    EXPECT_EQ(mine->Update(&read), Result::ChangedByOther);
-}
-
 TEST_F(KeyedFileTest, BeginGivesUpAfterItsWait) {
     auto holder = Created();
     ASSERT_EQ(holder->Begin(std::chrono::milliseconds(0)), Result::Ok);
@@ -408,7 +205,7 @@ TEST_F(KeyedFileTest, BeginGivesUpAfterItsWait) {
     std::vector<Row> rows;
     EXPECT_EQ(f.ReadPage(0, PageFrom::First, "", 5, rows), Result::Ok);
     f.SetWait(std::chrono::milliseconds(50));
-    Rec r = Make(1, "A", "B");
+    Rec r = MakeRec(1, "A", "B");
     EXPECT_EQ(f.Add(&r), Result::Busy);
     ASSERT_EQ(holder->Rollback(), Result::Ok);
     EXPECT_EQ(f.Add(&r), Result::Ok);
@@ -423,7 +220,7 @@ void CountWaits(bool waiting) {
 
 TEST_F(KeyedFileTest, EveryLockWaitIsBoundedAndTold) {
     auto holder = Created();
-    Rec r = Make(1, "A", "B");
+    Rec r = MakeRec(1, "A", "B");
     ASSERT_EQ(holder->Add(&r), Result::Ok);
     SetLockWaitHook(&CountWaits);
     g_waitsOn = g_waitsOff = 0;
@@ -436,7 +233,7 @@ TEST_F(KeyedFileTest, EveryLockWaitIsBoundedAndTold) {
     ASSERT_EQ(f.SetOption("Recover=10"), Result::Ok);  // bounded by the wait above
     ASSERT_EQ(f.Open(Access::ReadWrite), Result::Ok);
     const auto start = std::chrono::steady_clock::now();
-    Rec r2 = Make(2, "C", "D");
+    Rec r2 = MakeRec(2, "C", "D");
     EXPECT_EQ(f.Add(&r2), Result::Busy);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(g_waitsOn, 1);
@@ -462,7 +259,7 @@ TEST_F(KeyedFileTest, EveryLockWaitIsBoundedAndTold) {
 
 TEST_F(KeyedFileTest, RegainedWriteAccessKeepsTheWatch) {
     auto other = Created();
-    Rec r = Make(1, "A", "B");
+    Rec r = MakeRec(1, "A", "B");
     ASSERT_EQ(other->Add(&r), Result::Ok);
     KeyedFile f(TestLayout());
     f.SetName(m_path);
@@ -470,12 +267,12 @@ TEST_F(KeyedFileTest, RegainedWriteAccessKeepsTheWatch) {
     Rec mine;
     ASSERT_EQ(f.Get(1, &mine), Result::Ok);
     EXPECT_EQ(f.Update(&mine), Result::ReadOnly);
-    Rec theirs = Make(1, "A", "Theirs");
+    Rec theirs = MakeRec(1, "A", "Theirs");
     ASSERT_EQ(other->Get(1, &mine), Result::Ok);
     ASSERT_EQ(other->Update(&theirs), Result::Ok);
     ASSERT_EQ(f.RegainWrite(), Result::Ok);
     EXPECT_FALSE(f.IsReadOnly());
-    mine = Make(1, "A", "Mine");
+    mine = MakeRec(1, "A", "Mine");
     EXPECT_EQ(f.Update(&mine), Result::ChangedByOther) << "the change read before is still seen";
 }
 
@@ -485,7 +282,7 @@ TEST_F(KeyedFileTest, FileNoLongerUnderItsNameTakesNoWrite) {
     for (const bool replace : {false, true}) {
         SCOPED_TRACE(replace ? "replaced" : "removed");
         auto f = Created();
-        Rec r = Make(1, "A", "B");
+        Rec r = MakeRec(1, "A", "B");
         ASSERT_EQ(f->Add(&r), Result::Ok);
         ASSERT_EQ(f->Get(1, &r), Result::Ok);
         const std::string db = m_path + ".db";
@@ -499,7 +296,7 @@ TEST_F(KeyedFileTest, FileNoLongerUnderItsNameTakesNoWrite) {
         } else {
             fs::remove(db);
         }
-        Rec r2 = Make(2, "C", "D");
+        Rec r2 = MakeRec(2, "C", "D");
         EXPECT_EQ(f->Add(&r2), Result::FileGone);
         EXPECT_EQ(f->ErrorText(),
                   replace ? "the file was replaced by another file" : "the file was removed");
@@ -520,22 +317,12 @@ TEST_F(KeyedFileTest, FileNoLongerUnderItsNameTakesNoWrite) {
     }
 }
 
-TEST_F(KeyedFileTest, RollbackUndoesFramedWrites) {
-    auto f = Created();
-    Rec r = Make(1, "A", "B");
-    ASSERT_EQ(f->Add(&r), Result::Ok);
-    ASSERT_EQ(f->Begin(std::chrono::milliseconds(100)), Result::Ok);
-    ASSERT_EQ(f->Delete(&r), Result::Ok);
-    ASSERT_EQ(f->Rollback(), Result::Ok);
-    EXPECT_EQ(f->Get(1, &r), Result::Ok);
-}
-
 // A damaged index passes a quick check; writes meet it, and a rebuild repairs it.
 TEST_F(KeyedFileTest, DamagedKeyIsReportedAndRebuilt) {
     {
         auto f = Created();
         for (std::int32_t id = 1; id <= 50; ++id) {
-            Rec r = Make(id, "F", "Name" + std::to_string(id));
+            Rec r = MakeRec(id, "F", "Name" + std::to_string(id));
             ASSERT_EQ(f->Add(&r), Result::Ok);
         }
     }
@@ -583,7 +370,7 @@ TEST_F(KeyedFileTest, CollationChosenAtCreationIsRecordedAndKept) {
         ASSERT_EQ(f.Create(), Result::Ok) << f.ErrorText();
         std::int32_t id = 1;
         for (const char* n : {"Öberg", "Zander", "oberg"}) {
-            Rec r = Make(id++, "F", n);
+            Rec r = MakeRec(id++, "F", n);
             ASSERT_EQ(f.Add(&r), Result::Ok);
         }
     }
@@ -595,9 +382,9 @@ TEST_F(KeyedFileTest, CollationChosenAtCreationIsRecordedAndKept) {
     EXPECT_EQ(LastNames(f), (std::vector<std::string>{"oberg", "Zander", "Öberg"}));
     std::string from, to;
     ASSERT_TRUE(f.KeyPrefix(1, "ö", from, to));
-    Rec r = Make(0, "", "ÖSTER");
+    Rec r = MakeRec(0, "", "ÖSTER");
     EXPECT_TRUE(from <= f.KeyOf(1, &r) && f.KeyOf(1, &r) < to);
-    r = Make(0, "", "Oster");
+    r = MakeRec(0, "", "Oster");
     EXPECT_FALSE(from <= f.KeyOf(1, &r) && f.KeyOf(1, &r) < to);
     EXPECT_FALSE(f.KeyPrefix(0, "1", from, to)) << "the identifier is no text";
 }
@@ -657,33 +444,6 @@ TEST_F(KeyedFileTest, FileWithUpperCaseKeysIsRebuiltOnceAtOpen) {
     EXPECT_TRUE(f.RebuiltAtOpen());
     EXPECT_EQ(LastNames(f),
               (std::vector<std::string>{"Ågren", "Álvarez", "Baker", "oberg", "Öberg", "Zander"}));
-}
-
-TEST_F(KeyedFileTest, ConnectionsOnSeveralThreadsShareTheFile) {
-    Created();
-    constexpr int kThreads = 4;
-    constexpr int kEach = 50;
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            KeyedFile f(TestLayout());
-            f.SetName(m_path);
-            ASSERT_EQ(f.Open(Access::ReadWrite), Result::Ok);
-            for (int i = 0; i < kEach; ++i) {
-                Rec r = Make(t * 1000 + i + 1, "T", "N");
-                ASSERT_EQ(f.Add(&r), Result::Ok) << f.ErrorText();
-            }
-        });
-    }
-    for (auto& t : threads) {
-        t.join();
-    }
-    KeyedFile f(TestLayout());
-    f.SetName(m_path);
-    ASSERT_EQ(f.Open(Access::ReadOnly), Result::Ok);
-    std::vector<Row> rows;
-    ASSERT_EQ(f.ReadPage(1, PageFrom::First, "", 1000, rows), Result::Ok);
-    EXPECT_EQ(rows.size(), static_cast<std::size_t>(kThreads * kEach));
 }
 
 TEST(UpperCase, MapsEveryScriptAndKeepsBadBytes) {

@@ -143,6 +143,8 @@ TEST_P(StorePages, LastBeforeAtValueAndRange) {
     // ä is an a: the a's begin at once; a stored key reads from itself.
     ASSERT_EQ(m_file->ReadPage(1, PageFrom::AtValue, "ä", 2, rows), Result::Ok);
     EXPECT_EQ(Ids(rows), (std::vector<std::int32_t>{3, 7}));
+    ASSERT_EQ(m_file->ReadPage(1, PageFrom::AtValue, "ärger", 2, rows), Result::Ok);
+    EXPECT_EQ(Ids(rows), (std::vector<std::int32_t>{1, 4}));
     Rec baker = MakeRec(0, "", "BAKER");
     ASSERT_EQ(m_file->ReadPage(1, PageFrom::AtKey, m_file->KeyOf(1, &baker), 3, rows), Result::Ok);
     EXPECT_EQ(Ids(rows), (std::vector<std::int32_t>{2, 5, 8}));
@@ -158,8 +160,10 @@ TEST_P(StorePages, LastBeforeAtValueAndRange) {
     EXPECT_EQ(Ids(rows), (std::vector<std::int32_t>{2}));
     ASSERT_EQ(m_file->ReadPage(0, PageFrom::AtValue, "5", 1, rows), Result::Ok);
     EXPECT_EQ(Ids(rows), (std::vector<std::int32_t>{5}));
-    ASSERT_EQ(m_file->ReadPage(0, PageFrom::AtValue, "99999999999", 1, rows), Result::Ok);
-    EXPECT_TRUE(rows.empty());
+    for (const char* beyond : {"100", "99999999999"}) {
+        ASSERT_EQ(m_file->ReadPage(0, PageFrom::AtValue, beyond, 1, rows), Result::Ok);
+        EXPECT_TRUE(rows.empty()) << beyond;
+    }
     ASSERT_EQ(m_file->ReadPage(0, PageFrom::Before, "0:-99999999999", 1, rows), Result::Ok);
     EXPECT_TRUE(rows.empty());
     Rec none;
@@ -178,6 +182,9 @@ TEST_P(StorePages, LastBeforeAtValueAndRange) {
     Rec last = MakeRec(0, "", "zed");
     EXPECT_EQ("1:0:" + low, m_file->Position(1, &first));
     EXPECT_EQ("1:0:" + high, m_file->Position(1, &last));
+    // A stored key value seeks as it is.
+    ASSERT_EQ(m_file->ReadPage(1, PageFrom::AtKey, high, 5, rows), Result::Ok);
+    EXPECT_EQ(Ids(rows), (std::vector<std::int32_t>{6}));
 }
 
 // Beside a position inside a run of equal keys: the rest of the run, then the keys beyond, in
@@ -194,7 +201,7 @@ TEST_P(StorePages, PagesBesideAPositionCrossRunsOfEqualKeys) {
     ASSERT_EQ(Ids(all), order);
     const auto n = static_cast<std::ptrdiff_t>(order.size());
     for (std::ptrdiff_t i = 0; i < n; ++i) {
-        for (int count : {1, 3, 20}) {
+        for (int count : {1, 2, 3, 5, 20}) {
             SCOPED_TRACE("from row " + std::to_string(i) + ", " + std::to_string(count) + " rows");
             std::vector<Row> rows;
             const std::string& pos = all[static_cast<std::size_t>(i)].position;
@@ -215,6 +222,7 @@ TEST_P(StorePages, PositionTellsDeletedFromMoved) {
     ASSERT_EQ(m_file->Get(3, &r), Result::Ok);
     const std::string byName = m_file->Position(1, &r);
     const std::string byId = m_file->Position(0, &r);
+    EXPECT_LE(byName.size(), kMaxPosition);
     Rec again;
     ASSERT_EQ(m_file->Fetch(byName, &again), Result::Ok);
     EXPECT_EQ(std::memcmp(&again, &r, sizeof r), 0);
@@ -225,6 +233,7 @@ TEST_P(StorePages, PositionTellsDeletedFromMoved) {
     ASSERT_EQ(m_file->Fetch(byId, &again), Result::Ok);
     ASSERT_EQ(m_file->Delete(&again), Result::Ok);
     EXPECT_EQ(m_file->Fetch(byId, &again), Result::NotFound);
+    EXPECT_EQ(m_file->Fetch(std::string(2000, '1'), &again), Result::BadArgument);
 }
 
 TEST_P(StoreCases, WatchDetectsChangeAndDeleteByAnotherStation) {

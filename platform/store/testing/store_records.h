@@ -1,0 +1,45 @@
+#pragma once
+// What the store's tests share on both engines: a record like the roster's (an identifier, two
+// names, a one-byte code), its layout, and a folder of a test's own.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/store/keyed_file.h"
+
+namespace store::fixture {
+
+#pragma pack(push, 1)
+struct Rec {
+    std::int32_t id = 0;
+    char first[10];
+    char last[10];
+    char code[1];
+};
+#pragma pack(pop)
+static_assert(sizeof(Rec) == 25);
+
+// The table "persons": the identifier its primary key, the last name a key that ignores case.
+Layout TestLayout();
+Rec MakeRec(std::int32_t id, std::string_view first, std::string_view last);
+std::string First(const Rec& r);
+std::string Last(const Rec& r);
+void SetFirst(Rec& r, std::string_view first);
+Rec FromRow(const Row& row);
+
+// A new folder under the temporary directory, removed with all in it (made writable first).
+class TempFolder {
+public:
+    explicit TempFolder(std::string_view prefix);
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    // Empty when it could not be made.
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+}  // namespace store::fixture
