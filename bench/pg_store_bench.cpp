@@ -182,19 +182,15 @@ void RunTimings(const std::string& conn, int runs) {
 // Auto-numbered inserts from `processes` stations at once, one thread each.
 void InsertRate(const char* engine, const std::string& target, int processes, int each) {
     const auto start = Clock::now();
-    std::vector<std::unique_ptr<store::pgtest::Worker>> workers;
-    for (int p = 0; p < processes; ++p) {
-        workers.push_back(std::make_unique<store::pgtest::Worker>(
-            std::vector<std::string>{engine, target, "insert", "1", std::to_string(each)},
-            STORE_WORKER));
-    }
-    int done = 0;
+    auto workers = store::pgtest::Numbering(engine, target, processes, 1, each);
+    std::multiset<std::int32_t> said;
     for (auto& w : workers) {
-        for (std::string line = w->Line(); !line.empty() && line != "done"; line = w->Line()) {
-            done += line.rfind("id ", 0) == 0 ? 1 : 0;
+        std::string line;
+        while (store::pgtest::TakeNumber(*w, said, line) || (!line.empty() && line != "done")) {
         }
         w->Wait();
     }
+    const int done = static_cast<int>(said.size());
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf("%-34s %d inserts in %.2f s: %.0f per second\n",
                 (std::string("inserts, 8 processes, ") + engine).c_str(), done, seconds,

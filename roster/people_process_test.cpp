@@ -1,11 +1,7 @@
 // The people file shared by several processes: the worker program is the other station.
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,10 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/test_process.h"
 #include "roster/people_file.h"
 #include "roster/people_test_support.h"
-
-extern char** environ;
 
 namespace roster {
 namespace {
@@ -28,91 +23,11 @@ namespace {
 using classes::FileResult;
 
 // One worker process, its stdin and stdout on pipes.
-class Worker {
+class Worker : public rt::testing::TestProcess {
 public:
-    explicit Worker(std::vector<std::string> args, const std::string& folder = {}) {
-        int in[2];
-        int out[2];
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {  // not into later workers
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, in[1]);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        if (!folder.empty()) {
-            posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-        }
-        args.insert(args.begin(), PEOPLE_WORKER);
-        std::vector<char*> argv;
-        for (std::string& a : args) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        if (posix_spawn(&m_pid, PEOPLE_WORKER, &actions, nullptr, argv.data(), environ) != 0) {
-            m_pid = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        close(in[0]);
-        close(out[1]);
-        m_stdin = in[1];
-        m_stdout = fdopen(out[0], "r");
-    }
-    ~Worker() {
-        CloseInput();
-        if (m_pid > 0) {
-            Wait();
-        }
-        if (m_stdout != nullptr) {
-            fclose(m_stdout);
-        }
-    }
-    bool Started() const { return m_pid > 0 && m_stdout != nullptr; }
-    // The next line the worker says; empty at its end.
-    std::string Line() {
-        char buf[256];
-        if (m_stdout == nullptr || fgets(buf, sizeof buf, m_stdout) == nullptr) {
-            return {};
-        }
-        std::string s(buf);
-        if (!s.empty() && s.back() == '\n') {
-            s.pop_back();
-        }
-        return s;
-    }
-    std::vector<std::string> Lines() {
-        std::vector<std::string> out;
-        for (std::string l = Line(); !l.empty(); l = Line()) {
-            out.push_back(l);
-        }
-        return out;
-    }
-    void Send(const std::string& line) {
-        const std::string l = line + "\n";
-        if (m_stdin >= 0) {
-            EXPECT_EQ(write(m_stdin, l.data(), l.size()), static_cast<ssize_t>(l.size()));
-        }
-    }
-    void CloseInput() {
-        if (m_stdin >= 0) {
-            close(m_stdin);
-            m_stdin = -1;
-        }
-    }
-    void Kill() { kill(m_pid, SIGKILL); }
-    int Wait() {
-        int status = 0;
-        waitpid(m_pid, &status, 0);
-        m_pid = -1;
-        return status;
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_stdin = -1;
-    FILE* m_stdout = nullptr;
+    explicit Worker(std::vector<std::string> args, const std::string& folder = {})
+        : TestProcess(PEOPLE_WORKER, std::move(args), folder) {}
+    void Send(const std::string& line) { EXPECT_TRUE(TestProcess::Send(line)); }
 };
 
 // "key value" lines summed by key.

@@ -428,16 +428,11 @@ TEST_F(PgFileTest, ServerRestartedMidRunLosesNoReportedInsert) {
     constexpr int kProcesses = 3;
     constexpr int kThreads = 2;
     constexpr int kEach = 60;
-    std::vector<std::unique_ptr<Worker>> workers;
-    for (int p = 0; p < kProcesses; ++p) {
-        workers.push_back(std::make_unique<Worker>(std::vector<std::string>{
-            "pg", Conn(), "insert", std::to_string(kThreads), std::to_string(kEach)}));
-    }
+    auto workers = Numbering("pg", Conn(), kProcesses, kThreads, kEach);
     std::multiset<std::int32_t> said;
     auto take = [&](Worker& w) {
-        const std::string line = w.Line();
-        if (line.rfind("id ", 0) == 0) {
-            said.insert(std::stoi(line.substr(3)));
+        std::string line;
+        if (TakeNumber(w, said, line)) {
             return true;
         }
         EXPECT_EQ(line, "done");

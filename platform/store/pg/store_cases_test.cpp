@@ -395,17 +395,13 @@ TEST_P(StoreCases, ProcessesNumberingTogetherLoseNothing) {
     constexpr int kProcesses = 8;
     constexpr int kThreads = 4;
     constexpr int kEach = 10;
-    std::vector<std::unique_ptr<Worker>> workers;
-    for (int p = 0; p < kProcesses; ++p) {
-        workers.push_back(std::make_unique<Worker>(std::vector<std::string>{
-            GetParam(), m_target, "insert", std::to_string(kThreads), std::to_string(kEach)}));
-    }
+    auto workers = Numbering(GetParam(), m_target, kProcesses, kThreads, kEach);
     std::multiset<std::int32_t> said;
     for (auto& w : workers) {
-        for (std::string line = w->Line(); line != "done"; line = w->Line()) {
-            ASSERT_EQ(line.rfind("id ", 0), 0u) << line;
-            said.insert(std::stoi(line.substr(3)));
+        std::string line;
+        while (TakeNumber(*w, said, line)) {
         }
+        ASSERT_EQ(line, "done");
         EXPECT_EQ(w->Wait(), 0);
     }
     const std::size_t total = kProcesses * kThreads * kEach;

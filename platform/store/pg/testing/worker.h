@@ -1,75 +1,48 @@
 #pragma once
-// A station of the multi-process tests (store_worker), its stdout on a pipe; killed and
-// waited for when it goes out of scope.
+// A station of the multi-process tests (store_worker), killed and waited for when it goes out of
+// scope; and stations numbering together.
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
+#include <cstdint>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "platform/runtime/test_process.h"
 
 namespace store::pgtest {
 
-class Worker {
+class Worker : public rt::testing::TestProcess {
 public:
-    explicit Worker(std::vector<std::string> args, const char* program = STORE_WORKER) {
-        int out[2];
-        if (pipe(out) != 0) {
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        args.insert(args.begin(), program);
-        std::vector<char*> argv;
-        for (std::string& a : args) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        if (posix_spawn(&m_pid, program, &actions, nullptr, argv.data(), environ) != 0) {
-            m_pid = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        m_out = fdopen(out[0], "r");
-    }
-    ~Worker() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            Wait();
-        }
-        if (m_out != nullptr) {
-            fclose(m_out);
-        }
-    }
-    std::string Line() {
-        char buf[512];
-        if (m_out == nullptr || fgets(buf, sizeof buf, m_out) == nullptr) {
-            return {};
-        }
-        std::string s(buf);
-        if (!s.empty() && s.back() == '\n') {
-            s.pop_back();
-        }
-        return s;
-    }
-    void Kill() { kill(m_pid, SIGKILL); }
-    int Wait() {
-        int status = 0;
-        waitpid(m_pid, &status, 0);
-        m_pid = -1;
-        return status;
-    }
-
-private:
-    pid_t m_pid = -1;
-    FILE* m_out = nullptr;
+    explicit Worker(std::vector<std::string> args, const char* program = STORE_WORKER)
+        : TestProcess(program, std::move(args), {}, AtEnd::Kill) {}
 };
+
+// `processes` stations on `engine`'s `target`, each of `threads` threads numbering `each`
+// records.
+inline std::vector<std::unique_ptr<Worker>> Numbering(const std::string& engine,
+                                                      const std::string& target, int processes,
+                                                      int threads, int each,
+                                                      const char* program = STORE_WORKER) {
+    std::vector<std::unique_ptr<Worker>> workers;
+    for (int p = 0; p < processes; ++p) {
+        workers.push_back(std::make_unique<Worker>(
+            std::vector<std::string>{engine, target, "insert", std::to_string(threads),
+                                     std::to_string(each)},
+            program));
+    }
+    return workers;
+}
+
+// The next number a numbering station says it took ("id N") into `said`; false at anything
+// else, which `line` then holds ("done" at its end).
+inline bool TakeNumber(Worker& w, std::multiset<std::int32_t>& said, std::string& line) {
+    line = w.Line();
+    if (line.rfind("id ", 0) != 0) {
+        return false;
+    }
+    said.insert(std::stoi(line.substr(3)));
+    return true;
+}
 
 }  // namespace store::pgtest
