@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/browse_timing.h"
 #include "bench/people_maker.h"
 #include "platform/classes/settings_manager.h"
 #include "platform/display/test/test_driver.h"
@@ -172,11 +173,7 @@ void startMain(disp::TestDriver& driver, disp::Environment env) {
         64 * 1024);
 }
 
-struct Figure {
-    std::string what;
-    double browse;
-    double bare;
-};
+using Figure = bench::BrowseFigure;
 
 struct Run {
     Shape shape;
@@ -222,33 +219,14 @@ Run run(const fs::path& folder, const bench::PeopleNames& names) {
     {
         disp::TestDisplay display;
         disp::TestDriver driver(display);
-        auto timed = [&](const std::function<void()>& act) {
-            const auto t0 = Clock::now();
-            act();
-            return millis(Clock::now() - t0);
-        };
         auto start = [&] { startMain(driver, {display, rt::SystemClock()}); };
         // The open, several times: each starts the procedure and opens the file anew.
-        std::vector<double> opens;
-        for (int i = 0; i < 7; ++i) {
-            if (i > 0) {
-                driver.Close(kBrowse);
-                driver.WaitIdle();
-            }
-            opens.push_back(timed(start));
-        }
+        const std::vector<double> opens = bench::TimedOpens(driver, kBrowse, 7, start);
         figures.push_back({"open to the first page", median(opens), idPage(false, 0)});
 
         auto repeat = [&](const std::string& what, const std::function<void()>& act,
                           const std::function<void()>& undo, double baseline) {
-            std::vector<double> times;
-            for (int i = 0; i < kRepeat; ++i) {
-                times.push_back(timed(act));
-                if (undo) {
-                    undo();
-                }
-            }
-            figures.push_back({what, median(times), baseline});
+            bench::Repeat(figures, kRepeat, what, act, undo, baseline);
         };
         // Highlights the person `id`, moving line by line (up or down) until a page shows it.
         auto highlight = [&](long long id, disp::EventKind towards) {

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/beside_bare.h"
 #include "bench/people_maker.h"
 #include "roster/people_file.h"
 
@@ -40,44 +41,17 @@ void Must(FileResult r) {
     }
 }
 
-// An operation to time `runs` times.
-struct Job {
-    int runs;
-    std::function<void()> op;
-};
+using bench::Job;
 
+// An operation to time `runs` times.
 Job Measure(int runs, std::function<void()> op) {
     return {runs, std::move(op)};
 }
 
-double Median(std::vector<double>& us) {
-    std::nth_element(us.begin(), us.begin() + static_cast<long>(us.size() / 2), us.end());
-    return us[us.size() / 2];
-}
+bench::BesideBare g_beside(1.5);
 
-bool g_withinTarget = true;
-
-// Runs the two sides alternately (after a warm-up of each), so that the load of the machine
-// falls on both alike; prints the medians and their ratio.
 void Report(const char* name, const Job& ours, const Job& bare) {
-    ours.op();
-    bare.op();
-    std::vector<double> a;
-    std::vector<double> b;
-    for (int i = 0; i < ours.runs; ++i) {
-        for (auto [job, out] : {std::pair{&ours, &a}, std::pair{&bare, &b}}) {
-            const auto start = Clock::now();
-            job->op();
-            out->push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-        }
-    }
-    const double oursUs = Median(a);
-    const double bareUs = Median(b);
-    const double ratio = oursUs / std::max(bareUs, 0.001);
-    const bool ok = ratio <= 1.5;
-    g_withinTarget = g_withinTarget && ok;
-    std::printf("%-34s %10.1f us %10.1f us %7.2f %s\n", name, oursUs, bareUs, ratio,
-                ok ? "" : "  > 1.5");
+    g_beside.Report(name, ours, bare);
 }
 
 void Check(int rc, sqlite3* db, const char* what) {
@@ -459,7 +433,7 @@ int main(int argc, char** argv) {
     const long largeKib = PeakMemory();
     std::printf("\npeak memory of a session: %ld KiB with 1,000 people, %ld KiB with %d people\n",
                 smallKib, largeKib, people);
-    std::printf("target (every ratio within 1.5): %s\n", g_withinTarget ? "met" : "NOT met");
+    std::printf("target (every ratio within 1.5): %s\n", g_beside.Within() ? "met" : "NOT met");
 
     fs::current_path(start);
     std::error_code ec;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/browse_timing.h"
 #include "bench/pg_people.h"
 #include "platform/classes/settings_manager.h"
 #include "platform/display/test/test_driver.h"
@@ -134,11 +135,7 @@ int main(int argc, char** argv) {
         }));
     }
 
-    struct Figure {
-        std::string what;
-        double browse;
-        double bare;
-    };
+    using Figure = bench::BrowseFigure;
     std::vector<Figure> figures;
     {
         disp::TestDisplay display;
@@ -153,26 +150,12 @@ int main(int argc, char** argv) {
                 },
                 64 * 1024);
         };
-        std::vector<double> opens;
-        for (int i = 0; i < 5; ++i) {
-            if (i > 0) {
-                driver.Close(kBrowse);
-                driver.WaitIdle();
-            }
-            opens.push_back(Timed(start));
-        }
+        const std::vector<double> opens = bench::TimedOpens(driver, kBrowse, 5, start);
         figures.push_back({"store open to the first page", Median(storeOpens), Median(bareOpens)});
         figures.push_back({"open to the first page", Median(opens), Median(bareOpens)});
         auto repeat = [&](const std::string& what, const std::function<void()>& act,
                           const std::function<void()>& undo, double baseline) {
-            std::vector<double> times;
-            for (int i = 0; i < kRepeat; ++i) {
-                times.push_back(Timed(act));
-                if (undo) {
-                    undo();
-                }
-            }
-            figures.push_back({what, Median(times), baseline});
+            bench::Repeat(figures, kRepeat, what, act, undo, baseline);
         };
         repeat("page down", [&] { driver.Scroll(kBrowse, EventKind::PageDown); }, {}, byId);
         repeat("end", [&] { driver.Scroll(kBrowse, EventKind::ScrollBottom); },

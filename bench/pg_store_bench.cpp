@@ -16,9 +16,11 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "bench/beside_bare.h"
 #include "bench/pg_people.h"
 #include "platform/store/collation.h"
 #include "platform/store/pg/pg_file.h"
@@ -37,40 +39,13 @@ using store::PageFrom;
 using store::Result;
 
 constexpr int kPage = 30;
-bool g_withinTarget = true;
 
-struct Job {
-    int runs;
-    std::function<void()> op;
-};
+using bench::Job;
 
-double Median(std::vector<double>& us) {
-    std::nth_element(us.begin(), us.begin() + static_cast<long>(us.size() / 2), us.end());
-    return us[us.size() / 2];
-}
+bench::BesideBare g_beside(1.5);
 
-// Both sides alternately after a warm-up of each, so that the machine's load falls on both.
 void Report(const char* name, const Job& ours, const Job& bare) {
-    ours.op();
-    bare.op();
-    std::vector<double> a, b;
-    for (int i = 0; i < ours.runs; ++i) {
-        // Each side first every other time: the side that runs second finds the machine warmer.
-        const bool oursFirst = i % 2 == 0;
-        for (auto [job, out] : {std::pair{oursFirst ? &ours : &bare, oursFirst ? &a : &b},
-                                std::pair{oursFirst ? &bare : &ours, oursFirst ? &b : &a}}) {
-            const auto start = Clock::now();
-            job->op();
-            out->push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-        }
-    }
-    const double oursUs = Median(a);
-    const double bareUs = Median(b);
-    const double ratio = oursUs / std::max(bareUs, 0.001);
-    const bool ok = ratio <= 1.5;
-    g_withinTarget = g_withinTarget && ok;
-    std::printf("%-34s %10.1f us %10.1f us %7.2f %s\n", name, oursUs, bareUs, ratio,
-                ok ? "" : "  > 1.5");
+    g_beside.Report(name, ours, bare);
 }
 
 const std::string kCols =
@@ -233,7 +208,7 @@ int main(int argc, char** argv) {
         f->Close();
         InsertRate(engine, target, 8, 250);
     }
-    std::printf("%s\n", g_withinTarget ? "every operation within 1.5 times bare libpq"
+    std::printf("%s\n", g_beside.Within() ? "every operation within 1.5 times bare libpq"
                                        : "some operation beyond 1.5 times bare libpq");
     return 0;
 }
