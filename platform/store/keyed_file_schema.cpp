@@ -62,7 +62,7 @@ Result KeyedFile::probe() {
         const SchemaText schema(*m_keys, kFileSql);
         std::string sql = "BEGIN IMMEDIATE; " + schema.CreateTable() + ";";
         for (std::size_t k = 1; k < m_layout.keys.size(); ++k) {
-            sql += " " + schema.CreateIndex(static_cast<int>(k)) + ";";
+            sql.append(" ").append(schema.CreateIndex(static_cast<int>(k))).append(";");
         }
         m_lockWait = m_wait;
         Result r = exec(sql.c_str());

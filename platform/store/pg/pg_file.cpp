@@ -283,7 +283,7 @@ Result PgFile::makeTable() {
                       "ms'; SELECT pg_advisory_xact_lock(hashtext('keyed table " + t + "')); " +
                       schema.CreateTable() + ";";
     for (std::size_t k = 1; k < m_layout.keys.size(); ++k) {
-        sql += " " + schema.CreateIndex(static_cast<int>(k)) + ";";
+        sql.append(" ").append(schema.CreateIndex(static_cast<int>(k))).append(";");
     }
     // A number taken before its values are typed, and the session that took it.
     sql += " CREATE TABLE IF NOT EXISTS " + m_keys->ReservedTable() + " (" + m_keys->PkColumn() +

@@ -50,7 +50,7 @@ std::string PgFile::sqlFor(int index) const {
     // beyond, each a seek, in one statement (so one snapshot: a row that another station
     // moves meanwhile shows once) that reads the second only when the first falls short.
     if (key != 0 && (which == kAfter || which == kBefore)) {
-        return "(" + schema.Beside(key, which == kBefore) + ") UNION ALL (" +
+        return std::string("(") + schema.Beside(key, which == kBefore) + ") UNION ALL (" +
                schema.Beyond(key, which == kBefore, 3) + ") LIMIT $3";
     }
     return schema.Read(key, which);
