@@ -7,6 +7,7 @@
 #include "platform/store/collation.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -342,18 +343,36 @@ Result KeyedFile::Create() {
     if (Result r = reset(); r != Result::Ok) {
         return r;
     }
+    // Copies creating at once take turns: one that looked before another's file had its name
+    // would take that file's live journal for a stale one and remove it, losing its writes.
     std::error_code ec;
-    if (!std::filesystem::exists(m_path, ec)) {
+    const std::filesystem::path parent = std::filesystem::absolute(m_path, ec).parent_path();
+    const int folder = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A folder that cannot be opened fails the create below; one that takes no lock is made in
+    // as before.
+    bool turn = folder < 0;
+    for (const auto until = std::chrono::steady_clock::now() + m_wait; !turn;) {
+        if (::flock(folder, LOCK_EX | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR)) {
+            turn = true;
+        } else if (std::chrono::steady_clock::now() >= until) {
+            break;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    Result r = turn ? Result::Ok : failText(Result::Busy, "another copy is making the file");
+    if (r == Result::Ok && !std::filesystem::exists(m_path, ec)) {
         // A journal beside a missing file is what a file removed while in use leaves: the new
         // file must not start from it.
         for (const char* suffix : {"-wal", "-shm"}) {
             std::filesystem::remove(m_path + suffix, ec);
         }
-        if (const Result r = createBeside(); r != Result::Ok) {
-            return r;
-        }
+        r = createBeside();
     }
-    return Open(Access::ReadWrite);
+    if (folder >= 0) {
+        ::close(folder);  // ends the turn
+    }
+    return r == Result::Ok ? Open(Access::ReadWrite) : r;
 }
 
 // Builds the empty file, table and keys under a name of its own and links it to its name when
