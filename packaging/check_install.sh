@@ -54,6 +54,10 @@ check_tree() {
         program="${exec_line%% *}"
         [[ -n "$program" && "$program" != */* && -x "$root/bin/$program" ]] ||
             fault "$id.desktop: Exec '$exec_line' names no installed program of bin/"
+        # The program names its windows' desktop entry by this id; a program that does not know
+        # it cannot be the one the entry starts.
+        [[ -f "$root/bin/$program" ]] && ! grep -qaF "$id" "$root/bin/$program" &&
+            fault "$id.desktop: $program does not name its entry's id"
 
         icon="$(entry_value "$desktop" Icon)"
         [[ "$icon" == "$id" ]] || fault "$id.desktop: Icon '$icon' is not the entry's own id"
@@ -77,6 +81,8 @@ check_tree() {
             fault "$id.metainfo.xml: does not launch $id.desktop"
         grep -q "<release version=\"$version\"" "$metainfo" ||
             fault "$id.metainfo.xml: no release $version"
+        grep -q "<project_license>MIT</project_license>" "$metainfo" ||
+            fault "$id.metainfo.xml: does not name the project's licence, MIT"
     done
     ((faults == 0))
 }
@@ -92,10 +98,12 @@ spoilers=(
     "cp share/icons/hicolor/scalable/apps/$app.svg share/icons/hicolor/48x48/apps/$app.png"
     "sed -i 's/^Exec=.*/Exec=no-such-program/' share/applications/$app.desktop"
     "sed -i 's/^Exec=.*/Exec=\/usr\/bin\/rostera/' share/applications/$app.desktop"
+    "sed -i 's/^Exec=.*/Exec=chronaut3/' share/applications/$app.desktop"
     "sed -i '/^Type=/d' share/applications/$app.desktop"
     "sed -i 's/^Icon=.*/Icon=rostera/' share/applications/$app.desktop"
     "sed -i 's/<release version=\"[^\"]*\"/<release version=\"0.0.0\"/' share/metainfo/$app.metainfo.xml"
     "sed -i 's/<summary>.*<\/summary>//' share/metainfo/$app.metainfo.xml"
+    "sed -i '/<project_license>/d' share/metainfo/$app.metainfo.xml"
 )
 missed=0
 for spoiler in "${spoilers[@]}"; do

@@ -10,10 +10,11 @@
 namespace calc {
 namespace {
 
-shell::ProgramTable calculatorProgram(std::string name,
+shell::ProgramTable calculatorProgram(std::string name, std::string desktopId,
                                       std::function<void(const disp::Environment&)> first) {
     shell::ProgramTable program;
     program.name = std::move(name);
+    program.desktopId = std::move(desktopId);
     program.settingsName = "";  // the default store
     program.firstProcedure = std::move(first);
     program.ownServices = [] { GlobalDateTimeNumbers(); };
@@ -23,12 +24,12 @@ shell::ProgramTable calculatorProgram(std::string name,
 }  // namespace
 
 shell::ProgramTable Chronaut2Program() {
-    return calculatorProgram("chronaut2",
+    return calculatorProgram("chronaut2", "org.chronaut.Chronaut2",
                              [](const disp::Environment& environment) { MainFrame(environment); });
 }
 
 shell::ProgramTable Chronaut3Program() {
-    return calculatorProgram("chronaut3", [](const disp::Environment& environment) {
+    return calculatorProgram("chronaut3", "org.chronaut.Chronaut3", [](const disp::Environment& environment) {
         CompareDates(environment, Program::Chronaut3);
     });
 }

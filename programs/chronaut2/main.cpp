@@ -6,7 +6,8 @@
 #include "platform/runtime/clock.h"
 
 int main(int argc, char** argv) {
-    qtdisp::QtHost host(argc, argv);
+    const shell::ProgramTable program = calc::Chronaut2Program();
+    qtdisp::QtHost host(argc, argv, program.desktopId);
     const disp::Environment environment{host.Display(), rt::SystemClock()};
-    return shell::Enter(calc::Chronaut2Program(), environment, host.Host());
+    return shell::Enter(program, environment, host.Host());
 }

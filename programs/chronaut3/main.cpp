@@ -5,7 +5,8 @@
 #include "platform/runtime/clock.h"
 
 int main(int argc, char** argv) {
-    qtdisp::QtHost host(argc, argv);
+    const shell::ProgramTable program = calc::Chronaut3Program();
+    qtdisp::QtHost host(argc, argv, program.desktopId);
     const disp::Environment environment{host.Display(), rt::SystemClock()};
-    return shell::Enter(calc::Chronaut3Program(), environment, host.Host());
+    return shell::Enter(program, environment, host.Host());
 }

@@ -10,11 +10,12 @@ int main(int argc, char** argv) {
     shell::ProgramTable program;
     program.name = "rostera";
     program.settingsName = roster::kRosteraSettings;
+    program.desktopId = "org.chronaut.Rostera";
     program.firstProcedure = roster::Main;
     program.fileSetUp = roster::FileSetUp;
     program.fileTearDown = roster::FileTearDown;
     program.threadEnd = roster::ReleaseBrowseView;
-    qtdisp::QtHost host(argc, argv);
+    qtdisp::QtHost host(argc, argv, program.desktopId);
     const disp::Environment environment{host.Display(), rt::SystemClock()};
     return shell::Enter(program, environment, host.Host());
 }

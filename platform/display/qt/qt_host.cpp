@@ -50,10 +50,13 @@ struct QtHost::Parts {
     }
 };
 
-QtHost::QtHost(int& argc, char** argv) : m_parts(std::make_unique<Parts>(argc, argv)) {
+QtHost::QtHost(int& argc, char** argv, std::string_view desktopId)
+    : m_parts(std::make_unique<Parts>(argc, argv)) {
     if (argc > 0 && argv[0]) {
         QApplication::setApplicationName(QFileInfo(QString::fromLocal8Bit(argv[0])).baseName());
     }
+    QGuiApplication::setDesktopFileName(
+        QString::fromUtf8(desktopId.data(), static_cast<qsizetype>(desktopId.size())));
     // The program ends when its thread 1 is done, not when a last window closes.
     QApplication::setQuitOnLastWindowClosed(false);
     InstallStyle();

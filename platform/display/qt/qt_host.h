@@ -4,6 +4,7 @@
 // event loop on that thread until stopped. This header has no Qt in it, so the programs need none.
 
 #include <memory>
+#include <string_view>
 
 #include "platform/display/display.h"
 #include "platform/runtime/program.h"
@@ -12,7 +13,9 @@ namespace qtdisp {
 
 class QtHost {
 public:
-    QtHost(int& argc, char** argv);
+    // desktopId: the id of the program's desktop entry, which the window system matches the
+    // program's windows to (its icon, its name in a task bar); may be empty.
+    QtHost(int& argc, char** argv, std::string_view desktopId = {});
     ~QtHost();
     QtHost(const QtHost&) = delete;
     QtHost& operator=(const QtHost&) = delete;
