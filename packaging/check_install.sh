@@ -84,6 +84,10 @@ check_tree() {
         grep -q "<project_license>MIT</project_license>" "$metainfo" ||
             fault "$id.metainfo.xml: does not name the project's licence, MIT"
     done
+
+    local changelog="$root/share/doc/chronaut-suite/changelog.Debian.gz"
+    [[ -f "$changelog" ]] && ! zcat "$changelog" | sed -n 1p | grep -q "^chronaut-suite ($version-[0-9]*) " &&
+        fault "changelog.Debian.gz: its newest entry is not of version $version"
     ((faults == 0))
 }
 
@@ -104,6 +108,7 @@ spoilers=(
     "sed -i 's/<release version=\"[^\"]*\"/<release version=\"0.0.0\"/' share/metainfo/$app.metainfo.xml"
     "sed -i 's/<summary>.*<\/summary>//' share/metainfo/$app.metainfo.xml"
     "sed -i '/<project_license>/d' share/metainfo/$app.metainfo.xml"
+    "echo 'chronaut-suite (0.0.1-1) unstable; urgency=medium' | gzip -9n >share/doc/chronaut-suite/changelog.Debian.gz"
 )
 missed=0
 for spoiler in "${spoilers[@]}"; do

@@ -50,7 +50,7 @@ step "build and package"
 # The programs alone, without the tests (a build folder of a preset gets them back from it).
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_WERROR=ON \
     -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" --target chronaut2 chronaut3 rostera packaging_icons
+cmake --build "$build" --target chronaut2 chronaut3 rostera packaging_files
 rm -rf "$build/deb"
 (cd "$build" && cpack -G DEB -B "$build/deb")
 debs=("$build"/deb/*.deb)

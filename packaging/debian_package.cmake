@@ -4,6 +4,7 @@ set(CPACK_PACKAGE_NAME chronaut-suite)
 set(CPACK_PACKAGE_VENDOR "The Chronaut developers")
 set(CPACK_PACKAGE_CONTACT "The Chronaut developers <developers@chronaut.org>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${SUITE_DEBIAN_REVISION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "date-time calculators and a people roster")
 set(CPACK_PACKAGE_DESCRIPTION "Chronaut2 is a date-time calculator: it turns a date and a time of day
 into a Star Date and a Real Big Number, in exact decimals or in 32-bit
