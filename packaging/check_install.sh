@@ -75,7 +75,7 @@ check_tree() {
             fault "$id: no metainfo"
             continue
         fi
-        appstreamcli validate --no-net "$metainfo" >"$scratch/validate.log" 2>&1 ||
+        appstreamcli validate --no-net --strict "$metainfo" >"$scratch/validate.log" 2>&1 ||
             { cat "$scratch/validate.log"; fault "$id.metainfo.xml: rejected by appstreamcli"; }
         grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
             fault "$id.metainfo.xml: does not launch $id.desktop"

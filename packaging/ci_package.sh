@@ -57,6 +57,14 @@ debs=("$build"/deb/*.deb)
 ((${#debs[@]} == 1)) && [[ -f "${debs[0]}" ]] || fail "expected one .deb in $build/deb"
 deb="${debs[0]}"
 
+step "lintian on $(basename "$deb")"
+# Errors fail the run; warnings are shown.
+command -v lintian >/dev/null || fail "missing tool: lintian (scripts/setup.sh installs it)"
+linted=0
+lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || linted=$?
+grep -v '^running with root privileges is not recommended!$' "$work/lintian.log" || true
+((linted == 0)) || fail "lintian reports errors in $(basename "$deb")"
+
 step "dependencies of $(basename "$deb")"
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Depends: $depends"
