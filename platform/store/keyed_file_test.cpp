@@ -143,10 +143,8 @@ protected:
         KeyedFileTest::SetUp();
         m_file = Created();
         // Last names that differ only in case sort together.
-        const char* names[] = {"ärger", "Baker", "adams", "Ärger", "baker",
-                               "Zed",   "Adams", "Çelik", "ARGER"};
         std::int32_t id = 1;
-        for (const char* n : names) {
+        for (const char* n : fixture::kPageNames) {
             Rec r = MakeRec(id++, "F", n);
             ASSERT_EQ(m_file->Add(&r), Result::Ok);
         }

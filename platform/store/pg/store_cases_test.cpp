@@ -102,10 +102,8 @@ protected:
             return;
         }
         m_file = Created();
-        const char* names[] = {"ärger", "Baker", "adams", "Ärger", "baker",
-                               "Zed",   "Adams", "Çelik", "ARGER"};
         std::int32_t id = 1;
-        for (const char* n : names) {
+        for (const char* n : fixture::kPageNames) {
             Rec r = MakeRec(id++, "F", n);
             ASSERT_EQ(m_file->Add(&r), Result::Ok) << m_file->ErrorText();
         }

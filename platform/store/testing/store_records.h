@@ -20,6 +20,11 @@ struct Rec {
 #pragma pack(pop)
 static_assert(sizeof(Rec) == 25);
 
+// The last names of the page cases, added as identifiers 1 to 9: some differ only in case, some
+// in an accent.
+inline constexpr const char* kPageNames[] = {"ärger", "Baker", "adams", "Ärger", "baker",
+                                             "Zed",   "Adams", "Çelik", "ARGER"};
+
 // The table "persons": the identifier its primary key, the last name a key that ignores case.
 Layout TestLayout();
 Rec MakeRec(std::int32_t id, std::string_view first, std::string_view last);
