@@ -50,7 +50,10 @@ QtWindow::QtWindow(disp::WindowId id, const disp::WindowDescription& description
     applyMinimum();
 }
 
-QtWindow::~QtWindow() = default;
+QtWindow::~QtWindow() {
+    // The controls' widgets go while the adapters and the window they report through are whole.
+    delete m_client;
+}
 
 void QtWindow::Post(EventKind kind, int control, int value, const std::string& text) {
     if (m_retired) {

@@ -5,8 +5,6 @@
 
 #include <QHash>
 #include <QMainWindow>
-#include <QPointer>
-#include <QStringList>
 #include <map>
 #include <memory>
 #include <optional>
@@ -123,10 +121,13 @@ private:
     int fieldNeed(const disp::Control& c) const;  // pixels; 0 for none
     void fitStatusSection();
     void linkPrompts();
-    int chrome() const;
-    void applyMinimum();
+
+    // Events (qt_window_events.cpp).
     void reportResize();
     bool blocked() const;  // a box or a later window of its thread stands over it
+
+    int chrome() const;  // the menu bar's height, 0 without one
+    void applyMinimum();
 
     disp::WindowId m_id;
     disp::WindowDescription m_description;
