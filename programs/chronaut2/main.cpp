@@ -2,10 +2,18 @@
 // on a thread of its own.
 
 #include "calculator/windows/calculator_programs.h"
+#include "platform/display/qt/qt_command_line.h"
 #include "platform/display/qt/qt_host.h"
 #include "platform/runtime/clock.h"
 
 int main(int argc, char** argv) {
+    qtdisp::CommandLine line;
+    if (const auto end = qtdisp::ReadCommandLine(
+            argc, argv,
+            {"Chronaut2: the date-time calculator, each calculator window on a thread of its own."},
+            line)) {
+        return *end;
+    }
     const shell::ProgramTable program = calc::Chronaut2Program();
     qtdisp::QtHost host(argc, argv, program.desktopId);
     const disp::Environment environment{host.Display(), rt::SystemClock()};

@@ -1,10 +1,16 @@
 // Chronaut3: the Compare Dates calculator alone, on thread 1, centred, keeping no placement.
 
 #include "calculator/windows/calculator_programs.h"
+#include "platform/display/qt/qt_command_line.h"
 #include "platform/display/qt/qt_host.h"
 #include "platform/runtime/clock.h"
 
 int main(int argc, char** argv) {
+    qtdisp::CommandLine line;
+    if (const auto end = qtdisp::ReadCommandLine(
+            argc, argv, {"Chronaut3: the Compare Dates calculator."}, line)) {
+        return *end;
+    }
     const shell::ProgramTable program = calc::Chronaut3Program();
     qtdisp::QtHost host(argc, argv, program.desktopId);
     const disp::Environment environment{host.Display(), rt::SystemClock()};

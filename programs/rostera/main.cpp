@@ -1,12 +1,30 @@
-// Rostera: a list browse and a form over the people file of the folder it is started in.
+// Rostera: a list browse and a form over the people file of the folder it is started in, or of
+// the folder its command line names.
 
+#include <cstdio>
+
+#include "platform/display/qt/qt_command_line.h"
 #include "platform/display/qt/qt_host.h"
 #include "platform/runtime/clock.h"
 #include "roster/people_browse.h"
 #include "roster/people_file.h"
 #include "shell/program_shell.h"
+#include "shell/start_folder.h"
 
 int main(int argc, char** argv) {
+    qtdisp::CommandLine line;
+    if (const auto end = qtdisp::ReadCommandLine(
+            argc, argv, {"Rostera: a roster of people, shared by every running copy.", true},
+            line)) {
+        return *end;
+    }
+    const std::string error = line.dataFolder       ? shell::EnterDataFolder("rostera")
+                              : line.folder.empty() ? std::string()
+                                                    : shell::EnterFolder(line.folder);
+    if (!error.empty()) {
+        std::fprintf(stderr, "rostera: %s\n", error.c_str());
+        return 1;
+    }
     shell::ProgramTable program;
     program.name = "rostera";
     program.settingsName = roster::kRosteraSettings;

@@ -1,0 +1,74 @@
+#include "shell/start_folder.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace shell {
+namespace {
+
+std::string Quoted(const std::string& folder) {
+    return "'" + folder + "'";
+}
+
+// mkdir -p, private to the user as the data folders are.
+bool MakeFolders(const std::string& path) {
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string part = path.substr(0, slash);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            return false;
+        }
+        if (slash == std::string::npos) {
+            return true;
+        }
+    }
+}
+
+}  // namespace
+
+std::string EnterFolder(const std::string& folder) {
+    struct stat status {};
+    if (stat(folder.c_str(), &status) != 0) {
+        return errno == ENOENT ? "the folder " + Quoted(folder) + " does not exist"
+                               : "the folder " + Quoted(folder) + ": " + std::strerror(errno);
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        return Quoted(folder) + " is not a folder";
+    }
+    if (access(folder.c_str(), W_OK | X_OK) != 0) {
+        return "the folder " + Quoted(folder) + " cannot be written";
+    }
+    if (chdir(folder.c_str()) != 0) {
+        return "the folder " + Quoted(folder) + ": " + std::strerror(errno);
+    }
+    return {};
+}
+
+std::string EnterDataFolder(const std::string& program) {
+    // A relative XDG_DATA_HOME is invalid and ignored, as the base directory rules say.
+    std::string base;
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') {
+        base = data;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || home[0] != '/') {
+            const passwd* user = getpwuid(getuid());
+            home = user ? user->pw_dir : nullptr;
+        }
+        if (!home || home[0] != '/') {
+            return "no home folder to keep the data folder in";
+        }
+        base = std::string(home) + "/.local/share";
+    }
+    const std::string folder = base + "/" + program;
+    if (!MakeFolders(folder)) {
+        return "the folder " + Quoted(folder) + " cannot be made: " + std::strerror(errno);
+    }
+    return EnterFolder(folder);
+}
+
+}  // namespace shell

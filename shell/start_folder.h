@@ -1,0 +1,18 @@
+#pragma once
+// The folder a program keeps its files in: the one it is started in, one named on its command
+// line, or the user's data folder, which a program started from the desktop's menu needs, since
+// it starts in the home folder.
+
+#include <string>
+
+namespace shell {
+
+// Makes `folder` the current folder; it must exist and be writable, as the program creates its
+// files there. Returns the error's text, empty on success.
+std::string EnterFolder(const std::string& folder);
+
+// The same for $XDG_DATA_HOME/<program> (~/.local/share/<program> by default), made with its
+// parents if missing.
+std::string EnterDataFolder(const std::string& program);
+
+}  // namespace shell
