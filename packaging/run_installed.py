@@ -14,12 +14,13 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from xsession import E2EError, Session  # noqa: E402
 
-# Files each program leaves behind once its window has closed: "cwd" is the folder it was
-# started from, "config" the session's XDG_CONFIG_HOME.
+# Files each program leaves behind once its window has closed: "config" is the session's
+# XDG_CONFIG_HOME, "data" its XDG_DATA_HOME (the default, under HOME). The folder a program is
+# started from is the home folder of a menu's start: it is left as it was.
 LEAVES = {
     "chronaut2": [("config", "chronaut2/chronaut2.ini")],
     "chronaut3": [("config", "chronaut3/chronaut3.ini")],
-    "rostera": [("cwd", "people.db"), ("cwd", "Rostera.INI")],
+    "rostera": [("data", "rostera/people.db"), ("data", "rostera/Rostera.INI")],
 }
 
 
@@ -41,15 +42,15 @@ def run_entry(session, desktop, screens):
     entry_id = os.path.basename(desktop)[: -len(".desktop")]
     entry = entry_values(desktop)
     words = entry["Exec"].split()
-    # The entries start a program with no arguments; anything to expand would need a launcher.
-    if len(words) != 1 or any(c in words[0] for c in "%\"'\\"):
-        raise E2EError(f"{entry_id}: Exec {entry['Exec']!r} is not one plain program name")
+    # Plain words only: a field code, a quote or an escape would need a launcher to expand.
+    if not words or any(c in word for word in words for c in "%\"'\\$"):
+        raise E2EError(f"{entry_id}: Exec {entry['Exec']!r} is not a program name and plain words")
     program = shutil.which(words[0])
     if program != f"/usr/bin/{words[0]}":
         raise E2EError(f"{entry_id}: {words[0]!r} is found as {program}, not in /usr/bin")
     print(f"== {entry_id}: Exec={entry['Exec']} -> {program}", flush=True)
 
-    app = session.run(program)
+    app = session.run(program, args=words[1:])
 
     def shown():
         if app.proc.poll() is not None:
@@ -70,10 +71,13 @@ def run_entry(session, desktop, screens):
     status = app.wait_exit(timeout=30)
     if status != 0:
         raise E2EError(f"{entry_id} ended with status {status}:\n{app.log()}")
+    data = os.path.join(session.home, ".local", "share")
     for place, name in LEAVES.get(words[0], []):
-        path = os.path.join(app.cwd if place == "cwd" else session.config, name)
+        path = os.path.join(session.config if place == "config" else data, name)
         if not os.path.isfile(path):
             raise E2EError(f"{entry_id} left no {name} in its {place} folder")
+    if os.listdir(app.cwd):
+        raise E2EError(f"{entry_id} left {sorted(os.listdir(app.cwd))} in the folder it started in")
     answered = f", after answering {boxes} message box(es)" if boxes else ""
     print(f"   closed by Alt+F4{answered}; ended with status 0", flush=True)
 
