@@ -55,9 +55,13 @@ def run_entry(session, desktop, screens):
     def shown():
         if app.proc.poll() is not None:
             raise E2EError(f"{entry_id} ended with status {app.proc.returncode} before showing a window")
-        return app.windows()
+        # The main window is the one no other is kept above: a box it shows at once (Rostera's
+        # greeting) may be found first.
+        return {wid: caption for wid, caption in app.windows().items()
+                if "window id #" not in session.x(["xprop", "-id", wid, "WM_TRANSIENT_FOR"],
+                                                  check=False)}
 
-    windows = session.wait_until(shown, f"a window of {entry_id}", timeout=30)
+    windows = session.wait_until(shown, f"a main window of {entry_id}", timeout=30)
     wid, caption = next(iter(windows.items()))
     wm_class = session.x(["xprop", "-id", wid, "WM_CLASS"]).strip()
     print(f"   window {caption!r}; {wm_class}", flush=True)
