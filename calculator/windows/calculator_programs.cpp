@@ -29,9 +29,10 @@ shell::ProgramTable Chronaut2Program() {
 }
 
 shell::ProgramTable Chronaut3Program() {
-    return calculatorProgram("chronaut3", "org.chronaut.Chronaut3", [](const disp::Environment& environment) {
-        CompareDates(environment, Program::Chronaut3);
-    });
+    return calculatorProgram("chronaut3", "org.chronaut.Chronaut3",
+                             [](const disp::Environment& environment) {
+                                 CompareDates(environment, Program::Chronaut3);
+                             });
 }
 
 }  // namespace calc
