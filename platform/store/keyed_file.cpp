@@ -35,11 +35,16 @@ bool plainName(std::string_view s) {
 }
 
 std::atomic<LockWaitHook> g_lockWaitHook{nullptr};
+std::atomic<CreateHook> g_createHook{nullptr};
 
 }  // namespace
 
 void SetLockWaitHook(LockWaitHook hook) {
     g_lockWaitHook = hook;
+}
+
+void SetCreateHook(CreateHook hook) {
+    g_createHook = hook;
 }
 
 const char* ResultName(Result result) {
@@ -362,6 +367,9 @@ Result KeyedFile::Create() {
     }
     Result r = turn ? Result::Ok : failText(Result::Busy, "another copy is making the file");
     if (r == Result::Ok && !std::filesystem::exists(m_path, ec)) {
+        if (CreateHook hook = g_createHook.load()) {
+            hook();
+        }
         // A journal beside a missing file is what a file removed while in use leaves: the new
         // file must not start from it.
         for (const char* suffix : {"-wal", "-shm"}) {

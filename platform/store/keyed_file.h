@@ -87,6 +87,12 @@ const char* ResultName(Result result);
 using LockWaitHook = void (*)(bool waiting);
 void SetLockWaitHook(LockWaitHook hook);
 
+// Called by a file's Create on its thread, in its turn on the folder, once it has found no file
+// under the name and before it makes one: lets a test put another copy's work into that moment.
+// Thread-safe to set.
+using CreateHook = void (*)();
+void SetCreateHook(CreateHook hook);
+
 enum class FieldKind { Int32, Text };
 
 struct FieldSpec {

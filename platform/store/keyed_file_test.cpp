@@ -315,6 +315,58 @@ TEST_F(KeyedFileTest, FileNoLongerUnderItsNameTakesNoWrite) {
     }
 }
 
+// Another copy creating the file at the moment this one has found none and is about to make it
+// waits its turn rather than making and writing a file whose journal this one then takes for a
+// stale one: once this one is done, both write to the one file and nothing is lost.
+struct CreateRace {
+    static inline std::string path;
+    static inline std::unique_ptr<KeyedFile> other;
+    static inline Result otherCreated = Result::Error;
+    static void CreateAndWrite() {
+        SetCreateHook(nullptr);
+        other = std::make_unique<KeyedFile>(TestLayout());
+        other->SetName(path);
+        other->SetWait(std::chrono::milliseconds(50));
+        otherCreated = other->Create();
+        if (otherCreated == Result::Ok) {
+            Rec r = MakeRec(1, "Ann", "Other");
+            EXPECT_EQ(other->Add(&r), Result::Ok) << other->ErrorText();
+        }
+    }
+};
+
+TEST_F(KeyedFileTest, CopyCreatingAtTheSameMomentWaitsItsTurnAndLosesNothing) {
+    CreateRace::path = m_path;
+    KeyedFile first(TestLayout());
+    first.SetName(m_path);
+    SetCreateHook(&CreateRace::CreateAndWrite);
+    const Result created = first.Create();
+    SetCreateHook(nullptr);
+    ASSERT_EQ(created, Result::Ok) << first.ErrorText();
+    ASSERT_NE(CreateRace::other, nullptr);
+    EXPECT_EQ(CreateRace::otherCreated, Result::Busy) << CreateRace::other->ErrorText();
+    KeyedFile& other = *CreateRace::other;
+    other.SetWait(kDefaultWait);
+    ASSERT_EQ(other.Create(), Result::Ok) << other.ErrorText();
+    Rec r = MakeRec(1, "Ann", "Other");
+    ASSERT_EQ(other.Add(&r), Result::Ok) << other.ErrorText();
+    r = MakeRec(2, "Bob", "First");
+    ASSERT_EQ(first.Add(&r), Result::Ok) << first.ErrorText();
+    first.Close();
+    CreateRace::other.reset();
+
+    KeyedFile reader(TestLayout());
+    reader.SetName(m_path);
+    ASSERT_EQ(reader.Open(Access::ReadOnly), Result::Ok);
+    std::vector<Row> rows;
+    ASSERT_EQ(reader.ReadPage(0, PageFrom::First, "", 10, rows), Result::Ok);
+    std::vector<std::int32_t> ids;
+    for (const Row& row : rows) {
+        ids.push_back(FromRow(row).id);
+    }
+    EXPECT_EQ(ids, (std::vector<std::int32_t>{1, 2}));
+}
+
 // A damaged index passes a quick check; writes meet it, and a rebuild repairs it.
 TEST_F(KeyedFileTest, DamagedKeyIsReportedAndRebuilt) {
     {
