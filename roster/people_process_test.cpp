@@ -344,9 +344,32 @@ TEST_F(PeopleProcessTest, CopiesStartingTogetherOnAnEmptyFolderAllOpenIt) {
                                          nullptr),
                       SQLITE_OK);
             ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
-            EXPECT_EQ(sqlite3_column_int(s, 0), c.copies) << "round " << round;
-            EXPECT_EQ(sqlite3_column_int(s, 1), c.copies) << "round " << round;
+            const int count = sqlite3_column_int(s, 0);
+            const int maxId = sqlite3_column_int(s, 1);
             sqlite3_finalize(s);
+            // Whose person is missing, and what the file holds instead.
+            std::string held;
+            std::set<std::string> names;
+            ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT id, last_name FROM people ORDER BY id", -1,
+                                         &s, nullptr),
+                      SQLITE_OK);
+            while (sqlite3_step(s) == SQLITE_ROW) {
+                const auto* last = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+                names.insert(last ? last : "");
+                held += " " + std::to_string(sqlite3_column_int(s, 0)) + ":" + (last ? last : "");
+            }
+            sqlite3_finalize(s);
+            std::string missing;
+            for (std::size_t i = 0; i < copies.size(); ++i) {
+                if (names.count("Copy" + std::to_string(copies[i]->Pid())) == 0) {
+                    missing += " copy " + std::to_string(i) + " (pid " +
+                               std::to_string(copies[i]->Pid()) + ")";
+                }
+            }
+            const std::string what =
+                "round " + std::to_string(round) + "; missing:" + missing + "; held:" + held;
+            EXPECT_EQ(count, c.copies) << what;
+            EXPECT_EQ(maxId, c.copies) << what;
             sqlite3_close(db);
             for (const auto& entry : fs::directory_iterator(folder)) {
                 const std::string name = entry.path().filename().string();

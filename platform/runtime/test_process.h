@@ -67,6 +67,7 @@ public:
     TestProcess& operator=(const TestProcess&) = delete;
 
     bool Started() const { return m_pid > 0 && m_stdout != nullptr; }
+    pid_t Pid() const { return m_pid; }
     // The next line the program says; empty at its end.
     std::string Line() {
         char buf[512];
