@@ -184,8 +184,9 @@ public:
 
 // While it lives, the runtime's message boxes and busy cursor (message_box.h, busy.h) show on
 // `display`; the route before it is put back after. A program's start sets one up for the run of
-// the program, the test driver for its own lifetime. Made and ended on one thread, with no box
-// or busy call of another thread under way.
+// the program, the test driver for its own lifetime. Routes nest, so they end in the reverse
+// order of their making; a box still open when its route ends keeps using `display`, which must
+// outlive it.
 class DisplayRoute {
 public:
     explicit DisplayRoute(Display& display);
