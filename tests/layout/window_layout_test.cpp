@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QStyle>
@@ -152,6 +153,9 @@ TEST_P(WindowLayoutTest, PromptsClearOfControlsAndValuesShownWhole) {
     // The designed face, or the stand-in picked for it, really is the one drawn with.
     const QFontInfo font(w->font());
     EXPECT_EQ(font.family().toStdString(), "Liberation Sans") << description.font.face;
+    // Run scaled (QT_SCALE_FACTOR), the window really is drawn at that device pixel ratio.
+    const QByteArray scale = qgetenv("QT_SCALE_FACTOR");
+    EXPECT_DOUBLE_EQ(w->devicePixelRatio(), scale.isEmpty() ? 1.0 : scale.toDouble());
     const QFontMetrics fm(w->font());
 
     const auto controls = disp::NumberControls(w->Description());
@@ -164,6 +168,12 @@ TEST_P(WindowLayoutTest, PromptsClearOfControlsAndValuesShownWhole) {
             description.label + " control " + std::to_string(n.number) + " " + n.control->label;
         QWidget* widget = w->Widget(n.number);
         EXPECT_TRUE(client.contains(widget->geometry())) << where << " lies outside the window";
+
+        if (auto* button = qobject_cast<QPushButton*>(widget); button && !button->icon().isNull()) {
+            // An icon is drawn from pixels of the screen's own density, not blown up.
+            const QPixmap pixels = button->icon().pixmap(button->iconSize(), w->devicePixelRatio());
+            EXPECT_DOUBLE_EQ(pixels.devicePixelRatio(), w->devicePixelRatio()) << where;
+        }
 
         if (n.control->kind == ControlKind::Prompt) {
             auto* label = qobject_cast<QLabel*>(widget);
