@@ -6,6 +6,7 @@
 #include "platform/classes/resizer.h"
 #include "platform/runtime/message_box.h"
 #include "platform/runtime/picture.h"
+#include "platform/runtime/translation.h"
 #include "roster/people_file.h"
 #include "roster/people_form.h"
 #include "roster/people_procedure.h"
@@ -132,7 +133,7 @@ protected:
     classes::Flow OnWindowEvent(const disp::Event& event) override {
         if (event.kind == disp::EventKind::GainFocus) {
             rt::MessageRequest box;
-            box.text = "Event:GainFocus";
+            box.text = rt::Translate(rt::kWindowTexts, SUITE_TEXT("Window", "Event:GainFocus"));
             rt::ShowMessage(box);
         }
         return ProcedureWindow::OnWindowEvent(event);

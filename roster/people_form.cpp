@@ -6,6 +6,7 @@
 #include "platform/classes/resizer.h"
 #include "platform/classes/update_form.h"
 #include "platform/display/keys.h"
+#include "platform/runtime/translation.h"
 #include "roster/people_file.h"
 #include "roster/people_procedure.h"
 #include "roster/people_views.h"
@@ -76,9 +77,9 @@ protected:
     void AfterPlacement() override { m_resizer.Resize(); }
 
     void EventLoop() override {
-        const char* caption = request == classes::ViewRecord     ? "View Record"
-                              : request == classes::InsertRecord ? "Record Will Be Added"
-                              : request == classes::ChangeRecord ? "Record Will Be Changed"
+        const char* caption = request == classes::ViewRecord     ? SUITE_TEXT("Window", "View Record")
+                              : request == classes::InsertRecord ? SUITE_TEXT("Window", "Record Will Be Added")
+                              : request == classes::ChangeRecord ? SUITE_TEXT("Window", "Record Will Be Changed")
                                                                  : "";
         std::strncpy(m_caption, caption, sizeof m_caption - 1);
         window().SetCaption(m_caption);

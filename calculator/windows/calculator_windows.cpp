@@ -9,6 +9,7 @@
 
 #include "platform/display/keys.h"
 #include "platform/display/window.h"
+#include "platform/runtime/translation.h"
 
 namespace calc {
 namespace {
@@ -40,7 +41,7 @@ Control output(std::string label, std::string picture, int x, int y) {
 }
 
 Control closeButton(int x, int y) {
-    Control c = disp::MakeControl(ControlKind::Button, "?CLOSE", "&Close", x, y, kAuto, kAuto);
+    Control c = disp::MakeControl(ControlKind::Button, "?CLOSE", SUITE_TEXT("Window", "&Close"), x, y, kAuto, kAuto);
     c.action = StandardAction::Close;
     return c;
 }
@@ -55,7 +56,7 @@ Control group(std::string label, std::string caption, int x, int y, int width, i
 
 // Settings every calculator window shares; only the Chronaut3 window is centred.
 disp::WindowDescription calculatorWindow(std::string label, int width) {
-    return disp::MakeWindow(std::move(label), "Chronaut2", width, 195);
+    return disp::MakeWindow(std::move(label), SUITE_TEXT("Window", "Chronaut2"), width, 195);
 }
 
 // The rows of the split of an RBN, alike in every calculator.
@@ -66,10 +67,10 @@ struct SplitRow {
     std::int32_t TimeSplit::*value;
 };
 constexpr SplitRow kSplitRows[] = {
-    {"?DAYCOMPONENT", "Day Component:", 59, &TimeSplit::Days},
-    {"?HOURCOMPONENT", "Hour Component:", 61, &TimeSplit::Hours},
-    {"?MINUTECOMPONENT", "Minute Component:", 67, &TimeSplit::Minutes},
-    {"?SECONDSCOMPONENT", "Seconds Component:", 73, &TimeSplit::Seconds},
+    {"?DAYCOMPONENT", SUITE_TEXT("Window", "Day Component:"), 59, &TimeSplit::Days},
+    {"?HOURCOMPONENT", SUITE_TEXT("Window", "Hour Component:"), 61, &TimeSplit::Hours},
+    {"?MINUTECOMPONENT", SUITE_TEXT("Window", "Minute Component:"), 67, &TimeSplit::Minutes},
+    {"?SECONDSCOMPONENT", SUITE_TEXT("Window", "Seconds Component:"), 73, &TimeSplit::Seconds},
 };
 
 // The split's group: a row at each of `rows`, the outputs at `outputX`, each prompt ending just
@@ -88,22 +89,22 @@ Control timeSplit(std::string caption, int x, int y, int outputX, std::array<int
 disp::WindowDescription makeParse(std::string label) {
     disp::WindowDescription w = calculatorWindow(std::move(label), 229);
     w.controls = {
-        prompt("?TESTDATE:PROMPT", "Test Date:", 11, 11),
+        prompt("?TESTDATE:PROMPT", SUITE_TEXT("Window", "Test Date:"), 11, 11),
         input("?TESTDATE", "d17", 48, 11),
-        prompt("?TESTTIME:PROMPT", "Test Time:", 119, 11),
+        prompt("?TESTTIME:PROMPT", SUITE_TEXT("Window", "Test Time:"), 119, 11),
         input("?TESTTIME", "t7", 158, 11),
         closeButton(98, 172),
-        group("?GROUP1", "  Make RBN    ", 16, 30, 193, 60,
+        group("?GROUP1", SUITE_TEXT("Window", "  Make RBN    "), 16, 30, 193, 60,
               {
                   output("?REALBIGNUMBERFROMSTAR", "n-27.0", 126, 74),
-                  prompt("?REALBIGNUMBERFROMSTAR:PROMPT", "Real Big Number from Star:", 39, 74),
-                  prompt("?STARDATE:PROMPT", "Star Date:", 91, 60),
+                  prompt("?REALBIGNUMBERFROMSTAR:PROMPT", SUITE_TEXT("Window", "Real Big Number from Star:"), 39, 74),
+                  prompt("?STARDATE:PROMPT", SUITE_TEXT("Window", "Star Date:"), 91, 60),
                   output("?STARDATE", "n-_19.7", 126, 58),
                   output("?REALBIGNUMBER", "n-20.0", 126, 40),
-                  prompt("?REALBIGNUMBER:PROMPT", "Real Big Number:", 67, 40),
+                  prompt("?REALBIGNUMBER:PROMPT", SUITE_TEXT("Window", "Real Big Number:"), 67, 40),
                   disp::MakeControl(ControlKind::Line, "?LINE1", "", 74, 54, 116, 0),
               }),
-        timeSplit("  Time Split from RBN  ", 16, 103, 121, {114, 125, 136, 147}),
+        timeSplit(SUITE_TEXT("Window", "  Time Split from RBN  "), 16, 103, 121, {114, 125, 136, 147}),
     };
     return w;
 }
@@ -114,31 +115,31 @@ disp::WindowDescription compareDates(Program program) {
     w.centred = program == Program::Chronaut3;
     w.alertKeys = {disp::kCtrlR};
     w.controls = {
-        prompt("?TESTDATE:PROMPT", "Beginning Date:", 11, 11),
+        prompt("?TESTDATE:PROMPT", SUITE_TEXT("Window", "Beginning Date:"), 11, 11),
         dateSpin("?BEGINDATE", 62, 11),
-        prompt("?TESTTIME:PROMPT", "Time:", 116, 11),
+        prompt("?TESTTIME:PROMPT", SUITE_TEXT("Window", "Time:"), 116, 11),
         input("?BEGINTIME", "t7", 138, 11),
-        prompt("?ENDDATE:PROMPT", "End Date:", 29, 27),
+        prompt("?ENDDATE:PROMPT", SUITE_TEXT("Window", "End Date:"), 29, 27),
         dateSpin("?ENDDATE", 62, 27),
-        prompt("?ENDTIME:PROMPT", "Time:", 116, 27),
+        prompt("?ENDTIME:PROMPT", SUITE_TEXT("Window", "Time:"), 116, 27),
         input("?ENDTIME", "t7", 138, 27),
         closeButton(162, 179),
-        group("?GROUP1", "  Beginning Date Computations  ", 6, 48, 166, 48,
+        group("?GROUP1", SUITE_TEXT("Window", "  Beginning Date Computations  "), 6, 48, 166, 48,
               {
                   output("?RBNBEGINDATE", "n-27.0", 104, 76),
-                  prompt("?REALBIGNUMBERFROMSTAR:PROMPT", "Real Big Number from Begin:", 12, 76),
-                  prompt("?STARDATE:PROMPT", "Beginning Star Date:", 38, 62),
+                  prompt("?REALBIGNUMBERFROMSTAR:PROMPT", SUITE_TEXT("Window", "Real Big Number from Begin:"), 12, 76),
+                  prompt("?STARDATE:PROMPT", SUITE_TEXT("Window", "Beginning Star Date:"), 38, 62),
                   output("?BEGINSTARDATE", "n-_19.7", 104, 62),
               }),
-        timeSplit("  Time Split  ", 81, 116, 186, {128, 138, 150, 160}),
-        group("?GROUP3", "  Ending Date Computations  ", 184, 48, 166, 48,
+        timeSplit(SUITE_TEXT("Window", "  Time Split  "), 81, 116, 186, {128, 138, 150, 160}),
+        group("?GROUP3", SUITE_TEXT("Window", "  Ending Date Computations  "), 184, 48, 166, 48,
               {
-                  prompt("?ENDSTARDATE:PROMPT", "Ending Star Date:", 226, 62),
+                  prompt("?ENDSTARDATE:PROMPT", SUITE_TEXT("Window", "Ending Star Date:"), 226, 62),
                   output("?ENDSTARDATE", "n-_19.7", 283, 62),
-                  prompt("?RBNENDDATE:PROMPT", "Really Big Number from End:", 192, 76),
+                  prompt("?RBNENDDATE:PROMPT", SUITE_TEXT("Window", "Really Big Number from End:"), 192, 76),
                   output("?RBNENDDATE", "n-27.0", 283, 76),
               }),
-        prompt("?DIFFERENCE:PROMPT", "Difference:", 128, 103),
+        prompt("?DIFFERENCE:PROMPT", SUITE_TEXT("Window", "Difference:"), 128, 103),
         output("?GROSSDIFFERENCE", "n-27.0", 167, 102),
     };
     return w;
@@ -164,7 +165,7 @@ Control item(std::string label, std::string text, std::string message,
 }
 
 disp::WindowDescription appFrame() {
-    disp::WindowDescription w = disp::MakeWindow("P11$APPFRAME", "Chronaut 2", 310, 190);
+    disp::WindowDescription w = disp::MakeWindow("P11$APPFRAME", SUITE_TEXT("Window", "Chronaut 2"), 310, 190);
     w.frame = true;
     w.statusWidths = {-1, 100, 100, 45};
     Control separator =
@@ -172,44 +173,44 @@ disp::WindowDescription appFrame() {
     Control bar = disp::MakeControl(ControlKind::MenuBar, "?MENUBAR1", "", 0, 0, kAuto, kAuto);
     bar.children = {
         menu(
-            "?FILEMENU", "&File",
+            "?FILEMENU", SUITE_TEXT("Window", "&File"),
             {
-                item("?PRINTSETUP", "P&rint Setup...", "Setup Printer", StandardAction::PrintSetup),
+                item("?PRINTSETUP", SUITE_TEXT("Window", "P&rint Setup..."), SUITE_TEXT("Window", "Setup Printer"), StandardAction::PrintSetup),
                 separator,
-                item("?EXIT", "E&xit", "Exit this application", StandardAction::Close),
+                item("?EXIT", SUITE_TEXT("Window", "E&xit"), SUITE_TEXT("Window", "Exit this application"), StandardAction::Close),
             }),
-        menu("?MENU3", "&Tests",
+        menu("?MENU3", SUITE_TEXT("Window", "&Tests"),
              {
-                 item("?ITEM3", "Make / Parse RBN (Longs)", ""),
-                 item("?ITEM1", "Make / Parse RBN", ""),
-                 item("?ITEM2", "Compare Dates", ""),
+                 item("?ITEM3", SUITE_TEXT("Window", "Make / Parse RBN (Longs)"), ""),
+                 item("?ITEM1", SUITE_TEXT("Window", "Make / Parse RBN"), ""),
+                 item("?ITEM2", SUITE_TEXT("Window", "Compare Dates"), ""),
              }),
-        menu("?EDITMENU", "&Edit",
+        menu("?EDITMENU", SUITE_TEXT("Window", "&Edit"),
              {
-                 item("?CUT", "Cu&t", "Remove item to Windows Clipboard", StandardAction::Cut),
-                 item("?COPY", "&Copy", "Copy item to Windows Clipboard", StandardAction::Copy),
-                 item("?PASTE", "&Paste", "Paste contents of Windows Clipboard",
+                 item("?CUT", SUITE_TEXT("Window", "Cu&t"), SUITE_TEXT("Window", "Remove item to Windows Clipboard"), StandardAction::Cut),
+                 item("?COPY", SUITE_TEXT("Window", "&Copy"), SUITE_TEXT("Window", "Copy item to Windows Clipboard"), StandardAction::Copy),
+                 item("?PASTE", SUITE_TEXT("Window", "&Paste"), SUITE_TEXT("Window", "Paste contents of Windows Clipboard"),
                       StandardAction::Paste),
              }),
-        menu("?MENU1", "&Window",
+        menu("?MENU1", SUITE_TEXT("Window", "&Window"),
              {
-                 item("?TILE", "T&ile", "Make all open windows visible", StandardAction::Tile),
-                 item("?CASCADE", "&Cascade", "Stack all open windows", StandardAction::Cascade),
-                 item("?ARRANGE", "&Arrange Icons", "Align all window icons",
+                 item("?TILE", SUITE_TEXT("Window", "T&ile"), SUITE_TEXT("Window", "Make all open windows visible"), StandardAction::Tile),
+                 item("?CASCADE", SUITE_TEXT("Window", "&Cascade"), SUITE_TEXT("Window", "Stack all open windows"), StandardAction::Cascade),
+                 item("?ARRANGE", SUITE_TEXT("Window", "&Arrange Icons"), SUITE_TEXT("Window", "Align all window icons"),
                       StandardAction::ArrangeIcons),
              },
              // The menu ends with the list of the frame's child windows.
-             "Create and Arrange windows", StandardAction::WindowList),
-        menu("?MENU2", "&Help",
+             SUITE_TEXT("Window", "Create and Arrange windows"), StandardAction::WindowList),
+        menu("?MENU2", SUITE_TEXT("Window", "&Help"),
              {
-                 item("?HELPINDEX", "&Contents", "View the contents of the help file",
+                 item("?HELPINDEX", SUITE_TEXT("Window", "&Contents"), SUITE_TEXT("Window", "View the contents of the help file"),
                       StandardAction::HelpIndex),
-                 item("?HELPSEARCH", "&Search for Help On...", "Search for help on a subject",
+                 item("?HELPSEARCH", SUITE_TEXT("Window", "&Search for Help On..."), SUITE_TEXT("Window", "Search for help on a subject"),
                       StandardAction::HelpSearch),
-                 item("?HELPONHELP", "&How to Use Help", "How to use Windows Help",
+                 item("?HELPONHELP", SUITE_TEXT("Window", "&How to Use Help"), SUITE_TEXT("Window", "How to use Windows Help"),
                       StandardAction::HelpOnHelp),
              },
-             "Windows Help"),
+             SUITE_TEXT("Window", "Windows Help")),
     };
     w.menuBar = {bar};
     return w;

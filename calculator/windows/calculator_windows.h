@@ -5,6 +5,7 @@
 
 #include "calculator/numbers/date_time_numbers.h"
 #include "platform/display/description.h"
+#include "platform/runtime/translation.h"
 
 namespace disp {
 class Window;
@@ -30,8 +31,8 @@ namespace frame {
 constexpr int kCredit1 = 1, kCredit2 = 2, kDate = 3, kTime = 4;
 // The texts of sections 1 and 2, set once at start: they say what the program is, nothing it
 // computes.
-constexpr const char* kCreditText1 = "Date-time calculator";
-constexpr const char* kCreditText2 = "Every instant as one number.";
+constexpr const char* kCreditText1 = SUITE_TEXT("Window", "Date-time calculator");
+constexpr const char* kCreditText2 = SUITE_TEXT("Window", "Every instant as one number.");
 }  // namespace frame
 
 }  // namespace calc

@@ -9,6 +9,7 @@
 #include "platform/runtime/picture.h"
 #include "platform/runtime/program.h"
 #include "platform/runtime/standard_date.h"
+#include "platform/runtime/translation.h"
 #include "shell/procedure_frame.h"
 
 namespace calc {
@@ -16,6 +17,12 @@ namespace {
 
 constexpr int kDayNameWidth = 9;
 constexpr int kClockPeriod = 100;  // hundredths of a second: one tick a second
+// The packed table's names, each as the catalogue knows it.
+[[maybe_unused]] constexpr const char* kDayNameTexts[] = {
+    SUITE_TEXT("Window", "Sunday"),   SUITE_TEXT("Window", "Monday"),
+    SUITE_TEXT("Window", "Tuesday"),  SUITE_TEXT("Window", "Wednesday"),
+    SUITE_TEXT("Window", "Thursday"), SUITE_TEXT("Window", "Friday"),
+    SUITE_TEXT("Window", "Saturday")};
 
 class MainFrameManager : public shell::ProcedureWindow {
 public:
@@ -84,7 +91,7 @@ private:
             static_cast<std::size_t>(kDayNameWidth * rt::Weekday(today)), kDayNameWidth);
         name.erase(name.find_last_not_of(' ') + 1);
         window().SetStatusText(frame::kDate,
-                               name + ", " + m_longDate.Format(rt::Decimal::FromInt(today), clock));
+                               rt::Translate(rt::kWindowTexts, name) + ", " + m_longDate.Format(rt::Decimal::FromInt(today), clock));
         window().SetStatusText(frame::kTime,
                                m_timeOfDay.Format(rt::Decimal::FromInt(now.time), clock));
     }

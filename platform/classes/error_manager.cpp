@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/runtime/program.h"
+#include "platform/runtime/translation.h"
 
 namespace classes {
 namespace {
@@ -22,43 +23,43 @@ constexpr MessageText notice(Msg id, const char* title, const char* text) {
 }
 
 const std::array kTable = {
-    notice(Msg::FileCreationError, "File Creation Error", "Error: (%ErrorText) creating %File."),
-    notice(Msg::AccessDenied, "Access Denied",
-           "Could not get write access to %File so trying read-only."),
-    notice(Msg::InvalidKey, "Invalid Key", "%File key file is invalid. Key must be rebuilt."),
-    notice(Msg::KeyNotBuilt, "Key was not built", "Error: (%ErrorText) repairing key for %File."),
-    notice(Msg::FileAccessError, "File Access Error",
-           "File %File could not be opened.  Error: %ErrorText."),
-    MessageText{Msg::AutoIncrementError, "Auto Increment Error",
-                "Attempts to automatically number this record have failed.|File: %File|Key: "
-                "%Key|Error: %ErrorText.|Try Again?",
+    notice(Msg::FileCreationError, SUITE_TEXT("Message", "File Creation Error"), SUITE_TEXT("Message", "Error: (%ErrorText) creating %File.")),
+    notice(Msg::AccessDenied, SUITE_TEXT("Message", "Access Denied"),
+           SUITE_TEXT("Message", "Could not get write access to %File so trying read-only.")),
+    notice(Msg::InvalidKey, SUITE_TEXT("Message", "Invalid Key"), SUITE_TEXT("Message", "%File key file is invalid. Key must be rebuilt.")),
+    notice(Msg::KeyNotBuilt, SUITE_TEXT("Message", "Key was not built"), SUITE_TEXT("Message", "Error: (%ErrorText) repairing key for %File.")),
+    notice(Msg::FileAccessError, SUITE_TEXT("Message", "File Access Error"),
+           SUITE_TEXT("Message", "File %File could not be opened.  Error: %ErrorText.")),
+    MessageText{Msg::AutoIncrementError, SUITE_TEXT("Message", "Auto Increment Error"),
+                SUITE_TEXT("Message", "Attempts to automatically number this record have failed.|File: %File|Key: "
+                "%Key|Error: %ErrorText.|Try Again?"),
                 kYesNo, ButtonYes, rt::Icon::Question},
-    notice(Msg::TransactionCancelled, "Transaction cancelled",
-           "Error: (%ErrorText) attempting to frame the transaction on %File."),
-    notice(Msg::RecordInsertError, "Record Insert Error",
-           "An error was experienced during the creation of a record.|File: %File|Error: "
-           "%ErrorText."),
-    notice(Msg::RecordChangedByOther, "Record Was Not Updated",
-           "This record was changed by another station. Those changes will now be "
-           "displayed. Use the Ditto Button or Ctrl+H to recall your changes."),
-    notice(Msg::UpdateError, "Record was not updated",
-           "An error (%ErrorText) was experienced when making changes to the %File file."),
-    MessageText{Msg::RetryUpdate, "Record Update Error",
-                "An error was experienced changing this record. Do you want to try to save again?",
+    notice(Msg::TransactionCancelled, SUITE_TEXT("Message", "Transaction cancelled"),
+           SUITE_TEXT("Message", "Error: (%ErrorText) attempting to frame the transaction on %File.")),
+    notice(Msg::RecordInsertError, SUITE_TEXT("Message", "Record Insert Error"),
+           SUITE_TEXT("Message", "An error was experienced during the creation of a record.|File: %File|Error: "
+           "%ErrorText.")),
+    notice(Msg::RecordChangedByOther, SUITE_TEXT("Message", "Record Was Not Updated"),
+           SUITE_TEXT("Message", "This record was changed by another station. Those changes will now be "
+           "displayed. Use the Ditto Button or Ctrl+H to recall your changes.")),
+    notice(Msg::UpdateError, SUITE_TEXT("Message", "Record was not updated"),
+           SUITE_TEXT("Message", "An error (%ErrorText) was experienced when making changes to the %File file.")),
+    MessageText{Msg::RetryUpdate, SUITE_TEXT("Message", "Record Update Error"),
+                SUITE_TEXT("Message", "An error was experienced changing this record. Do you want to try to save again?"),
                 kYesNo | ButtonCancel, ButtonCancel, rt::Icon::Question},
-    MessageText{Msg::ConfirmDelete, "Confirm Delete",
-                "Are you sure you want to delete the highlighted record?", kYesNo, ButtonNo,
+    MessageText{Msg::ConfirmDelete, SUITE_TEXT("Message", "Confirm Delete"),
+                SUITE_TEXT("Message", "Are you sure you want to delete the highlighted record?"), kYesNo, ButtonNo,
                 rt::Icon::Question},
-    MessageText{Msg::ConfirmCancel, "Changes will be lost!", "Are you sure you want to cancel?",
+    MessageText{Msg::ConfirmCancel, SUITE_TEXT("Message", "Changes will be lost!"), SUITE_TEXT("Message", "Are you sure you want to cancel?"),
                 kYesNo, ButtonNo, rt::Icon::Question},
-    notice(Msg::RecordRetrievalError, "Record Retrieval Error",
-           "This record was changed or deleted by another station.|Error: (%ErrorText) "
-           "attempting to access a record from the %File file."),
-    notice(Msg::DeleteError, "Record Delete Error",
-           "An error was experienced deleting a record from %File.|Error: %ErrorText."),
-    MessageText{Msg::RecordDeletedByOther, "Record Was Deleted",
-                "This record was deleted by another station. Your changes were not saved.|Do you "
-                "want to add them as a new record? No discards them; Cancel goes back to the form.",
+    notice(Msg::RecordRetrievalError, SUITE_TEXT("Message", "Record Retrieval Error"),
+           SUITE_TEXT("Message", "This record was changed or deleted by another station.|Error: (%ErrorText) "
+           "attempting to access a record from the %File file.")),
+    notice(Msg::DeleteError, SUITE_TEXT("Message", "Record Delete Error"),
+           SUITE_TEXT("Message", "An error was experienced deleting a record from %File.|Error: %ErrorText.")),
+    MessageText{Msg::RecordDeletedByOther, SUITE_TEXT("Message", "Record Was Deleted"),
+                SUITE_TEXT("Message", "This record was deleted by another station. Your changes were not saved.|Do you "
+                "want to add them as a new record? No discards them; Cancel goes back to the form."),
                 kYesNo | ButtonCancel, ButtonYes, rt::Icon::Question},
 };
 
@@ -112,11 +113,12 @@ std::string ErrorManager::fill(std::string_view text) const {
 }
 
 std::string ErrorManager::Title(Msg id) const {
-    return fill(Entry(id).title);
+    return fill(rt::Translate(rt::kMessageTexts, Entry(id).title));
 }
 
 std::string ErrorManager::Text(Msg id) const {
-    std::string text = fill(Entry(id).text);
+    // Translated before the fields are filled: a value is never taken for a text to translate.
+    std::string text = fill(rt::Translate(rt::kMessageTexts, Entry(id).text));
     std::replace(text.begin(), text.end(), '|', '\n');
     return text;
 }

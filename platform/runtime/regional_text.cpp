@@ -12,12 +12,19 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/runtime/translation.h"
+
 namespace rt::regional {
 namespace {
 
+// English, as the long date is read back; shown translated, the date's form kept.
 constexpr std::array<const char*, 12> kMonthNames = {
-    "January", "February", "March",     "April",   "May",      "June",
-    "July",    "August",   "September", "October", "November", "December"};
+    SUITE_TEXT("Platform", "January"),   SUITE_TEXT("Platform", "February"),
+    SUITE_TEXT("Platform", "March"),     SUITE_TEXT("Platform", "April"),
+    SUITE_TEXT("Platform", "May"),       SUITE_TEXT("Platform", "June"),
+    SUITE_TEXT("Platform", "July"),      SUITE_TEXT("Platform", "August"),
+    SUITE_TEXT("Platform", "September"), SUITE_TEXT("Platform", "October"),
+    SUITE_TEXT("Platform", "November"),  SUITE_TEXT("Platform", "December")};
 
 // Parses a run of ASCII digits; false for none, for junk or for a value beyond int.
 bool parseInt(std::string_view s, int& out) {
@@ -465,7 +472,7 @@ std::optional<std::string> FormatLongDate(StandardDate date) {
     if (!qdate) {
         return std::nullopt;
     }
-    return std::string(kMonthNames[static_cast<std::size_t>(qdate->month() - 1)]) + " " +
+    return Translate(kPlatformTexts, kMonthNames[static_cast<std::size_t>(qdate->month() - 1)]) + " " +
            std::to_string(qdate->day()) + ", " + QString::number(qdate->year()).rightJustified(4, u'0').toStdString();
 }
 
@@ -485,15 +492,19 @@ std::string FormatClockTime(StandardTime time) {
 std::string ShortDateHint(StandardDate today) {
     const FieldOrder order = orderOf(QLocale().dateFormat(QLocale::ShortFormat));
     auto name = [](char field) {
-        return field == 'd' ? "day" : field == 'M' ? "month" : "year";
+        return Translate(kPlatformTexts, field == 'd'   ? SUITE_TEXT("Platform", "day")
+                                         : field == 'M' ? SUITE_TEXT("Platform", "month")
+                                                        : SUITE_TEXT("Platform", "year"));
     };
-    std::string hint = "Expected: a date";
+    const std::string first = name(order.fields[0]), second = name(order.fields[1]),
+                      third = name(order.fields[2]);
     if (const std::optional<std::string> example = FormatShortDate(today, today)) {
-        hint += " such as " + *example;
+        return FillIn(Translate(kPlatformTexts,
+                                SUITE_TEXT("Platform", "Expected: a date such as %1 (%2, %3 and %4)")),
+                      {*example, first, second, third});
     }
-    hint += std::string(" (") + name(order.fields[0]) + ", " + name(order.fields[1]) + " and " +
-            name(order.fields[2]) + ")";
-    return hint;
+    return FillIn(Translate(kPlatformTexts, SUITE_TEXT("Platform", "Expected: a date (%1, %2 and %3)")),
+                  {first, second, third});
 }
 
 std::string ShortTimeHint() {
@@ -501,8 +512,10 @@ std::string ShortTimeHint() {
     const std::string regional = FormatShortTime(TimeFromParts(14, 30, 0, 0));
     const std::string other =
         regional.find("14") != std::string::npos ? "2:30 PM" : "14:30";
-    return "Expected: a time such as " + regional + " or " + other +
-           "; seconds and hundredths may follow, as in 14:30:05.25";
+    return FillIn(Translate(kPlatformTexts,
+                            SUITE_TEXT("Platform", "Expected: a time such as %1 or %2; seconds and "
+                                                   "hundredths may follow, as in 14:30:05.25")),
+                  {regional, other});
 }
 
 }  // namespace rt::regional

@@ -5,12 +5,14 @@
 #include "platform/display/qt/qt_command_line.h"
 #include "platform/display/qt/qt_host.h"
 #include "platform/runtime/clock.h"
+#include "platform/runtime/translation.h"
 
 int main(int argc, char** argv) {
     qtdisp::CommandLine line;
     if (const auto end = qtdisp::ReadCommandLine(
             argc, argv,
-            {"Chronaut2: the date-time calculator, each calculator window on a thread of its own."},
+            {SUITE_TEXT("Platform", "Chronaut2: the date-time calculator, each calculator window "
+                               "on a thread of its own.")},
             line)) {
         return *end;
     }

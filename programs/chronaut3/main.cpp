@@ -4,11 +4,12 @@
 #include "platform/display/qt/qt_command_line.h"
 #include "platform/display/qt/qt_host.h"
 #include "platform/runtime/clock.h"
+#include "platform/runtime/translation.h"
 
 int main(int argc, char** argv) {
     qtdisp::CommandLine line;
     if (const auto end = qtdisp::ReadCommandLine(
-            argc, argv, {"Chronaut3: the Compare Dates calculator."}, line)) {
+            argc, argv, {SUITE_TEXT("Platform", "Chronaut3: the Compare Dates calculator.")}, line)) {
         return *end;
     }
     const shell::ProgramTable program = calc::Chronaut3Program();

@@ -6,6 +6,7 @@
 #include "platform/display/qt/qt_command_line.h"
 #include "platform/display/qt/qt_host.h"
 #include "platform/runtime/clock.h"
+#include "platform/runtime/translation.h"
 #include "roster/people_browse.h"
 #include "roster/people_file.h"
 #include "shell/program_shell.h"
@@ -14,7 +15,7 @@
 int main(int argc, char** argv) {
     qtdisp::CommandLine line;
     if (const auto end = qtdisp::ReadCommandLine(
-            argc, argv, {"Rostera: a roster of people, shared by every running copy.", true},
+            argc, argv, {SUITE_TEXT("Platform", "Rostera: a roster of people, shared by every running copy."), true},
             line)) {
         return *end;
     }

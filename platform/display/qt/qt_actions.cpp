@@ -11,7 +11,9 @@
 #include "platform/display/qt/qt_controls.h"
 #include "platform/display/qt/qt_display.h"
 #include "platform/display/qt/qt_gui_calls.h"
+#include "platform/display/qt/qt_translation.h"
 #include "platform/display/qt/qt_window.h"
+#include "platform/runtime/translation.h"
 
 namespace qtdisp {
 namespace {
@@ -50,14 +52,15 @@ void QtDisplay::printSetup(QtWindow* w) {
     PrintSetupDialogFn makeDialog = PrintSetupEntry(error);
     QDialog* dialog = makeDialog ? makeDialog(w) : nullptr;
     if (!dialog) {
-        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Print Setup"),
-                                    QStringLiteral("Printing is not available: %1").arg(error),
+        auto* box = new QMessageBox(
+            QMessageBox::Warning, ShownPlatform(SUITE_TEXT("Platform", "Print Setup")),
+            ShownPlatform(SUITE_TEXT("Platform", "Printing is not available: %1")).arg(error),
                                     QMessageBox::Ok, w, kDialogFlags);
         box->setAttribute(Qt::WA_DeleteOnClose);
         FitTitle(box);
         dialog = box;
     } else {
-        dialog->setWindowTitle(QStringLiteral("Print Setup"));
+        dialog->setWindowTitle(ShownPlatform(SUITE_TEXT("Platform", "Print Setup")));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
     }
     BelongTo(w, dialog, m_context.get());

@@ -12,6 +12,7 @@
 
 #include "platform/display/qt/qt_accessible.h"
 #include "platform/display/qt/qt_controls.h"
+#include "platform/display/qt/qt_translation.h"
 #include "platform/runtime/picture.h"
 
 namespace qtdisp {
@@ -69,7 +70,7 @@ private:
 class PromptAdapter : public Drawn<QLabel> {
 public:
     PromptAdapter(const Control& c, const ControlSite& site)
-        : Drawn(plainLabel(ToQ(c.text), site.client)) {}
+        : Drawn(plainLabel(Shown(c.text), site.client)) {}
     void SetText(const QString& text) override {
         drawn()->setText(drawn()->buddy() ? text : WithoutAccessKeys(text));
     }
@@ -108,7 +109,7 @@ public:
 class ButtonAdapter : public Drawn<QPushButton> {
 public:
     ButtonAdapter(const Control& c, const ControlSite& site)
-        : Drawn(new Button(ToQ(c.text), site.client)) {
+        : Drawn(new Button(Shown(c.text), site.client)) {
         drawn()->setAutoDefault(false);
         drawn()->setDefault(c.defaultButton);
         drawn()->setFlat(c.flat);
@@ -130,7 +131,7 @@ public:
 class GroupAdapter : public Drawn<QGroupBox> {
 public:
     GroupAdapter(const Control& c, const ControlSite& site)
-        : Drawn(new QGroupBox(ToQ(c.text), site.client)) {
+        : Drawn(new QGroupBox(Shown(c.text), site.client)) {
         drawn()->setFocusPolicy(Qt::NoFocus);
     }
     void SetText(const QString& text) override { drawn()->setTitle(text); }
@@ -154,7 +155,7 @@ class FieldAdapter : public Drawn<F> {
 public:
     FieldAdapter(const Control& c, const ControlSite& site)
         : Drawn<F>(new F(site.client, site.post)),
-          m_tip(ToQ(c.tip)),
+          m_tip(Shown(c.tip)),
           m_output(c.output) {
         field()->State().refusedChanged = site.refusedChanged;
         if (c.output) {
@@ -374,7 +375,7 @@ std::unique_ptr<ControlAdapter> MakeAdapter(const Control& c, const ControlSite&
             return std::make_unique<SheetAdapter>(site);
         case ControlKind::Tab:
             if (auto* sheet = dynamic_cast<SheetAdapter*>(site.parent)) {
-                return std::make_unique<TabAdapter>(*sheet, ToQ(c.text));
+                return std::make_unique<TabAdapter>(*sheet, Shown(c.text));
             }
             return nullptr;
         default:

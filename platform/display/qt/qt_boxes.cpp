@@ -16,10 +16,12 @@
 #include <utility>
 
 #include "platform/display/qt/qt_controls.h"
+#include "platform/display/qt/qt_translation.h"
 #include "platform/display/qt/qt_gui_calls.h"
 #include "platform/display/qt/qt_units.h"
 #include "platform/display/qt/qt_window.h"
 #include "platform/runtime/program.h"
+#include "platform/runtime/translation.h"
 
 namespace qtdisp {
 namespace {
@@ -130,7 +132,7 @@ int QtDisplay::Popup(disp::WindowId id, const std::vector<disp::PopupItem>& item
         auto* menu = new QMenu(w);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         for (std::size_t i = 0; i < items.size(); ++i) {
-            QAction* a = menu->addAction(StockIcon(items[i].icon), ToQ(items[i].text));
+            QAction* a = menu->addAction(StockIcon(items[i].icon), Shown(items[i].text));
             a->setEnabled(items[i].enabled);
             const int index = static_cast<int>(i);
             QObject::connect(a, &QAction::triggered, m_context.get(),
@@ -203,8 +205,10 @@ void QtDisplay::showHelp(QtWindow* w) {
     const std::string& context = w->Description().helpContext;
     auto* box = new QMessageBox(
         QMessageBox::Information, w->windowTitle(),
-        context.empty() ? QStringLiteral("No help is installed.")
-                        : QStringLiteral("No help is installed for \"%1\".").arg(ToQ(context)),
+        context.empty()
+            ? ShownPlatform(SUITE_TEXT("Platform", "No help is installed."))
+            : ShownPlatform(SUITE_TEXT("Platform", "No help is installed for \"%1\"."))
+                  .arg(ToQ(context)),
         QMessageBox::Ok, w, kDialogFlags);
     box->setAttribute(Qt::WA_DeleteOnClose);
     FitTitle(box);

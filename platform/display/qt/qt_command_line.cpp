@@ -4,6 +4,9 @@
 #include <QFileInfo>
 #include <cstdio>
 
+#include "platform/display/qt/qt_translation.h"
+#include "platform/runtime/translation.h"
+
 namespace qtdisp {
 namespace {
 
@@ -42,14 +45,21 @@ std::optional<int> ReadCommandLine(int argc, char** argv, const CommandLineUsage
     QCommandLineParser parser;
     // Qt's options are single-dash words; "-platform" is not -p -l -a ...
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setApplicationDescription(QString::fromStdString(usage.description));
-    const QCommandLineOption help({"h", "help"}, "Displays help on commandline options.");
-    const QCommandLineOption version({"v", "version"}, "Displays version information.");
+    InstallTranslations();
+    parser.setApplicationDescription(ShownPlatform(usage.description.c_str()));
+    const QCommandLineOption help({"h", "help"},
+                                  ShownPlatform(SUITE_TEXT("Platform", "Displays help on commandline options.")));
+    const QCommandLineOption version({"v", "version"},
+                                     ShownPlatform(SUITE_TEXT("Platform", "Displays version information.")));
     const QCommandLineOption folder(
-        "folder", "Keeps the people file and the settings file in <folder>.", "folder");
+        "folder",
+        ShownPlatform(SUITE_TEXT("Platform", "Keeps the people file and the settings file in <folder>.")),
+        "folder");
     const QCommandLineOption dataFolder(
         "data-folder",
-        "Keeps them in the user's data folder ($XDG_DATA_HOME/" + name + "), made if missing.");
+        ShownPlatform(SUITE_TEXT("Platform",
+                       "Keeps them in the user's data folder ($XDG_DATA_HOME/%1), made if missing."))
+            .arg(name));
     parser.addOption(help);
     parser.addOption(version);
     if (usage.folderOptions) {
@@ -71,11 +81,12 @@ std::optional<int> ReadCommandLine(int argc, char** argv, const CommandLineUsage
     if (!parser.parse(arguments)) {
         error = parser.errorText();
     } else if (!parser.positionalArguments().isEmpty()) {
-        error = "Unexpected argument '" + parser.positionalArguments().constFirst() + "'.";
+        error = ShownPlatform(SUITE_TEXT("Platform", "Unexpected argument '%1'."))
+                    .arg(parser.positionalArguments().constFirst());
     } else if (usage.folderOptions && parser.isSet(folder) && parser.isSet(dataFolder)) {
-        error = "--folder and --data-folder name two folders; give one.";
+        error = ShownPlatform(SUITE_TEXT("Platform", "--folder and --data-folder name two folders; give one."));
     } else if (usage.folderOptions && parser.isSet(folder) && parser.value(folder).isEmpty()) {
-        error = "--folder names no folder.";
+        error = ShownPlatform(SUITE_TEXT("Platform", "--folder names no folder."));
     }
     // Asked for help, the user gets it even with a mistake elsewhere on the line.
     if (parser.isSet(help)) {
@@ -86,7 +97,10 @@ std::optional<int> ReadCommandLine(int argc, char** argv, const CommandLineUsage
         return 0;
     }
     if (!error.isEmpty()) {
-        Print(stderr, name + ": " + error + "\nTry '" + name + " --help' for more information.\n");
+        Print(stderr, name + ": " + error + "\n" +
+                          ShownPlatform(SUITE_TEXT("Platform", "Try '%1 --help' for more information."))
+                              .arg(name) +
+                          "\n");
         return 2;
     }
     if (parser.isSet(version)) {

@@ -15,6 +15,7 @@
 
 #include "platform/display/qt/qt_display.h"
 #include "platform/display/qt/qt_style.h"
+#include "platform/display/qt/qt_translation.h"
 
 namespace qtdisp {
 namespace {
@@ -57,6 +58,8 @@ QtHost::QtHost(int& argc, char** argv, std::string_view desktopId)
     }
     QGuiApplication::setDesktopFileName(
         QString::fromUtf8(desktopId.data(), static_cast<qsizetype>(desktopId.size())));
+    InstallTranslations();
+    InstallQtTranslations(m_parts->app);
     // The program ends when its thread 1 is done, not when a last window closes.
     QApplication::setQuitOnLastWindowClosed(false);
     InstallStyle();

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/display/qt/qt_controls.h"
+#include "platform/display/qt/qt_translation.h"
 #include "platform/display/qt/qt_units.h"
 
 namespace qtdisp {
@@ -157,7 +158,7 @@ ListControl::ListControl(QWidget* parent, const std::vector<disp::ListColumn>& c
     std::vector<int> indents;
     std::vector<int> headerIndents;
     for (const disp::ListColumn& c : columns) {
-        headers << ToQ(c.header);
+        headers << Shown(c.header);
         indents.push_back((c.indent * indentUnit + 2) / 4);
         headerIndents.push_back((c.headerIndent * indentUnit + 2) / 4);
         m_align.push_back(alignmentOf(c.align));

@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include "platform/display/qt/qt_controls.h"
+#include "platform/display/qt/qt_translation.h"
 #include "platform/display/qt/qt_layout.h"
 
 namespace qtdisp {
@@ -23,7 +24,7 @@ QtWindow::QtWindow(disp::WindowId id, const disp::WindowDescription& description
       m_font(ResolveFont(description.font)),
       m_units(m_font) {
     setFont(m_font);
-    setWindowTitle(ToQ(description.caption));
+    setWindowTitle(Shown(description.caption));
     m_client = new QWidget(this);
     setCentralWidget(m_client);
     m_timer = new QTimer(this);
@@ -38,7 +39,7 @@ QtWindow::QtWindow(disp::WindowId id, const disp::WindowDescription& description
         return (fieldNeed(c) * 4 + m_units.BaseX() - 1) / m_units.BaseX();
     };
     measures.promptWidth = [this](const disp::Control& c) {
-        const int px = QFontMetrics(m_font).horizontalAdvance(WithoutAccessKeys(ToQ(c.text)));
+        const int px = QFontMetrics(m_font).horizontalAdvance(WithoutAccessKeys(Shown(c.text)));
         return (px * 4 + m_units.BaseX() - 1) / m_units.BaseX();
     };
     m_description = FitLayout(description, measures);
@@ -129,7 +130,7 @@ int QtWindow::ControlOf(const QWidget* widget) const {
 
 void QtWindow::SetText(int control, const std::string& text) {
     if (control == 0) {
-        setWindowTitle(ToQ(text));
+        setWindowTitle(Shown(text));
     } else if (ControlAdapter* a = adapter<ControlAdapter>(control)) {
         a->SetText(ToQ(text));
     }
@@ -144,7 +145,7 @@ std::string QtWindow::Text(int control) const {
 }
 
 void QtWindow::SetStatusText(int section, const std::string& text) {
-    const bool stretching = m_status.SetText(section, ToQ(text));
+    const bool stretching = m_status.SetText(section, Shown(text));
     if (section == 1) {
         showFirstSection();
     }

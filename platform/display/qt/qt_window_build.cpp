@@ -12,6 +12,7 @@
 
 #include "platform/display/qt/qt_accessible.h"
 #include "platform/display/qt/qt_controls.h"
+#include "platform/display/qt/qt_translation.h"
 #include "platform/runtime/picture.h"
 #include "platform/runtime/standard_date.h"
 
@@ -94,7 +95,7 @@ void QtWindow::buildMenus() {
         }
         const Control& c = *n.control;
         QMenu* parentMenu = menus.count(n.parent) ? menus[n.parent] : nullptr;
-        const QString text = ToQ(c.text);
+        const QString text = Shown(c.text);
         QAction* action = nullptr;
         switch (c.kind) {
             case ControlKind::MenuBar:
@@ -117,9 +118,9 @@ void QtWindow::buildMenus() {
             }
         }
         // An entry without a message leaves the status bar without help text.
-        action->setStatusTip(ToQ(c.message));
+        action->setStatusTip(Shown(c.message));
         if (!c.message.empty()) {
-            m_status.AddMessage(ToQ(c.message));
+            m_status.AddMessage(Shown(c.message));
         }
         if (!c.icon.empty()) {
             action->setIcon(StockIcon(c.icon));
@@ -270,11 +271,11 @@ void QtWindow::create(const disp::NumberedControl& n) {
     }
     if (QWidget* w = a->Widget()) {
         if (!c.tip.empty()) {
-            w->setToolTip(ToQ(c.tip));
+            w->setToolTip(Shown(c.tip));
         }
         if (!c.message.empty()) {
-            w->setStatusTip(ToQ(c.message));
-            m_status.AddMessage(ToQ(c.message));
+            w->setStatusTip(Shown(c.message));
+            m_status.AddMessage(Shown(c.message));
         }
         w->setGeometry(geometryOf(c, w));
         m_numbers.insert(w, number);

@@ -1,0 +1,47 @@
+#include "platform/display/qt/qt_translation.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <memory>
+#include <mutex>
+
+#include "platform/runtime/translation.h"
+
+namespace qtdisp {
+
+void InstallTranslations() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        auto catalogue = std::make_shared<QTranslator>();
+        if (!catalogue->load(QLocale::system(), QStringLiteral("suite"), QStringLiteral("_"),
+                             QStringLiteral(":/i18n"))) {
+            return;
+        }
+        // QTranslator::translate only reads once loaded, so any thread may ask.
+        rt::SetTranslator([catalogue](const char* context, const std::string& source) {
+            return catalogue->translate(context, source.c_str()).toStdString();
+        });
+    });
+}
+
+void InstallQtTranslations(QCoreApplication& app) {
+    auto* qt = new QTranslator(&app);
+    if (qt->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(qt);
+    } else {
+        delete qt;
+    }
+}
+
+QString Shown(const std::string& text) {
+    return QString::fromStdString(rt::Translate(rt::kWindowTexts, text));
+}
+
+QString ShownPlatform(const char* text) {
+    return QString::fromStdString(rt::Translate(rt::kPlatformTexts, text));
+}
+
+}  // namespace qtdisp

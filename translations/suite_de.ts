@@ -1,0 +1,669 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de" sourcelanguage="en">
+<context>
+    <name>Message</name>
+    <message>
+        <source>File Creation Error</source>
+        <translation>Fehler beim Anlegen der Datei</translation>
+    </message>
+    <message>
+        <source>Error: (%ErrorText) creating %File.</source>
+        <translation>Fehler: (%ErrorText) beim Anlegen von %File.</translation>
+    </message>
+    <message>
+        <source>Access Denied</source>
+        <translation>Zugriff verweigert</translation>
+    </message>
+    <message>
+        <source>Could not get write access to %File so trying read-only.</source>
+        <translation>Kein Schreibzugriff auf %File, daher wird sie nur zum Lesen geöffnet.</translation>
+    </message>
+    <message>
+        <source>Invalid Key</source>
+        <translation>Ungültiger Schlüssel</translation>
+    </message>
+    <message>
+        <source>%File key file is invalid. Key must be rebuilt.</source>
+        <translation>Die Schlüsseldatei von %File ist ungültig. Der Schlüssel muss neu aufgebaut werden.</translation>
+    </message>
+    <message>
+        <source>Key was not built</source>
+        <translation>Schlüssel wurde nicht aufgebaut</translation>
+    </message>
+    <message>
+        <source>Error: (%ErrorText) repairing key for %File.</source>
+        <translation>Fehler: (%ErrorText) beim Reparieren des Schlüssels von %File.</translation>
+    </message>
+    <message>
+        <source>File Access Error</source>
+        <translation>Fehler beim Dateizugriff</translation>
+    </message>
+    <message>
+        <source>File %File could not be opened.  Error: %ErrorText.</source>
+        <translation>Die Datei %File konnte nicht geöffnet werden.  Fehler: %ErrorText.</translation>
+    </message>
+    <message>
+        <source>Auto Increment Error</source>
+        <translation>Fehler bei der automatischen Nummerierung</translation>
+    </message>
+    <message>
+        <source>Attempts to automatically number this record have failed.|File: %File|Key: %Key|Error: %ErrorText.|Try Again?</source>
+        <translation>Die automatische Nummerierung dieses Datensatzes ist fehlgeschlagen.|Datei: %File|Schlüssel: %Key|Fehler: %ErrorText.|Erneut versuchen?</translation>
+    </message>
+    <message>
+        <source>Transaction cancelled</source>
+        <translation>Transaktion abgebrochen</translation>
+    </message>
+    <message>
+        <source>Error: (%ErrorText) attempting to frame the transaction on %File.</source>
+        <translation>Fehler: (%ErrorText) beim Versuch, die Transaktion auf %File zu beginnen.</translation>
+    </message>
+    <message>
+        <source>Record Insert Error</source>
+        <translation>Fehler beim Einfügen des Datensatzes</translation>
+    </message>
+    <message>
+        <source>An error was experienced during the creation of a record.|File: %File|Error: %ErrorText.</source>
+        <translation>Beim Anlegen eines Datensatzes ist ein Fehler aufgetreten.|Datei: %File|Fehler: %ErrorText.</translation>
+    </message>
+    <message>
+        <source>Record Was Not Updated</source>
+        <translation>Datensatz wurde nicht aktualisiert</translation>
+    </message>
+    <message>
+        <source>This record was changed by another station. Those changes will now be displayed. Use the Ditto Button or Ctrl+H to recall your changes.</source>
+        <translation>Dieser Datensatz wurde von einer anderen Station geändert. Diese Änderungen werden jetzt angezeigt. Mit der Ditto-Schaltfläche oder Strg+H holen Sie Ihre Änderungen zurück.</translation>
+    </message>
+    <message>
+        <source>Record was not updated</source>
+        <translation>Datensatz wurde nicht geändert</translation>
+    </message>
+    <message>
+        <source>An error (%ErrorText) was experienced when making changes to the %File file.</source>
+        <translation>Beim Ändern der Datei %File ist ein Fehler (%ErrorText) aufgetreten.</translation>
+    </message>
+    <message>
+        <source>Record Update Error</source>
+        <translation>Fehler beim Ändern des Datensatzes</translation>
+    </message>
+    <message>
+        <source>An error was experienced changing this record. Do you want to try to save again?</source>
+        <translation>Beim Ändern dieses Datensatzes ist ein Fehler aufgetreten. Möchten Sie erneut speichern?</translation>
+    </message>
+    <message>
+        <source>Confirm Delete</source>
+        <translation>Löschen bestätigen</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete the highlighted record?</source>
+        <translation>Möchten Sie den markierten Datensatz wirklich löschen?</translation>
+    </message>
+    <message>
+        <source>Changes will be lost!</source>
+        <translation>Änderungen gehen verloren!</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to cancel?</source>
+        <translation>Möchten Sie wirklich abbrechen?</translation>
+    </message>
+    <message>
+        <source>Record Retrieval Error</source>
+        <translation>Fehler beim Lesen des Datensatzes</translation>
+    </message>
+    <message>
+        <source>This record was changed or deleted by another station.|Error: (%ErrorText) attempting to access a record from the %File file.</source>
+        <translation>Dieser Datensatz wurde von einer anderen Station geändert oder gelöscht.|Fehler: (%ErrorText) beim Zugriff auf einen Datensatz der Datei %File.</translation>
+    </message>
+    <message>
+        <source>Record Delete Error</source>
+        <translation>Fehler beim Löschen des Datensatzes</translation>
+    </message>
+    <message>
+        <source>An error was experienced deleting a record from %File.|Error: %ErrorText.</source>
+        <translation>Beim Löschen eines Datensatzes aus %File ist ein Fehler aufgetreten.|Fehler: %ErrorText.</translation>
+    </message>
+    <message>
+        <source>Record Was Deleted</source>
+        <translation>Datensatz wurde gelöscht</translation>
+    </message>
+    <message>
+        <source>This record was deleted by another station. Your changes were not saved.|Do you want to add them as a new record? No discards them; Cancel goes back to the form.</source>
+        <translation>Dieser Datensatz wurde von einer anderen Station gelöscht. Ihre Änderungen wurden nicht gespeichert.|Möchten Sie sie als neuen Datensatz hinzufügen? Nein verwirft sie; Abbrechen kehrt zum Formular zurück.</translation>
+    </message>
+</context>
+<context>
+    <name>Platform</name>
+    <message>
+        <source>Print Setup</source>
+        <translation>Druckereinrichtung</translation>
+    </message>
+    <message>
+        <source>Printing is not available: %1</source>
+        <translation>Drucken ist nicht verfügbar: %1</translation>
+    </message>
+    <message>
+        <source>No help is installed.</source>
+        <translation>Es ist keine Hilfe installiert.</translation>
+    </message>
+    <message>
+        <source>No help is installed for &quot;%1&quot;.</source>
+        <translation>Für „%1“ ist keine Hilfe installiert.</translation>
+    </message>
+    <message>
+        <source>Displays help on commandline options.</source>
+        <translation>Zeigt die Hilfe zu den Befehlszeilenoptionen an.</translation>
+    </message>
+    <message>
+        <source>Displays version information.</source>
+        <translation>Zeigt die Versionsinformationen an.</translation>
+    </message>
+    <message>
+        <source>Keeps the people file and the settings file in &lt;folder&gt;.</source>
+        <translation>Legt die Personendatei und die Einstellungsdatei in &lt;folder&gt; ab.</translation>
+    </message>
+    <message>
+        <source>Keeps them in the user&apos;s data folder ($XDG_DATA_HOME/%1), made if missing.</source>
+        <translation>Legt sie im Datenordner des Benutzers ab ($XDG_DATA_HOME/%1), der bei Bedarf angelegt wird.</translation>
+    </message>
+    <message>
+        <source>Unexpected argument &apos;%1&apos;.</source>
+        <translation>Unerwartetes Argument „%1“.</translation>
+    </message>
+    <message>
+        <source>--folder and --data-folder name two folders; give one.</source>
+        <translation>--folder und --data-folder nennen zwei Ordner; geben Sie nur einen an.</translation>
+    </message>
+    <message>
+        <source>--folder names no folder.</source>
+        <translation>--folder nennt keinen Ordner.</translation>
+    </message>
+    <message>
+        <source>Try &apos;%1 --help&apos; for more information.</source>
+        <translation>Weitere Informationen mit „%1 --help“.</translation>
+    </message>
+    <message>
+        <source>January</source>
+        <translation>Januar</translation>
+    </message>
+    <message>
+        <source>February</source>
+        <translation>Februar</translation>
+    </message>
+    <message>
+        <source>March</source>
+        <translation>März</translation>
+    </message>
+    <message>
+        <source>April</source>
+        <translation>April</translation>
+    </message>
+    <message>
+        <source>May</source>
+        <translation>Mai</translation>
+    </message>
+    <message>
+        <source>June</source>
+        <translation>Juni</translation>
+    </message>
+    <message>
+        <source>July</source>
+        <translation>Juli</translation>
+    </message>
+    <message>
+        <source>August</source>
+        <translation>August</translation>
+    </message>
+    <message>
+        <source>September</source>
+        <translation>September</translation>
+    </message>
+    <message>
+        <source>October</source>
+        <translation>Oktober</translation>
+    </message>
+    <message>
+        <source>November</source>
+        <translation>November</translation>
+    </message>
+    <message>
+        <source>December</source>
+        <translation>Dezember</translation>
+    </message>
+    <message>
+        <source>day</source>
+        <translation>Tag</translation>
+    </message>
+    <message>
+        <source>month</source>
+        <translation>Monat</translation>
+    </message>
+    <message>
+        <source>year</source>
+        <translation>Jahr</translation>
+    </message>
+    <message>
+        <source>Expected: a date such as %1 (%2, %3 and %4)</source>
+        <translation>Erwartet: ein Datum wie %1 (%2, %3 und %4)</translation>
+    </message>
+    <message>
+        <source>Expected: a date (%1, %2 and %3)</source>
+        <translation>Erwartet: ein Datum (%1, %2 und %3)</translation>
+    </message>
+    <message>
+        <source>Expected: a time such as %1 or %2; seconds and hundredths may follow, as in 14:30:05.25</source>
+        <translation>Erwartet: eine Uhrzeit wie %1 oder %2; Sekunden und Hundertstel dürfen folgen, wie in 14:30:05.25</translation>
+    </message>
+    <message>
+        <source>Chronaut2: the date-time calculator, each calculator window on a thread of its own.</source>
+        <translation>Chronaut2: der Datums- und Zeitrechner, jedes Rechnerfenster in einem eigenen Thread.</translation>
+    </message>
+    <message>
+        <source>Chronaut3: the Compare Dates calculator.</source>
+        <translation>Chronaut3: der Rechner für den Datumsvergleich.</translation>
+    </message>
+    <message>
+        <source>Rostera: a roster of people, shared by every running copy.</source>
+        <translation>Rostera: eine Personenliste, die sich alle laufenden Kopien teilen.</translation>
+    </message>
+</context>
+<context>
+    <name>Window</name>
+    <message>
+        <source>&amp;Close</source>
+        <translation>&amp;Schließen</translation>
+    </message>
+    <message>
+        <source>Chronaut2</source>
+        <translation>Chronaut2</translation>
+    </message>
+    <message>
+        <source>Day Component:</source>
+        <translation>Tagesanteil:</translation>
+    </message>
+    <message>
+        <source>Hour Component:</source>
+        <translation>Stundenanteil:</translation>
+    </message>
+    <message>
+        <source>Minute Component:</source>
+        <translation>Minutenanteil:</translation>
+    </message>
+    <message>
+        <source>Seconds Component:</source>
+        <translation>Sekundenanteil:</translation>
+    </message>
+    <message>
+        <source>Test Date:</source>
+        <translation>Testdatum:</translation>
+    </message>
+    <message>
+        <source>Test Time:</source>
+        <translation>Testzeit:</translation>
+    </message>
+    <message>
+        <source>  Make RBN    </source>
+        <translation>  RBN bilden    </translation>
+    </message>
+    <message>
+        <source>Real Big Number from Star:</source>
+        <translation>Große Zahl aus Sternzeit:</translation>
+    </message>
+    <message>
+        <source>Star Date:</source>
+        <translation>Sternzeit:</translation>
+    </message>
+    <message>
+        <source>Real Big Number:</source>
+        <translation>Große Zahl:</translation>
+    </message>
+    <message>
+        <source>  Time Split from RBN  </source>
+        <translation>  Zeitaufteilung der RBN  </translation>
+    </message>
+    <message>
+        <source>Beginning Date:</source>
+        <translation>Anfangsdatum:</translation>
+    </message>
+    <message>
+        <source>Time:</source>
+        <translation>Uhrzeit:</translation>
+    </message>
+    <message>
+        <source>End Date:</source>
+        <translation>Enddatum:</translation>
+    </message>
+    <message>
+        <source>  Beginning Date Computations  </source>
+        <translation>  Berechnungen zum Anfangsdatum  </translation>
+    </message>
+    <message>
+        <source>Real Big Number from Begin:</source>
+        <translation>Große Zahl vom Anfang:</translation>
+    </message>
+    <message>
+        <source>Beginning Star Date:</source>
+        <translation>Sternzeit am Anfang:</translation>
+    </message>
+    <message>
+        <source>  Time Split  </source>
+        <translation>  Zeitaufteilung  </translation>
+    </message>
+    <message>
+        <source>  Ending Date Computations  </source>
+        <translation>  Berechnungen zum Enddatum  </translation>
+    </message>
+    <message>
+        <source>Ending Star Date:</source>
+        <translation>Sternzeit am Ende:</translation>
+    </message>
+    <message>
+        <source>Really Big Number from End:</source>
+        <translation>Große Zahl vom Ende:</translation>
+    </message>
+    <message>
+        <source>Difference:</source>
+        <translation>Differenz:</translation>
+    </message>
+    <message>
+        <source>Chronaut 2</source>
+        <translation>Chronaut 2</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>P&amp;rint Setup...</source>
+        <translation>Drucker&amp;einrichtung...</translation>
+    </message>
+    <message>
+        <source>Setup Printer</source>
+        <translation>Drucker einrichten</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>Exit this application</source>
+        <translation>Diese Anwendung beenden</translation>
+    </message>
+    <message>
+        <source>&amp;Tests</source>
+        <translation>&amp;Tests</translation>
+    </message>
+    <message>
+        <source>Make / Parse RBN (Longs)</source>
+        <translation>RBN bilden / zerlegen (Longs)</translation>
+    </message>
+    <message>
+        <source>Make / Parse RBN</source>
+        <translation>RBN bilden / zerlegen</translation>
+    </message>
+    <message>
+        <source>Compare Dates</source>
+        <translation>Datumsvergleich</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>&amp;Bearbeiten</translation>
+    </message>
+    <message>
+        <source>Cu&amp;t</source>
+        <translation>A&amp;usschneiden</translation>
+    </message>
+    <message>
+        <source>Remove item to Windows Clipboard</source>
+        <translation>Auswahl in die Zwischenablage verschieben</translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>&amp;Kopieren</translation>
+    </message>
+    <message>
+        <source>Copy item to Windows Clipboard</source>
+        <translation>Auswahl in die Zwischenablage kopieren</translation>
+    </message>
+    <message>
+        <source>&amp;Paste</source>
+        <translation>&amp;Einfügen</translation>
+    </message>
+    <message>
+        <source>Paste contents of Windows Clipboard</source>
+        <translation>Inhalt der Zwischenablage einfügen</translation>
+    </message>
+    <message>
+        <source>&amp;Window</source>
+        <translation>&amp;Fenster</translation>
+    </message>
+    <message>
+        <source>T&amp;ile</source>
+        <translation>&amp;Nebeneinander</translation>
+    </message>
+    <message>
+        <source>Make all open windows visible</source>
+        <translation>Alle offenen Fenster nebeneinander anordnen</translation>
+    </message>
+    <message>
+        <source>&amp;Cascade</source>
+        <translation>Ü&amp;berlappend</translation>
+    </message>
+    <message>
+        <source>Stack all open windows</source>
+        <translation>Alle offenen Fenster überlappend anordnen</translation>
+    </message>
+    <message>
+        <source>&amp;Arrange Icons</source>
+        <translation>&amp;Symbole anordnen</translation>
+    </message>
+    <message>
+        <source>Align all window icons</source>
+        <translation>Alle Fenstersymbole ausrichten</translation>
+    </message>
+    <message>
+        <source>Create and Arrange windows</source>
+        <translation>Fenster öffnen und anordnen</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>&amp;Contents</source>
+        <translation>&amp;Inhalt</translation>
+    </message>
+    <message>
+        <source>View the contents of the help file</source>
+        <translation>Inhalt der Hilfedatei anzeigen</translation>
+    </message>
+    <message>
+        <source>&amp;Search for Help On...</source>
+        <translation>Hilfe zu einem &amp;Thema...</translation>
+    </message>
+    <message>
+        <source>Search for help on a subject</source>
+        <translation>Hilfe zu einem Thema suchen</translation>
+    </message>
+    <message>
+        <source>&amp;How to Use Help</source>
+        <translation>Hilfe &amp;verwenden</translation>
+    </message>
+    <message>
+        <source>How to use Windows Help</source>
+        <translation>Wie die Hilfe verwendet wird</translation>
+    </message>
+    <message>
+        <source>Windows Help</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>Date-time calculator</source>
+        <translation>Datums- und Zeitrechner</translation>
+    </message>
+    <message>
+        <source>Every instant as one number.</source>
+        <translation>Jeder Augenblick eine Zahl.</translation>
+    </message>
+    <message>
+        <source>Sunday</source>
+        <translation>Sonntag</translation>
+    </message>
+    <message>
+        <source>Monday</source>
+        <translation>Montag</translation>
+    </message>
+    <message>
+        <source>Tuesday</source>
+        <translation>Dienstag</translation>
+    </message>
+    <message>
+        <source>Wednesday</source>
+        <translation>Mittwoch</translation>
+    </message>
+    <message>
+        <source>Thursday</source>
+        <translation>Donnerstag</translation>
+    </message>
+    <message>
+        <source>Friday</source>
+        <translation>Freitag</translation>
+    </message>
+    <message>
+        <source>Saturday</source>
+        <translation>Samstag</translation>
+    </message>
+    <message>
+        <source>Event:GainFocus</source>
+        <translation>Ereignis: Fokus erhalten</translation>
+    </message>
+    <message>
+        <source>View Record</source>
+        <translation>Datensatz anzeigen</translation>
+    </message>
+    <message>
+        <source>Record Will Be Added</source>
+        <translation>Datensatz wird hinzugefügt</translation>
+    </message>
+    <message>
+        <source>Record Will Be Changed</source>
+        <translation>Datensatz wird geändert</translation>
+    </message>
+    <message>
+        <source>See Help Window</source>
+        <translation>Hilfefenster anzeigen</translation>
+    </message>
+    <message>
+        <source>Browse the people file</source>
+        <translation>Personendatei durchblättern</translation>
+    </message>
+    <message>
+        <source>Browsing the people file</source>
+        <translation>Blättern in der Personendatei</translation>
+    </message>
+    <message>
+        <source>Id</source>
+        <translation>Nr.</translation>
+    </message>
+    <message>
+        <source>First Name</source>
+        <translation>Vorname</translation>
+    </message>
+    <message>
+        <source>Last Name</source>
+        <translation>Nachname</translation>
+    </message>
+    <message>
+        <source>Gender</source>
+        <translation>Geschl.</translation>
+    </message>
+    <message>
+        <source>&amp;Select</source>
+        <translation>Aus&amp;wählen</translation>
+    </message>
+    <message>
+        <source>Select the Record</source>
+        <translation>Datensatz auswählen</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Anzeigen</translation>
+    </message>
+    <message>
+        <source>&amp;Insert</source>
+        <translation>&amp;Einfügen</translation>
+    </message>
+    <message>
+        <source>Insert a Record</source>
+        <translation>Datensatz einfügen</translation>
+    </message>
+    <message>
+        <source>&amp;Change</source>
+        <translation>Ä&amp;ndern</translation>
+    </message>
+    <message>
+        <source>Change the Record</source>
+        <translation>Datensatz ändern</translation>
+    </message>
+    <message>
+        <source>&amp;Delete</source>
+        <translation>&amp;Löschen</translation>
+    </message>
+    <message>
+        <source>Delete the Record</source>
+        <translation>Datensatz löschen</translation>
+    </message>
+    <message>
+        <source>&amp;1) KeyId</source>
+        <translation>&amp;1) Nach Nr.</translation>
+    </message>
+    <message>
+        <source>&amp;2) KeyLastName</source>
+        <translation>&amp;2) Nach Nachname</translation>
+    </message>
+    <message>
+        <source>Close Window</source>
+        <translation>Fenster schließen</translation>
+    </message>
+    <message>
+        <source>Form people</source>
+        <translation>Person bearbeiten</translation>
+    </message>
+    <message>
+        <source>&amp;1) General</source>
+        <translation>&amp;1) Allgemein</translation>
+    </message>
+    <message>
+        <source>&amp;Id:</source>
+        <translation>N&amp;r.:</translation>
+    </message>
+    <message>
+        <source>&amp;First Name:</source>
+        <translation>&amp;Vorname:</translation>
+    </message>
+    <message>
+        <source>&amp;Last Name:</source>
+        <translation>&amp;Nachname:</translation>
+    </message>
+    <message>
+        <source>&amp;Gender:</source>
+        <translation>&amp;Geschlecht:</translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>Accept data and close the window</source>
+        <translation>Daten übernehmen und Fenster schließen</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
+    </message>
+    <message>
+        <source>Cancel operation</source>
+        <translation>Vorgang abbrechen</translation>
+    </message>
+</context>
+</TS>
