@@ -13,3 +13,9 @@ if ((${#missing[@]})); then
     "${sudo_cmd[@]}" apt-get update
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 fi
+# The German tests and screenshots run in de_DE.UTF-8; Debian makes no locale until asked.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
+    sudo_cmd=()
+    [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+    "${sudo_cmd[@]}" localedef -i de_DE -c -f UTF-8 de_DE.UTF-8
+fi

@@ -327,7 +327,7 @@
     </message>
     <message>
         <source>Time:</source>
-        <translation>Uhrzeit:</translation>
+        <translation>Zeit:</translation>
     </message>
     <message>
         <source>End Date:</source>

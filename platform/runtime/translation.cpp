@@ -11,10 +11,11 @@ std::shared_ptr<const Translator> g_translator;
 
 }  // namespace
 
-void SetTranslator(Translator translator) {
+Translator SetTranslator(Translator translator) {
     auto next = translator ? std::make_shared<const Translator>(std::move(translator)) : nullptr;
     std::lock_guard guard(g_lock);
-    g_translator = std::move(next);
+    std::swap(g_translator, next);
+    return next ? *next : Translator();
 }
 
 std::string Translate(const char* context, const std::string& source) {

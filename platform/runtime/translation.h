@@ -25,8 +25,9 @@ inline constexpr const char* kPlatformTexts = "Platform";
 // Empty result: no translation of its own.
 using Translator = std::function<std::string(const char* context, const std::string& source)>;
 
-// Replaces the process's translator (empty: none). Thread-safe; meant to be set at start-up.
-void SetTranslator(Translator translator);
+// Replaces the process's translator (empty: none); returns the previous one. Thread-safe; meant
+// to be set at start-up.
+Translator SetTranslator(Translator translator);
 std::string Translate(const char* context, const std::string& source);
 
 // `text` with %1 .. %9 replaced by `values`, in one pass: a translation may put them in any

@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "calculator/windows/calculator_windows.h"
 #include "platform/display/qt/qt_display.h"
+#include "platform/display/qt/qt_translation.h"
 #include "platform/display/qt/qt_window.h"
 #include "platform/runtime/picture.h"
-#include "roster/roster_windows.h"
+#include "tests/layout/every_window.h"
 
 namespace {
 
@@ -36,28 +36,7 @@ int g_argc = 1;
 char g_name[] = "window_layout_test";
 char* g_argv[] = {g_name, nullptr};
 
-struct Case {
-    const char* name;
-    const disp::WindowDescription& (*window)();
-};
-
-const disp::WindowDescription& CompareDates2() {
-    return calc::CompareDatesWindow(calc::Program::Chronaut2);
-}
-const disp::WindowDescription& CompareDates3() {
-    return calc::CompareDatesWindow(calc::Program::Chronaut3);
-}
-
-void PrintTo(const Case& c, std::ostream* out) {
-    *out << c.name;
-}
-
-const Case kWindows[] = {
-    {"MakeParseRBN", calc::MakeParseWindow},   {"MakeParseRBN_Longs", calc::MakeParseLongsWindow},
-    {"CompareDates_Chronaut2", CompareDates2}, {"CompareDates_Chronaut3", CompareDates3},
-    {"MainFrame", calc::AppFrameWindow},       {"Main", roster::BrowseWindow},
-    {"Updatepeople", roster::FormWindow},
-};
+using Case = suite_test::WindowCase;
 
 QString Plain(QString text) {
     text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
@@ -124,7 +103,12 @@ class WindowLayoutTest : public ::testing::TestWithParam<Case> {
 protected:
     // The application lives through the suite, not into the exit handlers, where Qt's own
     // statics are already gone.
-    static void SetUpTestSuite() { s_app = std::make_unique<QApplication>(g_argc, g_argv); }
+    // The texts in the language of the environment, as a program shows them.
+    static void SetUpTestSuite() {
+        s_app = std::make_unique<QApplication>(g_argc, g_argv);
+        qtdisp::InstallTranslations();
+        qtdisp::InstallQtTranslations(*s_app);
+    }
     static void TearDownTestSuite() { s_app.reset(); }
     void SetUp() override { display = std::make_unique<qtdisp::QtDisplay>(); }
     void TearDown() override {
@@ -248,7 +232,8 @@ TEST_P(WindowLayoutTest, PromptsClearOfControlsAndValuesShownWhole) {
     display->Destroy(id);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryWindow, WindowLayoutTest, ::testing::ValuesIn(kWindows),
+INSTANTIATE_TEST_SUITE_P(EveryWindow, WindowLayoutTest,
+                         ::testing::ValuesIn(suite_test::kEveryWindow),
                          [](const ::testing::TestParamInfo<Case>& param) {
                              return std::string(param.param.name);
                          });
