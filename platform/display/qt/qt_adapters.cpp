@@ -41,15 +41,6 @@ protected:
     }
 };
 
-void markOutput(QWidget* w) {
-    // Every output field shares this look: the window's background, not the input fields'.
-    QPalette p = w->palette();
-    p.setColor(QPalette::Base, p.color(QPalette::Window));
-    p.setColor(QPalette::Text, p.color(QPalette::WindowText));
-    w->setPalette(p);
-    w->setFocusPolicy(Qt::NoFocus);
-}
-
 QLabel* plainLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -155,12 +146,14 @@ class FieldAdapter : public Drawn<F> {
 public:
     FieldAdapter(const Control& c, const ControlSite& site)
         : Drawn<F>(new F(site.client, site.post)),
-          m_tip(Shown(c.tip)),
-          m_output(c.output) {
+          m_tip(Shown(c.tip)) {
         field()->State().refusedChanged = site.refusedChanged;
         if (c.output) {
+            // Every output field shares this look: the window's background, not the input
+            // fields'.
             field()->setReadOnly(true);
-            markOutput(field());
+            field()->State().SetOutputLook();
+            field()->setFocusPolicy(Qt::NoFocus);
         }
     }
     void SetText(const QString& text) override {
@@ -182,15 +175,7 @@ public:
             field()->setReadOnly(on);
             // The read-only look: the window's background, as output fields have it; the
             // field still takes the focus, so its text can be selected and copied.
-            if (m_output) {
-                return;
-            }
-            QPalette p;
-            if (on) {
-                p = field()->palette();
-                p.setColor(QPalette::Base, p.color(QPalette::Window));
-            }
-            field()->setPalette(p);
+            field()->State().SetReadOnlyLook(on);
         }
     }
     // A number stands at the field's right edge.
@@ -203,7 +188,6 @@ private:
     F* field() const { return this->drawn(); }
 
     QString m_tip;
-    bool m_output;
     bool m_number = false;
 };
 

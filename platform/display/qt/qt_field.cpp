@@ -2,6 +2,7 @@
 
 #include <QToolTip>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/display/qt/qt_units.h"
@@ -50,27 +51,113 @@ void FieldState::SetRefused(bool on) {
     }
     m_refused = on;
     m_widget->setProperty("refused", on);
+    applyLook();
     if (on) {
         m_posted.reset();
-        m_normal = m_widget->palette();
-        QPalette p = m_normal;
-        p.setColor(QPalette::Base, QColor(255, 214, 214));
-        p.setColor(QPalette::Text, QColor(150, 0, 0));
-        m_widget->setPalette(p);
         if (!m_hint.isEmpty()) {
             // Said at once, beside the field, without waiting for the pointer to rest on it.
             QToolTip::showText(m_widget->mapToGlobal(QPoint(0, m_widget->height())), m_hint,
                                m_widget);
         }
-    } else {
-        m_widget->setPalette(m_normal);
-        if (QToolTip::isVisible() && QToolTip::text() == m_hint) {
-            QToolTip::hideText();
-        }
+    } else if (QToolTip::isVisible() && QToolTip::text() == m_hint) {
+        QToolTip::hideText();
     }
     if (refusedChanged) {
         refusedChanged();
     }
+}
+
+void FieldState::SetOutputLook() {
+    m_output = true;
+    applyLook();
+}
+
+void FieldState::SetReadOnlyLook(bool on) {
+    m_readOnly = on;
+    applyLook();
+}
+
+void FieldState::PaletteChanged() {
+    if (!m_applying && (m_output || m_readOnly || m_refused)) {
+        applyLook();
+    }
+}
+
+void FieldState::applyLook() {
+    m_applying = true;
+    // Back to what the field inherits, so the look is derived from the palette of the moment.
+    m_widget->setPalette(QPalette());
+    if (m_output || m_readOnly || m_refused) {
+        QPalette from = m_widget->palette();
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            if (m_output) {
+                from.setColor(group, QPalette::Base, from.color(group, QPalette::Window));
+                from.setColor(group, QPalette::Text, from.color(group, QPalette::WindowText));
+            } else if (m_readOnly) {
+                from.setColor(group, QPalette::Base, from.color(group, QPalette::Window));
+            }
+        }
+        if (m_refused) {
+            from = RefusedPalette(from);
+        }
+        // Only these roles are the field's own: the others still follow its window.
+        QPalette own;
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            for (const auto role : {QPalette::Base, QPalette::Text}) {
+                own.setColor(group, role, from.color(group, role));
+            }
+        }
+        m_widget->setPalette(own);
+    }
+    m_applying = false;
+}
+
+namespace {
+
+QColor Mixed(const QColor& from, const QColor& to, double share) {
+    const auto mix = [share](int a, int b) { return static_cast<int>(a + (b - a) * share + 0.5); };
+    return QColor(mix(from.red(), to.red()), mix(from.green(), to.green()),
+                  mix(from.blue(), to.blue()));
+}
+
+double Luminance(const QColor& c) {
+    const auto linear = [](double v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+}  // namespace
+
+double ContrastRatio(const QColor& a, const QColor& b) {
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QPalette RefusedPalette(const QPalette& normal) {
+    // Only the tone's hue is fixed; how light it is comes from the field's own colours.
+    const QColor warning = QColor::fromRgb(220, 0, 0);
+    constexpr double kBackground = 0.22;
+    constexpr int kTextTenths = 6;
+    constexpr double kReadable = 4.5;
+    QPalette p = normal;
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        const QColor base = Mixed(normal.color(group, QPalette::Base), warning, kBackground);
+        const QColor text = normal.color(group, QPalette::Text);
+        // As much of the tone as keeps the text readable; none if even that is too much.
+        QColor shown = text;
+        for (int tenths = kTextTenths; tenths > 0; --tenths) {
+            const QColor tinted = Mixed(text, warning, tenths / 10.0);
+            if (ContrastRatio(tinted, base) >= kReadable) {
+                shown = tinted;
+                break;
+            }
+        }
+        p.setColor(group, QPalette::Base, base);
+        p.setColor(group, QPalette::Text, shown);
+    }
+    return p;
 }
 
 QValidator::State ByteLimit::validate(QString& input, int& pos) const {

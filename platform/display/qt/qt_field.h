@@ -19,7 +19,7 @@ namespace qtdisp {
 using Poster = std::function<void(disp::EventKind kind, int value, const std::string& text)>;
 
 // What entries and spin boxes share: the text last shown by the program, whether the user has
-// edited since, the refused look and the field's hint.
+// edited since, the field's look (output, read-only, refused) and its hint.
 class FieldState {
 public:
     explicit FieldState(QWidget* widget) : m_widget(widget) {}
@@ -31,20 +31,38 @@ public:
     void Commit(const QString& current, const Poster& post, bool always = false);
     void SetRefused(bool on);
     bool Refused() const { return m_refused; }
+    // An output field has the window's colours, a read-only one the window's background.
+    void SetOutputLook();
+    void SetReadOnlyLook(bool on);
+    // The look's colours are derived from the palette the field inherits, again whenever that
+    // palette changes (a desktop switched to dark while the program runs).
+    void PaletteChanged();
     void SetHint(const QString& hint, const QString& ownTip);
     const QString& Hint() const { return m_hint; }
     // Told whenever the field turns refused or back (the window's status bar follows).
     std::function<void()> refusedChanged;
 
 private:
+    void applyLook();
+
     QWidget* m_widget;
     QString m_shown;
     std::optional<QString> m_posted;  // reported and not yet answered by a new text
-    QPalette m_normal;
     QString m_hint;
     bool m_edited = false;
     bool m_refused = false;
+    bool m_output = false;
+    bool m_readOnly = false;
+    bool m_applying = false;  // the look's own palette changes are not the inherited one's
 };
+
+// The colours of a refused field over those of `normal`: its background tinted with the warning
+// tone and its text toward it, as far as the text stays readable; on light and dark palettes.
+QPalette RefusedPalette(const QPalette& normal);
+
+// How far apart two colours are in lightness as the eye sees it: from 1 (the same) to 21 (black
+// and white); text reads well from 4.5.
+double ContrastRatio(const QColor& a, const QColor& b);
 
 // Keeps typed and pasted text within a number of UTF-8 bytes, cutting what was just inserted
 // (the characters before the cursor) at a character boundary.
@@ -82,6 +100,14 @@ protected:
     void commit(bool always = false) { m_state.Commit(Text(), m_post, always); }
     const Poster& post() const { return m_post; }
 
+    bool event(QEvent* event) override {
+        const bool done = Base::event(event);
+        if (event->type() == QEvent::PaletteChange ||
+            event->type() == QEvent::ApplicationPaletteChange) {
+            m_state.PaletteChanged();
+        }
+        return done;
+    }
     void focusOutEvent(QFocusEvent* event) override {
         if (LeavesForReal(event)) {
             commit();

@@ -78,8 +78,13 @@ public:
             QRectF(option->rect.adjusted(1, top + 1, 0, 0)).adjusted(0.5, 0.5, -0.5, -0.5);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(QColor(0, 0, 0, 40));
-        painter->setBrush(QColor(0, 0, 0, 8));
+        // A veil of the text's colour, so the frame shows on dark palettes as on light ones.
+        QColor edge = option->palette.color(QPalette::WindowText);
+        QColor fill = edge;
+        edge.setAlpha(40);
+        fill.setAlpha(8);
+        painter->setPen(edge);
+        painter->setBrush(fill);
         painter->drawRoundedRect(frame, 2, 2);
         painter->restore();
     }
