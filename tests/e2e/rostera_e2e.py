@@ -59,8 +59,8 @@ def people(folder):
 class Roster:
     """One running copy of Rostera and the windows it has shown."""
 
-    def __init__(self, session, cwd):
-        self.app = session.run(ROSTERA, cwd=cwd)
+    def __init__(self, session, cwd, env=None):
+        self.app = session.run(ROSTERA, cwd=cwd, env=env)
         self.browse = self.app.window(BROWSE)
         self.greeting()
 
