@@ -1,8 +1,9 @@
 #include "platform/display/description.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
+
+#include "platform/runtime/log.h"
 
 namespace disp {
 namespace {
@@ -62,9 +63,8 @@ int FindControl(const WindowDescription& window, const std::string& label) {
 int RequireControl(const WindowDescription& window, const std::string& label) {
     const int number = FindControl(window, label);
     if (number == 0) {
-        std::fprintf(stderr, "window %s has no control \"%s\"; stopping\n", window.label.c_str(),
-                     label.c_str());
-        std::fflush(stderr);
+        rt::log::Warning(rt::log::Category::Display,
+                         "window " + window.label + " has no control \"" + label + "\"; stopping");
         std::abort();
     }
     return number;

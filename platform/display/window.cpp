@@ -1,9 +1,10 @@
 #include "platform/display/window.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
+#include <string>
 
+#include "platform/runtime/log.h"
 #include "platform/runtime/utf8_text.h"
 
 namespace disp {
@@ -44,9 +45,9 @@ void Window::Bind(int control, Binding binding) {
     Field field{std::move(binding), std::nullopt, {}};
     const disp::Control* c = ControlByNumber(m_description, control);
     if (c == nullptr) {
-        std::fprintf(stderr, "window %s has no control %d to bind; stopping\n",
-                     m_description.label.c_str(), control);
-        std::fflush(stderr);
+        rt::log::Warning(rt::log::Category::Display,
+                         "window " + m_description.label + " has no control " +
+                             std::to_string(control) + " to bind; stopping");
         std::abort();
     }
     field.picture = rt::Picture::Parse(c->text);

@@ -1,6 +1,9 @@
 #include "platform/runtime/message_box.h"
 
+#include <algorithm>
+
 #include "platform/runtime/handler_slot.h"
+#include "platform/runtime/log.h"
 #include "platform/runtime/program.h"
 
 namespace rt {
@@ -31,6 +34,11 @@ Button ShowMessage(MessageRequest request) {
     }
     const MessageBoxHandler handler = g_handler.Get();
     if (!handler) {
+        // Nobody sees the box: the log is the only place it shows.
+        std::string text = request.text;
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        log::Warning(log::Category::Runtime, "no display shows a box; answered with its default: " +
+                                                 request.caption + ": " + text);
         return request.defaultButton;
     }
     const Button answer = handler(request);

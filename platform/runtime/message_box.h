@@ -1,9 +1,10 @@
 #pragma once
 // The message-box call. A message box blocks only the calling thread until it is answered.
 // The display installs the handler that shows real boxes; tests install a stand-in that answers.
-// Without a handler a box is answered at once with its default button. Once the program is asked
-// to end (rt::RequestEnd), a box is answered at once with its way out: Cancel, else No, else
-// its default button, so no question can hold the program up or start a write.
+// Without a handler a box is answered at once with its default button, and logged as a warning.
+// Once the program is asked to end (rt::RequestEnd), a box is answered at once with its way out:
+// Cancel, else No, else its default button, so no question can hold the program up or start a
+// write.
 
 #include <functional>
 #include <string>

@@ -6,10 +6,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string>
+
+#include "platform/runtime/log.h"
 
 namespace rt {
 namespace {
@@ -93,7 +95,7 @@ pthread_t launch(std::function<void()> body, int number, std::size_t stackBytes,
         delete start;
         std::lock_guard guard(r.lock);
         --r.running;
-        std::fprintf(stderr, "runtime: cannot start thread %d\n", number);
+        log::Warning(log::Category::Runtime, "cannot start thread " + std::to_string(number));
         id = {};
     }
     pthread_attr_destroy(&attr);
@@ -185,7 +187,7 @@ int RunProgram(std::vector<Module> modules, std::function<void()> mainRoutine, H
                     ++started;
                 }
             } catch (const std::exception& e) {
-                std::fprintf(stderr, "runtime: start-up failed: %s\n", e.what());
+                log::Warning(log::Category::Runtime, std::string("start-up failed: ") + e.what());
                 exitCode = 1;
             }
             if (exitCode == 0) {
