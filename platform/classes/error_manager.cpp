@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "platform/runtime/log.h"
 #include "platform/runtime/program.h"
 #include "platform/runtime/translation.h"
 
@@ -64,6 +65,20 @@ const std::array kTable = {
 };
 
 thread_local ErrorStatus t_unboundStatus;
+
+// What the box shows, as the user sees it and nothing more. A question that only asks the user
+// to confirm reports no fault: a detail, not a warning.
+void logShown(Msg id, const rt::MessageRequest& request) {
+    const rt::log::Level level = id == Msg::ConfirmDelete || id == Msg::ConfirmCancel
+                                     ? rt::log::Level::Info
+                                     : rt::log::Level::Warning;
+    if (!rt::log::Enabled(rt::log::Category::Classes, level)) {
+        return;
+    }
+    std::string text = request.text;
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    rt::log::Write(rt::log::Category::Classes, level, request.caption + ": " + text);
+}
 
 }  // namespace
 
@@ -135,6 +150,7 @@ rt::Button ErrorManager::Throw(Msg id) {
         !file.empty() && request.text.find(file) != std::string::npos) {
         request.paths.push_back(file);
     }
+    logShown(id, request);
     // The box blocks only this thread; the lock is not held while it waits for the user, so
     // other threads may report at the same time.
     return rt::ShowMessage(std::move(request));

@@ -5,7 +5,8 @@
 //
 // One error manager serves all threads. Each thread's error fields live in that thread's own
 // ErrorStatus (bound with BindStatus); the name list and the showing of a message are guarded by
-// the manager's own lock, held for the whole of each operation. Nothing is written to a log.
+// the manager's own lock, held for the whole of each operation. Each message shown is also
+// logged under suite.classes with its title and text as shown.
 
 #include <mutex>
 #include <string>

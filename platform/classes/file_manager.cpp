@@ -3,8 +3,10 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "platform/runtime/busy.h"
+#include "platform/runtime/log.h"
 
 namespace classes {
 namespace {
@@ -434,6 +436,10 @@ FileManager::Round FileManager::attemptAutoInc(const KeyEntry& key) {
             return Round::Failed;
         }
         ++m_autoIncRetries;
+        // The file's own name only: the folders it is in are shown by no box here.
+        rt::log::Debug(rt::log::Category::Classes,
+                       m_name.substr(m_name.rfind('/') + 1) + ": number " + std::to_string(next) +
+                           " taken by another station; the next is tried");
     }
     return Round::Failed;
 }

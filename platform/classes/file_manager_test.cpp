@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/classes/relation_manager.h"
+#include "platform/runtime/log_capture.h"
 #include "platform/runtime/message_box_capture.h"
 
 namespace classes {
@@ -206,6 +207,29 @@ TEST_F(FileManagerTest, AutoNumberingRetriesThenAsks) {
                                                   Path() + "\nKey: ITM:KeyId\nError: ",
                                               ".\nTry Again?"))
         << "the fields show the file, the key's description and the driver's text: " << shown[0];
+}
+
+// A number taken by another station is tried again with no box: the log tells of it, naming the
+// file but not the folder it is in.
+TEST_F(FileManagerTest, ARetryNoBoxShowsIsLogged) {
+    ASSERT_EQ(m_manager.DeclareUse(Use::Open), FileResult::Done);
+    store::KeyedFile other(TestLayout());
+    other.SetName(m_dir + "/items");
+    ASSERT_EQ(other.Open(store::Access::ReadWrite), store::Result::Ok);
+    m_file.thief = &other;
+    m_file.duplicates = 1;
+    rt::testing::CapturedLog log(rt::testing::CapturedLog::Details::On);
+    ASSERT_EQ(m_manager.PrimeAutoInc(), FileResult::Done);
+    EXPECT_TRUE(m_boxes.Shown().empty());
+    const std::string all = log.All();
+    EXPECT_NE(all.find("suite.store debug: items.db: UNIQUE constraint failed: items.id"),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find("suite.classes debug: items.db: number 1 taken by another station; the next "
+                       "is tried\n"),
+              std::string::npos)
+        << all;
+    EXPECT_EQ(all.find(m_dir), std::string::npos) << all;
 }
 
 // A highest identifier that is no number, or leaves none above it, ends the numbering with
