@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include "platform/runtime/log.h"
 #include "platform/store/collation.h"
 
 #include <fcntl.h>
@@ -148,10 +149,19 @@ Result KeyedFile::failText(Result result, std::string text) {
     return result;
 }
 
+std::string KeyedFile::logName() const {
+    return std::filesystem::path(m_path).filename().string();
+}
+
 Result KeyedFile::fail(int code) {
     m_errorCode = code;
     m_errorText = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code);
     m_errorText += " (" + std::to_string(code) + ")";
+    // Many faults are answered quietly (a lock waited out, a number taken, a retry): a detail.
+    // SQLite's messages name tables and columns, never a value.
+    if (rt::log::Enabled(rt::log::Category::Store, rt::log::Level::Debug)) {
+        rt::log::Debug(rt::log::Category::Store, logName() + ": " + m_errorText);
+    }
     switch (code & 0xFF) {
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
@@ -506,7 +516,10 @@ void KeyedFile::releaseJournal() {
         if (m_journalInodes[j] != 0 && ::stat(name.c_str(), &js) == 0 &&
             static_cast<unsigned long long>(js.st_dev) == m_device &&
             static_cast<unsigned long long>(js.st_ino) == m_journalInodes[j]) {
-            ::unlink(name.c_str());
+            if (::unlink(name.c_str()) != 0 && errno != ENOENT) {
+                rt::log::Info(rt::log::Category::Store,
+                              logName() + suffix + " not removed: " + std::strerror(errno));
+            }
         }
         m_journalInodes[j++] = 0;
     }
@@ -517,7 +530,7 @@ void KeyedFile::Close() {
         return;
     }
     if (m_inTransaction) {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        rollBackQuietly();
         m_inTransaction = false;
     }
     for (sqlite3_stmt*& s : m_statements) {

@@ -291,6 +291,9 @@ private:
     void bindRecord(sqlite3_stmt* s, const void* record, const std::string* as = nullptr,
                     bool update = false) const;
     Result fail(int code);
+    // The file's own name, for the log: the folders it lives in are the user's.
+    std::string logName() const;
+    void rollBackQuietly();
     bool tableReads();
     Result remakeIndexes();
     Result connect(Access access, bool immutable, const std::string* path = nullptr);

@@ -286,7 +286,7 @@ Result KeyedFile::remakeIndexes() {
     }
     if (r != Result::Ok) {
         const std::string text = m_errorText;
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        rollBackQuietly();
         m_errorText = text;
     }
     sqlite3_exec(m_db, "PRAGMA writable_schema = RESET", nullptr, nullptr, nullptr);

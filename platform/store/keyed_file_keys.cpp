@@ -192,7 +192,7 @@ Result KeyedFile::RebuildKeys() {
     const std::string reindex = "REINDEX " + m_layout.table;
     r = exec(reindex.c_str());
     if (r != Result::Ok && (m_errorCode & 0xFF) == SQLITE_CORRUPT && !m_inTransaction) {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        rollBackQuietly();
         r = remakeIndexes();
         if (r == Result::Ok) {
             r = writeBegin();

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/runtime/log.h"
 #include "platform/store/keyed_file.h"
 #include "platform/store/record_keys.h"
 
@@ -114,8 +115,10 @@ void KeyedFile::openReservations() {
                                 " pid INTEGER NOT NULL, started TEXT NOT NULL)";
         m_hasReservations = exec(sql.c_str()) == Result::Ok;
     }
-    if (m_hasReservations && !m_readOnly) {
-        SweepReservations();
+    if (m_hasReservations && !m_readOnly && SweepReservations() != Result::Ok) {
+        // Left for the next open to sweep; this one goes on as if it had found none.
+        rt::log::Info(rt::log::Category::Store,
+                      logName() + ": reservations of ended copies not swept: " + m_errorText);
     }
     m_errorText = text;
     m_errorCode = code;

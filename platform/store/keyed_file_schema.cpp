@@ -71,7 +71,7 @@ Result KeyedFile::probe() {
         }
         r = r == Result::Ok ? exec("COMMIT") : r;
         if (r != Result::Ok) {
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            rollBackQuietly();
             return r;
         }
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/runtime/log.h"
 #include "platform/store/keyed_file.h"
 #include "platform/store/record_keys.h"
 
@@ -75,7 +76,7 @@ Result KeyedFile::writeBegin() {
     if (r == Result::Ok) {
         r = checkName();
         if (r != Result::Ok) {
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            rollBackQuietly();
         }
     }
     return r;
@@ -93,7 +94,7 @@ Result KeyedFile::writeEnd(Result result) {
         result = fail(rc);
     }
     const std::string text = m_errorText;
-    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    rollBackQuietly();
     m_errorText = text;
     return result;
 }
@@ -217,7 +218,7 @@ Result KeyedFile::Begin(std::chrono::milliseconds wait) {
     if (r == Result::Ok) {
         r = checkName();
         if (r != Result::Ok) {
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            rollBackQuietly();
         }
     }
     m_inTransaction = r == Result::Ok;
@@ -231,12 +232,26 @@ Result KeyedFile::Commit() {
     WaitScope scope(*this);
     Result r = exec("COMMIT");
     if (r != Result::Ok) {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        rollBackQuietly();
     } else {
         r = checkName();  // committed to a file that no longer has its name: lost
     }
     m_inTransaction = false;
     return r;
+}
+
+// After a fault, which is what the caller reports: a rollback that fails as well is only logged.
+// Where SQLite has ended the transaction itself there is nothing to undo.
+void KeyedFile::rollBackQuietly() {
+    if (sqlite3_get_autocommit(m_db) != 0) {
+        return;
+    }
+    const int rc = sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        rt::log::Warning(rt::log::Category::Store,
+                         logName() + ": a transaction was not rolled back: " +
+                             sqlite3_errmsg(m_db) + " (" + std::to_string(rc) + ")");
+    }
 }
 
 Result KeyedFile::Rollback() {

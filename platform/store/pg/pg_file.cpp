@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/runtime/log.h"
 #include "platform/store/collation.h"
 #include "platform/store/pg/pg_wire.h"
 #include "platform/store/record_keys.h"
@@ -100,6 +101,15 @@ Result PgFile::failReply(PGresult* r) {
                                                           : PQerrorMessage(m_conn));
     m_errorState = state ? state : "";
     m_errorCode = packState(state);
+    if (rt::log::Enabled(rt::log::Category::Store, rt::log::Level::Debug)) {
+        // Many faults are answered quietly (a lock waited out, a number taken): a detail. The
+        // server's detail lines, which quote the values, were never kept; a data fault may quote
+        // one in its message as well, so only its state is logged.
+        const bool quotesValue = m_errorState.starts_with("22");
+        rt::log::Debug(rt::log::Category::Store,
+                       m_name + ": " + (quotesValue ? "a value was refused" : m_errorText) + " (" +
+                           m_errorState + ")");
+    }
     if (m_conn == nullptr || PQstatus(m_conn) == CONNECTION_BAD) {
         // Whatever was open is gone with the connection; the next action connects again.
         m_inTransaction = false;
@@ -192,9 +202,15 @@ Result PgFile::alive() {
         return failText(Result::NotOpen, "file not open");
     }
     if (m_sweeping) {
-        // The open's sweep, whose outcome matters to nobody: what it could not remove is left.
+        // The open's sweep, whose outcome no caller waits for: what it could not remove is left
+        // for another open, and said in the log.
         m_sweeping = false;
         while (PGresult* r = PQgetResult(m_conn)) {
+            if (PQresultStatus(r) == PGRES_FATAL_ERROR) {
+                rt::log::Info(rt::log::Category::Store,
+                              m_name + ": reservations of ended sessions not swept: " +
+                                  firstLine(PQresultErrorMessage(r)));
+            }
             PQclear(r);
         }
     }
@@ -206,6 +222,8 @@ Result PgFile::alive() {
     if (PQstatus(m_conn) != CONNECTION_OK) {
         return failText(Result::Error, firstLine(PQerrorMessage(m_conn)));
     }
+    rt::log::Warning(rt::log::Category::Store,
+                     "the connection to " + FullName() + " was lost and has been made again");
     std::fill(m_prepared.begin(), m_prepared.end(), false);
     if (Result r = simple(sessionTimeout()); r != Result::Ok) {
         return r;
