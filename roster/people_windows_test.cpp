@@ -11,6 +11,7 @@
 #include "platform/display/keys.h"
 #include "platform/display/test/test_driver.h"
 #include "platform/runtime/clock.h"
+#include "platform/runtime/log_capture.h"
 #include "platform/runtime/program.h"
 #include "roster/people_browse.h"
 #include "roster/people_file.h"
@@ -563,6 +564,43 @@ TEST_F(RosterWindows, InsertUnderAHeldLockShowsBusyThenWorksOnceReleased) {
     m_driver.Press(kForm, "?OK");
     EXPECT_FALSE(m_driver.IsOpen(kForm));
     EXPECT_EQ(OtherStation().Find(2)->last, "Late");
+}
+
+// A save that fails under another station's lock logs what its boxes showed and nothing of the
+// person: neither what was typed nor what the file holds.
+TEST_F(RosterWindows, AFailingSaveLogsNothingOfThePerson) {
+    seed({{1, "Ottoline", "Brackenbury", "F"}});
+    startMain();
+    rt::testing::CapturedLog log(rt::testing::CapturedLog::Details::On);
+    m_driver.Press(kBrowse, "?CHANGE:4");
+    m_driver.Type(kForm, "?PEO:FIRSTNAME", "Quillon");
+    m_driver.Type(kForm, "?PEO:LASTNAME", "Zyxwynne");
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open("people.db", &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    m_driver.Press(kForm, "?OK");
+    ASSERT_EQ(m_driver.PendingMessages().size(), 1u);
+    EXPECT_EQ(m_driver.PendingMessages()[0].caption, "Transaction cancelled");
+    m_driver.Answer(rt::ButtonOk);
+    ASSERT_EQ(m_driver.PendingMessages().size(), 1u);
+    EXPECT_EQ(m_driver.PendingMessages()[0].caption, "Record Update Error");
+    m_driver.Answer(rt::ButtonCancel);  // back to the form
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    m_driver.Press(kForm, "?CANCEL");
+    m_driver.Answer(rt::ButtonYes);  // the changes will be lost
+    ASSERT_FALSE(m_driver.IsOpen(kForm));
+    const std::string all = log.All();
+    EXPECT_NE(all.find("suite.classes warning: Transaction cancelled: Error: (database is locked "
+                       "(5)) attempting to frame the transaction on "),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find("suite.classes warning: Record Update Error: "), std::string::npos) << all;
+    EXPECT_NE(all.find("suite.store debug: people.db: database is locked"), std::string::npos)
+        << all;
+    for (const char* personal : {"Quillon", "Zyxwynne", "Ottoline", "Brackenbury"}) {
+        EXPECT_EQ(all.find(personal), std::string::npos) << personal << " in\n" << all;
+    }
 }
 
 // The file removed while a change is typed: OK says so once, asks nothing that cannot help,
