@@ -1,10 +1,17 @@
 // The standard actions of a window's menus: closing, the clipboard, printer set-up and help.
-#include <QCoreApplication>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QLibrary>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "platform/display/qt/print/print_setup.h"
 #include "platform/display/qt/qt_boxes.h"
@@ -45,7 +52,74 @@ PrintSetupDialogFn PrintSetupEntry(QString& error) {
     return entry;
 }
 
+bool IsClipboardAction(disp::StandardAction action) {
+    using disp::StandardAction;
+    return action == StandardAction::Cut || action == StandardAction::Copy ||
+           action == StandardAction::Paste;
+}
+
+QLineEdit* FocusedEdit(const QWidget* window) {
+    QWidget* focus = window->focusWidget();
+    if (auto* spin = dynamic_cast<SpinField*>(focus)) {
+        return spin->Edit();
+    }
+    return qobject_cast<QLineEdit*>(focus);
+}
+
+bool Writable(const QLineEdit* edit) {
+    return edit && edit->isEnabled() && !edit->isReadOnly();
+}
+
 }  // namespace
+
+QLineEdit* QtDisplay::clipboardField(QtWindow* window) const {
+    if (!window->Description().frame) {
+        return FocusedEdit(window);
+    }
+    // A frame has no fields: opening its menu made it the active window, so its Edit menu
+    // serves the window the user was working in before, if that is still open.
+    for (auto it = m_activation.rbegin(); it != m_activation.rend(); ++it) {
+        QtWindow* other = Window(*it);
+        if (other && other != window && other->isVisible() && !other->Description().frame) {
+            return FocusedEdit(other);
+        }
+    }
+    return nullptr;
+}
+
+void QtDisplay::prepareClipboardItems(QtWindow* window) {
+    using disp::StandardAction;
+    std::map<QMenu*, std::vector<std::pair<QAction*, StandardAction>>> menus;
+    for (const disp::NumberedControl& n : disp::NumberControls(window->Description())) {
+        QAction* item = n.number < 0 ? window->MenuAction(n.number) : nullptr;
+        QAction* parent = window->MenuAction(n.parent);
+        if (!item || !parent || !parent->menu() || !IsClipboardAction(n.control->action)) {
+            continue;
+        }
+        const StandardAction action = n.control->action;
+        item->setShortcuts(action == StandardAction::Cut    ? QKeySequence::Cut
+                           : action == StandardAction::Copy ? QKeySequence::Copy
+                                                            : QKeySequence::Paste);
+        menus[parent->menu()].emplace_back(item, action);
+    }
+    for (const auto& [menu, items] : menus) {
+        QObject::connect(menu, &QMenu::aboutToShow, menu, [this, window, items] {
+            const QLineEdit* field = clipboardField(window);
+            const bool selected = field && field->hasSelectedText();
+            const bool pastable =
+                Writable(field) && !QGuiApplication::clipboard()->text().isEmpty();
+            for (const auto& [item, action] : items) {
+                item->setEnabled(action == StandardAction::Paste ? pastable : selected);
+            }
+        });
+        // Greyed only for the eye: a shortcut always reaches the action, which looks again.
+        QObject::connect(menu, &QMenu::aboutToHide, menu, [items] {
+            for (const auto& [item, action] : items) {
+                item->setEnabled(true);
+            }
+        });
+    }
+}
 
 void QtDisplay::printSetup(QtWindow* w) {
     QString error;
@@ -74,23 +148,16 @@ void QtDisplay::StandardActionOf(disp::WindowId id, disp::StandardAction action)
         if (!w) {
             return;
         }
-        QLineEdit* edit = qobject_cast<QLineEdit*>(w->focusWidget());
-        if (!edit) {
-            if (auto* spin = dynamic_cast<SpinField*>(w->focusWidget())) {
-                edit = spin->Edit();
-            }
-        }
+        QLineEdit* edit = IsClipboardAction(action) ? clipboardField(w) : nullptr;
         switch (action) {
             case StandardAction::Close:
                 w->Post(disp::EventKind::CloseWindow, 0);
                 break;
             case StandardAction::Cut:
-                if (edit) {
-                    if (edit->isReadOnly()) {
-                        edit->copy();
-                    } else {
-                        edit->cut();
-                    }
+                if (Writable(edit)) {
+                    edit->cut();
+                } else if (edit) {
+                    edit->copy();
                 }
                 break;
             case StandardAction::Copy:
@@ -99,7 +166,8 @@ void QtDisplay::StandardActionOf(disp::WindowId id, disp::StandardAction action)
                 }
                 break;
             case StandardAction::Paste:
-                if (edit && !edit->isReadOnly()) {
+                // As typed text: within the field's limit, and reported when the field is left.
+                if (Writable(edit)) {
                     edit->paste();
                 }
                 break;

@@ -20,6 +20,10 @@ QtDisplay::QtDisplay() : m_context(std::make_unique<QObject>()) {
                          for (const auto& [id, w] : m_windows) {
                              if (w) {
                                  w->ActiveWindowChanged(active);
+                                 if (active && w->windowHandle() == active) {
+                                     std::erase(m_activation, id);
+                                     m_activation.push_back(id);
+                                 }
                              }
                          }
                      });
@@ -99,6 +103,7 @@ disp::WindowId QtDisplay::Create(const disp::WindowDescription& window, disp::Ev
     onGui([&] {
         id = m_next++;
         m_windows[id] = new QtWindow(id, window, queue, thread);
+        prepareClipboardItems(m_windows[id]);
     });
     return id;
 }
@@ -133,6 +138,7 @@ void QtDisplay::Destroy(disp::WindowId id) {
         QtWindow* w = Window(id);
         m_windows.erase(id);
         std::erase(m_openOrder, id);
+        std::erase(m_activation, id);
         if (!w) {
             return;
         }

@@ -23,6 +23,8 @@
 
 #include "platform/display/display.h"
 
+class QLineEdit;
+
 namespace qtdisp {
 
 class QtWindow;
@@ -79,6 +81,11 @@ private:
     QtWindow* latestOpen(int thread) const;
     void showHelp(QtWindow* window);
     void printSetup(QtWindow* window);
+    // The clipboard entries of a window's menus: their shortcuts, and greyed while there is
+    // nothing for them to act on.
+    void prepareClipboardItems(QtWindow* window);
+    // The field the clipboard actions of `window`'s menus act on, or null.
+    QLineEdit* clipboardField(QtWindow* window) const;
 
     std::unique_ptr<QObject> m_context;  // lives on the GUI thread; calls are queued to it
     std::mutex m_workLock;
@@ -87,6 +94,7 @@ private:
     // GUI thread only:
     std::map<disp::WindowId, QPointer<QtWindow>> m_windows;
     std::vector<disp::WindowId> m_openOrder;
+    std::vector<disp::WindowId> m_activation;  // by their last activation, the latest last
     disp::WindowId m_next = 1;
     int m_busy = 0;  // open busy pairs
 };

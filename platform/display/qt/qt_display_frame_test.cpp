@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QClipboard>
 #include <QDialog>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QStatusBar>
+#include <QTest>
 
 #include "platform/display/qt/qt_display_fixture.h"
 #include "platform/display/qt/qt_units.h"
@@ -14,8 +18,8 @@ namespace {
 
 using disp::Control;
 using disp::EventKind;
-using qtdisp::ToQ;
 using qtdisp::QtWindow;
+using qtdisp::ToQ;
 using namespace qtdisp::testing;
 
 TEST_F(QtDisplayTest, FrameMenusReportTheirNumbersAndShowTheirMessages) {
@@ -112,6 +116,156 @@ TEST_F(QtDisplayTest, TheTimerTicksAtItsPeriodAndClipboardActionsWorkOnTheFocuse
     w->Widget(8)->setFocus();
     display->StandardActionOf(w->Id(), disp::StandardAction::Paste);
     EXPECT_EQ(display->Text(w->Id(), 8), "Ann");
+}
+
+// A frame whose Edit menu holds the clipboard entries (-3, -4, -5), and a calculator beside it
+// on a thread of its own, as the frame's Tests menu opens one.
+class FrameEditTest : public QtDisplayTest {
+protected:
+    static constexpr int kEdit = -2, kCut = -3, kCopy = -4, kPaste = -5;
+    static constexpr int kTime = 4, kOutput = 7;  // the calculator's time and an output field
+
+    void SetUp() override {
+        QtDisplayTest::SetUp();
+        disp::WindowDescription d = disp::MakeWindow("", "Chronaut 2", 310, 190);
+        d.frame = true;
+        d.statusWidths = {-1};
+        Control bar = MakeControl(ControlKind::MenuBar, "?MENUBAR1", "", 0, 0);
+        Control edit = MakeControl(ControlKind::Menu, "?EDITMENU", "&Edit", 0, 0);
+        for (auto [label, text, action] : {std::tuple{"?CUT", "Cu&t", disp::StandardAction::Cut},
+                                           {"?COPY", "&Copy", disp::StandardAction::Copy},
+                                           {"?PASTE", "&Paste", disp::StandardAction::Paste}}) {
+            Control item = MakeControl(ControlKind::Item, label, text, 0, 0);
+            item.action = action;
+            edit.children.push_back(item);
+        }
+        bar.children.push_back(edit);
+        d.menuBar.push_back(bar);
+        frame = Show(d, frameQueue);
+
+        const auto opened = OnThread([this] {
+            const disp::WindowId id = display->Create(Calculator(), calcQueue);
+            display->Open(id);
+            calcId = id;
+        });
+        ASSERT_TRUE(WaitFor([&] { return opened->load(); }));
+        calc = display->Window(calcId);
+        ASSERT_TRUE(WaitFor([&] { return calc->isActiveWindow(); }));
+    }
+
+    QLineEdit* Field(int control) const { return qobject_cast<QLineEdit*>(calc->Widget(control)); }
+    // Focuses and selects `control`'s text in the calculator, then goes to the frame's menu.
+    void SelectThenGoToFrame(int control) {
+        Field(control)->setFocus();
+        Field(control)->selectAll();
+        Activate(frame);
+    }
+    static void Activate(QtWindow* w) {
+        w->activateWindow();
+        ASSERT_TRUE(WaitFor([w] { return w->isActiveWindow(); }));
+    }
+    void Act(disp::StandardAction action) { display->StandardActionOf(frame->Id(), action); }
+    // Which of Cut, Copy and Paste the Edit menu offers when it opens.
+    std::vector<bool> Offered() {
+        QMenu* menu = frame->MenuAction(kEdit)->menu();
+        menu->popup(frame->mapToGlobal(QPoint(0, 0)));
+        EXPECT_TRUE(WaitFor([menu] { return menu->isVisible(); }));
+        std::vector<bool> offered;
+        for (int item : {kCut, kCopy, kPaste}) {
+            offered.push_back(frame->MenuAction(item)->isEnabled());
+        }
+        menu->hide();
+        return offered;
+    }
+    static QString Clipboard() { return QGuiApplication::clipboard()->text(); }
+
+    disp::EventQueue frameQueue, calcQueue;
+    QtWindow* frame = nullptr;
+    QtWindow* calc = nullptr;
+    std::atomic<disp::WindowId> calcId{0};
+};
+
+TEST_F(FrameEditTest, TheFramesEditMenuWorksOnTheFieldOfTheCalculatorUsedLast) {
+    display->SetText(calcId, kTime, "12:00");
+    SelectThenGoToFrame(kTime);
+    EXPECT_EQ(Offered(), (std::vector<bool>{true, true, true}));
+    Act(disp::StandardAction::Copy);
+    EXPECT_EQ(Clipboard(), QStringLiteral("12:00"));
+    Act(disp::StandardAction::Cut);
+    EXPECT_EQ(Field(kTime)->text(), QString());
+    EXPECT_EQ(Offered(), (std::vector<bool>{false, false, true}));  // nothing selected now
+    QGuiApplication::clipboard()->setText(QStringLiteral("11:59"));
+    Act(disp::StandardAction::Paste);
+    EXPECT_EQ(Field(kTime)->text(), QStringLiteral("11:59"));
+
+    // The calculator hears of it as of typing: when the field is left.
+    Drain(calcQueue, calcId);
+    Activate(calc);
+    QTest::keyClick(Field(kTime), Qt::Key_Tab);
+    ASSERT_TRUE(WaitFor([&] { return !Field(kTime)->hasFocus(); }));
+    const auto accepted = Only(Drain(calcQueue, calcId), EventKind::Accepted);
+    ASSERT_EQ(accepted.size(), 1u);
+    EXPECT_EQ(accepted[0].control, kTime);
+    EXPECT_EQ(accepted[0].text, "11:59");
+
+    // A paste keeps to the field's limit, as typing does.
+    display->SetFieldRules(calcId, kTime, {5, ""});
+    display->SetText(calcId, kTime, "");
+    QGuiApplication::clipboard()->setText(QStringLiteral("12:00:00.00"));
+    SelectThenGoToFrame(kTime);
+    Act(disp::StandardAction::Paste);
+    EXPECT_EQ(Field(kTime)->text(), QStringLiteral("12:00"));
+}
+
+TEST_F(FrameEditTest, AReadOnlyFieldIsCopiedFromAndNeverWrittenTo) {
+    display->SetText(calcId, kOutput, "42");
+    SelectThenGoToFrame(kOutput);
+    EXPECT_EQ(Offered(), (std::vector<bool>{true, true, false}));
+    Act(disp::StandardAction::Cut);
+    EXPECT_EQ(Clipboard(), QStringLiteral("42"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("7"));
+    Act(disp::StandardAction::Paste);
+    EXPECT_EQ(Field(kOutput)->text(), QStringLiteral("42"));
+}
+
+TEST_F(FrameEditTest, WithNoCalculatorOpenTheEntriesAreGreyedAndDoNothing) {
+    display->SetText(calcId, kTime, "12:00");
+    Field(kTime)->setFocus();
+    display->Destroy(calcId);
+    Activate(frame);
+    EXPECT_EQ(Offered(), (std::vector<bool>{false, false, false}));
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    for (auto action :
+         {disp::StandardAction::Cut, disp::StandardAction::Copy, disp::StandardAction::Paste}) {
+        Act(action);
+    }
+    EXPECT_EQ(Clipboard(), QStringLiteral("kept"));
+}
+
+TEST_F(FrameEditTest, TheEntriesShowTheStandardShortcutsWhichWorkOnceFromEitherWindow) {
+    const std::pair<int, QKeySequence::StandardKey> items[] = {
+        {kCut, QKeySequence::Cut}, {kCopy, QKeySequence::Copy}, {kPaste, QKeySequence::Paste}};
+    for (const auto& [item, key] : items) {
+        EXPECT_EQ(frame->MenuAction(item)->shortcuts(), QKeySequence::keyBindings(key));
+    }
+    EXPECT_EQ(frame->MenuAction(kCopy)->text(), QStringLiteral("&Copy"));
+
+    // In the frame the shortcut chooses the entry, which its procedure carries out.
+    display->SetText(calcId, kTime, "12:00");
+    SelectThenGoToFrame(kTime);
+    QTest::keySequence(frame, QKeySequence(QKeySequence::Copy));
+    auto accepted = Only(Drain(frameQueue, frame->Id()), EventKind::Accepted);
+    ASSERT_EQ(accepted.size(), 1u);
+    EXPECT_EQ(accepted[0].control, kCopy);
+
+    // In the calculator the field's own Paste acts alone: once, and the frame hears nothing.
+    QGuiApplication::clipboard()->setText(QStringLiteral("1"));
+    Activate(calc);
+    Field(kTime)->setFocus();
+    Field(kTime)->setText(QString());
+    QTest::keySequence(Field(kTime), QKeySequence(QKeySequence::Paste));
+    EXPECT_EQ(Field(kTime)->text(), QStringLiteral("1"));
+    EXPECT_TRUE(Only(Drain(frameQueue, frame->Id()), EventKind::Accepted).empty());
 }
 
 }  // namespace
