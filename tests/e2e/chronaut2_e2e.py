@@ -1,6 +1,7 @@
 """Chronaut2's placement end to end: a run that opens only some windows leaves exactly their
 sections and the bookkeeping; the next run opens the frame and the moved calculator window
-where they were left; and File > Exit with a calculator still open ends the program cleanly."""
+where they were left; File > Exit with a calculator still open ends the program cleanly; and the
+frame's Edit menu copies and pastes in the field of the calculator the user works in."""
 
 import os
 import unittest
@@ -97,6 +98,32 @@ class Chronaut2Placement(unittest.TestCase):
             app.key(frame, "alt+f", "x")
             self.assertEqual(app.wait_exit(), 0)
             self.assertLess(os.path.getsize(ini), 16 * 1024)
+
+
+class Chronaut2EditMenu(unittest.TestCase):
+    def test_the_frames_edit_menu_works_in_the_calculators_field(self):
+        """A begin time typed in Compare Dates, copied with the frame's Edit > Copy chosen by
+        its access keys and pasted into the end time with the frame's Ctrl+V: the calculator
+        computes from the pasted time as from a typed one."""
+        with Session("chronaut2_edit") as session:
+            app = session.run(CHRONAUT2)
+            frame = app.window(FRAME)
+            win = open_test(app, frame, "compare_dates")
+            app.key(win, "Tab")  # the focus starts in the begin date
+            app.type(win, "11:59:59.99")
+            app.key(win, "ctrl+a")
+            app.key(frame, "alt+e", "c")  # Edit > Copy
+            # Once the begin time is taken, on to the end time, which the frame's Paste fills.
+            app.key(win, "Tab")
+            session.wait_until(
+                lambda: app.field(CALCULATOR, "Real Big Number from Begin").strip() != "0",
+                "the begin RBN to follow its time")
+            app.key(win, "Tab")  # from the end date on to its time
+            app.key(frame, "ctrl+v")
+            app.key(win, "Tab")
+            app.wait_field(CALCULATOR, "Difference", "1")
+            app.key(frame, "alt+f", "x")
+            self.assertEqual(app.wait_exit(), 0)
 
 
 if __name__ == "__main__":
