@@ -1,8 +1,9 @@
 // Every window of the three programs drawn by the Qt display under the style's light palette and
 // a dark one as a desktop gives it, and after a switch from one to the other while it is open:
-// what each control shows stands out from its background as text must to read well, fields
-// take the background of their kind from the palette of the moment, and a refused field reads
-// as refused. Read from the drawn pixels, not from the palettes asked for.
+// what each control shows stands out from its background as text must to read well (an icon as
+// a control's parts must), fields take the background of their kind from the palette of the
+// moment, and a refused field reads as refused. Read from the drawn pixels, not from the
+// palettes asked for.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
@@ -198,9 +200,28 @@ protected:
                         readable(widget, widget->rect(), where);
                     }
                     break;
-                case ControlKind::Button:
-                    readable(widget, inside, where);
+                case ControlKind::Button: {
+                    const Ink ink = readable(widget, inside, where);
+                    // An icon drawn on the button's background has parts that stand out from
+                    // it as much as a control's parts must (3:1).
+                    const QIcon icon = qobject_cast<QPushButton*>(widget)->icon();
+                    if (!icon.isNull()) {
+                        const QSize size = qobject_cast<QPushButton*>(widget)->iconSize();
+                        QImage drawn(size, QImage::Format_ARGB32);
+                        drawn.fill(ink.background);
+                        QPainter(&drawn).drawPixmap(0, 0, icon.pixmap(size));
+                        double most = 1;
+                        for (int y = 0; y < drawn.height(); ++y) {
+                            for (int x = 0; x < drawn.width(); ++x) {
+                                most = std::max(most, qtdisp::ContrastRatio(
+                                                          QColor(drawn.pixel(x, y)),
+                                                          QColor(ink.background)));
+                            }
+                        }
+                        EXPECT_GE(most, 3.0) << where << " icon on " << Rgb(ink.background);
+                    }
                     break;
+                }
                 case ControlKind::Group:
                     if (!qobject_cast<QGroupBox*>(widget)->title().isEmpty()) {
                         readable(widget,

@@ -1,9 +1,14 @@
 #include "platform/display/qt/qt_controls.h"
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QIconEngine>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPalette>
 #include <QPixmap>
+#include <cmath>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -64,6 +69,76 @@ int KeyCode(const QKeyEvent& event) {
     return result;
 }
 
+namespace {
+
+// A stock icon as drawn on the palette of the moment: on a dark one (the buttons' text lighter
+// than the buttons) edged in the buttons' text colour, as its dark strokes would vanish there.
+class OnPalette : public QIconEngine {
+public:
+    explicit OnPalette(QIcon pixels) : m_pixels(std::move(pixels)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect, scaledPixmap(rect.size(), mode, state, scale));
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return onPalette(m_pixels.pixmap(size, 1.0, mode, state), 1);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override {
+        return onPalette(m_pixels.pixmap(size, scale, mode, state),
+                         std::max(1, static_cast<int>(std::lround(scale))));
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return m_pixels.actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return m_pixels.availableSizes(mode, state);
+    }
+    QIconEngine* clone() const override { return new OnPalette(m_pixels); }
+
+private:
+    static QPixmap onPalette(const QPixmap& pixels, int width) {
+        const QPalette palette = QGuiApplication::palette();
+        const QColor text = palette.color(QPalette::ButtonText);
+        if (pixels.isNull() || text.lightness() <= palette.color(QPalette::Button).lightness()) {
+            return pixels;
+        }
+        const QImage icon = pixels.toImage().convertToFormat(QImage::Format_ARGB32);
+        // The icon's shape (its pixels at least half opaque; a faint shadow is none of it),
+        // grown by the edge's width, in the edge's colour, under the icon.
+        QColor edge = text;
+        edge.setAlphaF(0.6f);
+        QImage edged(icon.size(), QImage::Format_ARGB32);
+        edged.setDevicePixelRatio(icon.devicePixelRatio());
+        edged.fill(Qt::transparent);
+        const auto solid = [&icon](int x, int y) {
+            return icon.valid(x, y) && qAlpha(icon.pixel(x, y)) >= 128;
+        };
+        for (int y = 0; y < icon.height(); ++y) {
+            for (int x = 0; x < icon.width(); ++x) {
+                bool near = false;
+                for (int dy = -width; dy <= width && !near; ++dy) {
+                    for (int dx = -width; dx <= width && !near; ++dx) {
+                        near = solid(x + dx, y + dy);
+                    }
+                }
+                if (near) {
+                    edged.setPixelColor(x, y, edge);
+                }
+            }
+        }
+        QPainter painter(&edged);
+        painter.drawImage(QPointF(0, 0), icon);
+        painter.end();
+        return QPixmap::fromImage(edged);
+    }
+
+    QIcon m_pixels;
+};
+
+}  // namespace
+
 QIcon StockIcon(const std::string& name) {
     // Each stock icon is compiled in at two sizes as 32-bit ARGB rows after its width and
     // height (two 32-bit numbers in the machine's order).
@@ -94,7 +169,7 @@ QIcon StockIcon(const std::string& name) {
                            static_cast<qsizetype>(dims[0]) * 4, QImage::Format_ARGB32);
         icon.addPixmap(QPixmap::fromImage(image.copy()));
     }
-    return icon;
+    return icon.isNull() ? icon : QIcon(new OnPalette(icon));
 }
 
 }  // namespace qtdisp
