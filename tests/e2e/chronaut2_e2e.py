@@ -102,9 +102,9 @@ class Chronaut2Placement(unittest.TestCase):
 
 class Chronaut2EditMenu(unittest.TestCase):
     def test_the_frames_edit_menu_works_in_the_calculators_field(self):
-        """A begin time typed in Compare Dates, copied with the frame's Edit > Copy chosen by
-        its access keys and pasted into the end time with the frame's Ctrl+V: the calculator
-        computes from the pasted time as from a typed one."""
+        """A begin time typed in Compare Dates, copied with the frame's Ctrl+C and pasted into
+        the end time with the mouse through the frame's Edit > Paste: the calculator computes
+        from the pasted time as from a typed one."""
         with Session("chronaut2_edit") as session:
             app = session.run(CHRONAUT2)
             frame = app.window(FRAME)
@@ -112,19 +112,18 @@ class Chronaut2EditMenu(unittest.TestCase):
             app.key(win, "Tab")  # the focus starts in the begin date
             app.type(win, "11:59:59.99")
             app.key(win, "ctrl+a")
-            app.key(frame, "alt+e", "c")  # Edit > Copy
+            app.key(frame, "ctrl+c")
             # Once the begin time is taken, on to the end time, which the frame's Paste fills.
             app.key(win, "Tab")
             session.wait_until(
                 lambda: app.field(CALCULATOR, "Real Big Number from Begin").strip() != "0",
                 "the begin RBN to follow its time")
             app.key(win, "Tab")  # from the end date on to its time
-            app.key(frame, "ctrl+v")
+            app.click_menu(FRAME, "Edit", "Paste")
             app.key(win, "Tab")
             app.wait_field(CALCULATOR, "Difference", "1")
             app.key(frame, "alt+f", "x")
             self.assertEqual(app.wait_exit(), 0)
-
 
 if __name__ == "__main__":
     unittest.main()

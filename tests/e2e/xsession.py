@@ -278,6 +278,7 @@ class Session:
 
 
 TEXT_ROLES = ("text", "entry", "spin box", "spin button", "password text")
+STATE_SHOWING = 25  # the accessibility bus's state bit of what is on the screen
 
 
 def plain(name):
@@ -462,6 +463,48 @@ class App:
                 button.DoAction(0, dbus_interface="org.a11y.atspi.Action")
                 return
         raise E2EError(f"{self.name} shows no button {name!r} in {caption!r}")
+
+    def click_menu(self, caption, *names, timeout=STEP_TIMEOUT):
+        """Clicks with the mouse, one after the other, the menu entries `names` (a menu bar's
+        menu, then an entry of it) of the window `caption`, each once it shows on the screen."""
+        for name in names:
+            def shown():
+                self._check_running(f"menu entry {name!r}")
+                return self._menu_item(caption, plain(name))
+            x, y, width, height = self.session.wait_until(
+                shown, f"menu entry {name!r} of {caption!r} on the screen", timeout)
+            self.session.x(["xdotool", "mousemove", "--sync", str(x + width // 2),
+                            str(y + height // 2), "click", "1"])
+
+    def _menu_item(self, caption, name):
+        """The screen extents (x, y, width, height) of the menu entry `name` of the window, or
+        None while it is not showing."""
+        app = self._application()
+        if app is None:
+            return None
+        obj, _, _ = self._node(*app)
+        for child_name, child_path in obj.GetChildren(dbus_interface="org.a11y.atspi.Accessible"):
+            window, label, _ = self._node(child_name, child_path)
+            if label == caption:
+                item = self._find(window, lambda role, label: role == "menu item" and
+                                  plain(label) == name)
+                states = item.GetState(dbus_interface="org.a11y.atspi.Accessible") if item else [0]
+                if int(states[0]) & (1 << STATE_SHOWING):
+                    return tuple(int(v) for v in item.GetExtents(
+                        dbus.UInt32(0), dbus_interface="org.a11y.atspi.Component"))
+        return None
+
+    def _find(self, obj, wanted, depth=0):
+        if depth > 12:
+            return None
+        for child_name, child_path in obj.GetChildren(dbus_interface="org.a11y.atspi.Accessible"):
+            child, label, role = self._node(child_name, child_path)
+            if wanted(role, label):
+                return child
+            found = self._find(child, wanted, depth + 1)
+            if found is not None:
+                return found
+        return None
 
     def _button(self, obj, name, depth=0):
         if depth > 12:
