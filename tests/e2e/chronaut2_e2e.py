@@ -125,5 +125,6 @@ class Chronaut2EditMenu(unittest.TestCase):
             app.key(frame, "alt+f", "x")
             self.assertEqual(app.wait_exit(), 0)
 
+
 if __name__ == "__main__":
     unittest.main()

@@ -506,17 +506,9 @@ class App:
                 return found
         return None
 
-    def _button(self, obj, name, depth=0):
-        if depth > 12:
-            return None
-        for child_name, child_path in obj.GetChildren(dbus_interface="org.a11y.atspi.Accessible"):
-            child, label, role = self._node(child_name, child_path)
-            if role in ("push button", "button") and plain(label) == name:
-                return child
-            found = self._button(child, name, depth + 1)
-            if found is not None:
-                return found
-        return None
+    def _button(self, obj, name):
+        return self._find(obj, lambda role, label: role in ("push button", "button") and
+                          plain(label) == name)
 
     def fields(self, caption, timeout=STEP_TIMEOUT):
         """The fields (entries, spin boxes) of the window, in the window's order."""
