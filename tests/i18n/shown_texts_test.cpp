@@ -105,6 +105,18 @@ protected:
                 default:
                     break;
             }
+            // A field is named for assistive tools by its prompt, else by its status help.
+            const bool field = c.kind == ControlKind::Entry || c.kind == ControlKind::SpinBox ||
+                               c.kind == ControlKind::String || c.kind == ControlKind::List;
+            if (field) {
+                const int prompt = disp::LabelFor(w->Description(), n.number);
+                const std::string& name =
+                    prompt != 0 ? disp::ControlByNumber(w->Description(), prompt)->text : c.message;
+                if (!name.empty()) {
+                    texts.push_back(
+                        {where + " name", name, w->Widget(n.number)->accessibleName()});
+                }
+            }
             if (n.number > 0 && w->Widget(n.number) != nullptr) {
                 if (!c.tip.empty()) {
                     texts.push_back({where + " tip", c.tip, w->Widget(n.number)->toolTip()});

@@ -32,7 +32,7 @@ bool isField(ControlKind kind) {
 
 // The name assistive tools read for a field: its prompt without access keys and the colon.
 QString nameFromPrompt(const std::string& prompt) {
-    QString name = WithoutAccessKeys(ToQ(prompt)).trimmed();
+    QString name = WithoutAccessKeys(Shown(prompt)).trimmed();
     if (name.endsWith(QLatin1Char(':'))) {
         name.chop(1);
     }
@@ -308,7 +308,7 @@ void QtWindow::linkPrompts() {
                 buddyOf[prompt] = n.number;
             }
         } else if (!n.control->message.empty()) {
-            field->SetAccessibleName(ToQ(n.control->message));
+            field->SetAccessibleName(Shown(n.control->message));
         } else {
             QString label = ToQ(n.control->label);
             field->SetAccessibleName(label.startsWith(QLatin1Char('?')) ? label.mid(1) : label);
