@@ -1,13 +1,15 @@
 // Every window description of the three programs, built by the real Qt display with the font it
 // resolves: no prompt's text meets another control, every output field shows the widest text of
-// its picture whole and right-aligned (the minus sign of the most negative value included), and
-// the frame's first status section holds its text.
+// its picture whole and right-aligned (the minus sign of the most negative value included), a
+// list's headings stand whole over their columns, and the frame's first status section holds its
+// text.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFontInfo>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +19,7 @@
 #include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeWidget>
 #include <memory>
 #include <string>
 #include <vector>
@@ -219,6 +222,18 @@ TEST_P(WindowLayoutTest, PromptsClearOfControlsAndValuesShownWhole) {
             } else {
                 ADD_FAILURE() << where << " is neither an edit nor a text";
             }
+        }
+    }
+
+    for (const QTreeWidget* list : w->findChildren<QTreeWidget*>()) {
+        const QHeaderView* header = list->header();
+        for (int i = 0; i < header->count(); ++i) {
+            // The header draws a heading as far as a pixel from its section's edge.
+            const QString heading = list->headerItem()->text(i);
+            EXPECT_EQ(header->fontMetrics().elidedText(heading, Qt::ElideRight,
+                                                       header->sectionSize(i) - 2),
+                      heading)
+                << description.label << " cuts the heading \"" << heading.toStdString() << "\"";
         }
     }
 

@@ -79,9 +79,10 @@ protected:
                                : 0;
         QRect r = textRect(rect, o.textAlignment, indent);
         // A title that the cells' margin would cut starts nearer the edge instead: shown whole
-        // is worth more than lined up.
-        const int wide = fontMetrics().horizontalAdvance(text);
-        if (wide > r.width()) {
+        // is worth more than lined up. Cut is asked of the eliding itself, as a width rounded to
+        // whole pixels can pass a text it then cuts.
+        const int wide = fontMetrics().horizontalAdvance(text) + 1;
+        if (fontMetrics().elidedText(text, Qt::ElideRight, r.width()) != text) {
             const int room = std::min(wide, rect.width() - 2);
             if (o.textAlignment & Qt::AlignRight) {
                 r = QRect(rect.left() + 1, rect.top(), room, rect.height());
