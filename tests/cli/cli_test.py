@@ -109,6 +109,19 @@ class CommandLineTest(unittest.TestCase):
                     self.assertEqual(other, "")
                     self.assertEqual(box.files(), [])
 
+    def test_the_programs_own_texts_follow_the_language(self):
+        german = dict(self.box.env, LANG="de_DE.UTF-8")
+        for args, stream, pattern in (
+                (["--help"], "out", r"Zeigt die Versionsinformationen an\..*"
+                                    r"Legt die Personendatei und die Einstellungsdatei in\s+<folder> ab"),
+                (["stray"], "err", r"\Arostera: Unerwartetes Argument „stray“\.\n"
+                                   r"Weitere Informationen mit „rostera --help“\.\n\Z")):
+            with self.subTest(args=args):
+                done = self.run_program("rostera", args, env=german)
+                self.assertRegex(done.stdout if stream == "out" else done.stderr,
+                                 re.compile(pattern, re.S))
+                self.assertEqual(self.box.files(), [])
+
     def start_rostera(self, args, folder, env=None):
         """Starts Rostera, waits for its people file to appear in `folder`, and ends it as the
         session does; returns what it left in the sandbox."""
