@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the README's screenshots under Xvfb with openbox (no display of your own is used):
-# every calculator window and the frame, Rostera's browse and form, into docs/screenshots/.
+# every calculator window and the frame, Rostera's browse and form, and the three programs' main
+# windows in German, into docs/screenshots/.
 # A build folder may be given (default: the release build of scripts/run.sh, build/default).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -19,3 +20,4 @@ mkdir -p "$out"
 # Debian's python3: the harness reads the windows' fields through python3-dbus.
 /usr/bin/python3 "$root/tests/e2e/calculator_screenshots.py" "$build" "$out"
 /usr/bin/python3 "$root/tests/e2e/rostera_screenshots.py" "$build" "$out"
+/usr/bin/python3 "$root/tests/e2e/german_screenshots.py" "$build" "$out"
