@@ -8,8 +8,8 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
