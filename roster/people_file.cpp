@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/runtime/settings_file.h"
+#include "platform/classes/settings_manager.h"
 #include "platform/store/keyed_file_driver.h"
 #include "platform/store/server_driver.h"
 
@@ -25,7 +25,7 @@ store::Driver& PeopleFile() {
     // Closed, and its connection released, when the thread ends.
     thread_local std::unique_ptr<store::Driver> file = []() -> std::unique_ptr<store::Driver> {
         const std::string server =
-            rt::SettingsFile(kRosteraSettings).Get(kFilesSection, kPeopleEntry);
+            classes::GlobalSettings().StartupEntry(kFilesSection, kPeopleEntry);
         if (server.empty()) {
             return std::make_unique<store::SqliteDriver>(PeopleLayout());
         }

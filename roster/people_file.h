@@ -5,9 +5,9 @@
 //
 // Everything here is thread_local: each thread has its own buffer, connection and managers, and
 // nothing is shared between threads but the store: the file "people.db" in the current
-// directory, or, when the entry People of the section Files of Rostera.INI holds a connection
-// string or URI, the table "people" of that database. FileSetUp makes a thread's managers;
-// FileTearDown destroys them.
+// directory, or, when the entry People of the section Files of Rostera.INI (as the settings
+// manager read it at start) holds a connection string or URI, the table "people" of that
+// database. FileSetUp makes a thread's managers; FileTearDown destroys them.
 
 #include <memory>
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/classes/settings_manager.h"
 #include "platform/store/pg/testing/test_server.h"
 #include "roster/people_file.h"
 #include "roster/people_test_support.h"
@@ -27,8 +28,11 @@ protected:
         m_db = "people" + std::to_string(next++);
         ASSERT_TRUE(m_server->CreateDatabase(m_db)) << m_server->Error();
     }
+    void TearDown() override { classes::GlobalSettings().Kill(); }
+    // The settings as the program's start reads them.
     void Settings(const std::string& people) {
         std::ofstream("Rostera.INI") << "[Files]\nPeople=" << people << "\n";
+        classes::GlobalSettings().Init(kRosteraSettings, classes::SettingsKind::SettingsFile);
     }
     // The roster's managers of a thread of their own: the store is chosen at its first use.
     template <typename Body>

@@ -145,9 +145,8 @@ WindowPlacement SettingsManager::FetchPlacement(std::string_view procedure,
         if (fromStartup) {
             m_startupUnused = false;
             if (const auto it = m_startup.find(FoldName(procedure)); it != m_startup.end()) {
-                startup = std::move(it->second);
+                startup = it->second;
             }
-            m_startup.clear();
         }
         const SectionSnapshot section = fromStartup ? SectionSnapshot(std::move(startup))
                                                     : SectionSnapshot(*m_file, procedure);
@@ -218,9 +217,23 @@ void SettingsManager::StorePlacement(std::string_view procedure, PlacementWindow
     if (m_file) {
         m_file->Apply(procedure, changes);
     }
-    // Our own write makes the start-up read stale.
+    // Our own write makes the start-up read stale for placements.
     m_startupUnused = false;
-    m_startup.clear();
+}
+
+std::string SettingsManager::StartupEntry(std::string_view section, std::string_view key) const {
+    std::lock_guard guard(m_lock);
+    const auto it = m_startup.find(FoldName(section));
+    if (it == m_startup.end()) {
+        return {};
+    }
+    const std::string folded = FoldName(key);
+    for (const auto& [name, value] : it->second) {
+        if (FoldName(name) == folded) {
+            return value;
+        }
+    }
+    return {};
 }
 
 std::string SettingsManager::Path() const {

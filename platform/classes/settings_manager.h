@@ -87,6 +87,10 @@ public:
     // Writes the window's placement into the procedure's section.
     void StorePlacement(std::string_view procedure, PlacementWindow& window);
 
+    // An entry as Init read it, for settings that hold for the whole run (where the program's
+    // data lives, say); empty when missing or when the manager is not readied.
+    std::string StartupEntry(std::string_view section, std::string_view key) const;
+
     std::string Path() const;
     std::vector<SectorRecord> Sectors() const;
 
@@ -94,7 +98,8 @@ private:
     mutable std::mutex m_lock;
     std::optional<rt::SettingsFile> m_file;  // GUARDED_BY(m_lock)
     std::vector<SectorRecord> m_sectors;     // GUARDED_BY(m_lock)
-    // The file's sections as read by Init (names folded), for the first placement fetched.
+    // The file's sections as read by Init (names folded), kept until Kill; the first placement
+    // fetched takes its section from here while m_startupUnused holds.
     std::unordered_map<std::string, rt::SettingsFile::EntryList> m_startup;  // GUARDED_BY(m_lock)
     bool m_startupUnused = false;                                            // GUARDED_BY(m_lock)
 };

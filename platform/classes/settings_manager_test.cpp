@@ -109,6 +109,25 @@ TEST_F(SettingsManagerTest, FirstPlacementComesFromTheStartupReadLaterOnesAfresh
     EXPECT_EQ(m_manager.FetchPlacement("Main", second).X, 20);
 }
 
+// Start-up entries hold for the run: later writes by anyone, placements fetched and stored
+// meanwhile, change nothing; only the next Init reads them again.
+TEST_F(SettingsManagerTest, StartupEntriesComeFromInitsReadForTheWholeRun) {
+    EXPECT_EQ(m_manager.StartupEntry("Files", "People"), "");
+    WriteAll(m_path, "[files]\npeople = dbname=a\nPeople=dbname=second\n[Main]\nMaximize=No\n");
+    Init();
+    WriteAll(m_path, "[Files]\nPeople=dbname=b\n");
+    FakeWindow window;
+    m_manager.FetchPlacement("Main", window);
+    m_manager.StorePlacement("Main", window);
+    EXPECT_EQ(m_manager.StartupEntry("FILES", "people"), "dbname=a");
+    EXPECT_EQ(m_manager.StartupEntry("Files", "Other"), "");
+    EXPECT_EQ(m_manager.StartupEntry("Main", "Maximize"), "No");
+    m_manager.Kill();
+    EXPECT_EQ(m_manager.StartupEntry("Files", "People"), "");
+    Init();
+    EXPECT_EQ(m_manager.StartupEntry("Files", "People"), "dbname=b");
+}
+
 TEST_F(SettingsManagerTest, MaximisedWindowKeepsNoPositionAndOpensMaximised) {
     Init();
     FakeWindow closing;
