@@ -3,11 +3,16 @@
 #include <memory>
 
 #include "platform/classes/settings_manager.h"
+#include "platform/runtime/settings_file.h"
 #include "platform/store/keyed_file_driver.h"
 #include "platform/store/server_driver.h"
+#include "shell/start_folder.h"
 
 namespace roster {
 namespace {
+
+// The file manager's name of the file; the keyed-file driver adds the extension.
+constexpr const char* kPeopleName = "people";
 
 // Aligned so that a reference to its ID (a bound control) is an aligned int.
 alignas(4) thread_local PeopleRecord t_people{};
@@ -34,6 +39,18 @@ store::Driver& PeopleFile() {
     return *file;
 }
 
+std::string StartFolderError() {
+    std::string error =
+        shell::CanKeepFile(std::string(kPeopleName) + store::KeyedFile::kDefaultExtension);
+    // A folder that cannot be written still serves copies whose people are on a server; only
+    // this rare road reads the settings ahead of the settings manager.
+    if (!error.empty() &&
+        !rt::SettingsFile(kRosteraSettings).Get(kFilesSection, kPeopleEntry).empty()) {
+        error.clear();
+    }
+    return error;
+}
+
 PeopleFileManager* AccessPeople() {
     return t_accessPeople;
 }
@@ -44,7 +61,7 @@ PeopleRelationManager* RelatePeople() {
 
 void PeopleFileManager::SetUp() {
     SetBuffer(&People(), sizeof(PeopleRecord));
-    SetName("people");
+    SetName(kPeopleName);
     SetErrors(&classes::GlobalErrors());
     SetFile(&PeopleFile());
     FileManager::SetUp();  // not initialised, lazy open, no users

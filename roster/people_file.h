@@ -10,6 +10,7 @@
 // database. FileSetUp makes a thread's managers; FileTearDown destroys them.
 
 #include <memory>
+#include <string>
 
 #include "platform/classes/file_manager.h"
 #include "platform/classes/relation_manager.h"
@@ -49,6 +50,10 @@ store::Driver& PeopleFile();
 inline constexpr const char* kRosteraSettings = ".\\Rostera.INI";
 inline constexpr const char* kFilesSection = "Files";
 inline constexpr const char* kPeopleEntry = "People";
+
+// Why Rostera cannot start in the current folder, empty when it can: the people file is not
+// there and cannot be created there, and the settings put the people on no server.
+std::string StartFolderError();
 
 // The thread references (null outside FileSetUp .. FileTearDown).
 PeopleFileManager* AccessPeople();

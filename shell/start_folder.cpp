@@ -39,13 +39,28 @@ std::string EnterFolder(const std::string& folder) {
     if (!S_ISDIR(status.st_mode)) {
         return Quoted(folder) + " is not a folder";
     }
-    if (access(folder.c_str(), W_OK | X_OK) != 0) {
-        return "the folder " + Quoted(folder) + " cannot be written";
-    }
     if (chdir(folder.c_str()) != 0) {
         return "the folder " + Quoted(folder) + ": " + std::strerror(errno);
     }
     return {};
+}
+
+std::string CanKeepFile(const std::string& file) {
+    struct stat status {};
+    if (lstat(file.c_str(), &status) == 0 || errno != ENOENT) {
+        return {};  // whatever it is, opening it tells the user what is wrong with it
+    }
+    if (access(".", W_OK | X_OK) == 0) {
+        return {};
+    }
+    const int why = errno;
+    char* here = getcwd(nullptr, 0);
+    const std::string folder = here != nullptr ? here : ".";
+    std::free(here);
+    const std::string reason = why == EACCES || why == EROFS
+                                   ? "the folder " + Quoted(folder) + " cannot be written"
+                                   : "the folder " + Quoted(folder) + ": " + std::strerror(why);
+    return file + " cannot be created: " + reason;
 }
 
 std::string EnterDataFolder(const std::string& program) {

@@ -19,9 +19,14 @@ int main(int argc, char** argv) {
             line)) {
         return *end;
     }
-    const std::string error = line.dataFolder       ? shell::EnterDataFolder("rostera")
-                              : line.folder.empty() ? std::string()
-                                                    : shell::EnterFolder(line.folder);
+    std::string error = line.dataFolder       ? shell::EnterDataFolder("rostera")
+                        : line.folder.empty() ? std::string()
+                                              : shell::EnterFolder(line.folder);
+    // Checked before the display starts, so that a folder refused leaves no trace, whichever
+    // road led to it.
+    if (error.empty()) {
+        error = roster::StartFolderError();
+    }
     if (!error.empty()) {
         std::fprintf(stderr, "rostera: %s\n", error.c_str());
         return 1;

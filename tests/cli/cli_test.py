@@ -60,8 +60,8 @@ class CommandLineTest(unittest.TestCase):
         self.box.made = set()
         self.addCleanup(self.box.close)
 
-    def run_program(self, program, args, prefix=(), env=None):
-        return subprocess.run([*prefix, PROGRAMS[program], *args], cwd=self.box.cwd,
+    def run_program(self, program, args, prefix=(), env=None, cwd=None):
+        return subprocess.run([*prefix, PROGRAMS[program], *args], cwd=cwd or self.box.cwd,
                               env=env or self.box.env, capture_output=True, text=True, timeout=60)
 
     def test_ends_at_once_leaving_nothing(self):
@@ -73,9 +73,14 @@ class CommandLineTest(unittest.TestCase):
         unwritable = os.path.join(box.root, "unwritable")
         os.mkdir(unwritable, 0o555)
         box.made = {"plain", "unwritable"}
+        # Named or entered, a folder that holds no people file and cannot get one is refused
+        # alike, before any window.
+        no_people_file = (r"\Arostera: people.db cannot be created: the folder '"
+                          + re.escape(unwritable) + r"' cannot be written\n\Z")
         usage = r"Usage: {p} \[options\]"
         unknown = r"\A{p}: Unknown option 'no-such'\.\nTry '{p} --help' for more information\.\n\Z"
-        # program or "*" for each; arguments; status; the pattern stdout or stderr must match.
+        # program or "*" for each; arguments; status; the pattern stdout or stderr must match;
+        # the folder it starts in, if not the sandbox's current folder.
         cases = [
             ("*", ["--help"], 0, "out", usage + r".*--version"),
             ("*", ["-h"], 0, "out", usage),
@@ -96,13 +101,14 @@ class CommandLineTest(unittest.TestCase):
             ("rostera", ["--folder", missing], 1, "err",
              r"\Arostera: the folder '" + re.escape(missing) + r"' does not exist\n\Z"),
             ("rostera", ["--folder", plain_file], 1, "err", r"is not a folder"),
-            ("rostera", ["--folder", unwritable], 1, "err", r"' cannot be written\n\Z"),
+            ("rostera", ["--folder", unwritable], 1, "err", no_people_file),
+            ("rostera", [], 1, "err", no_people_file, unwritable),
         ]
-        for program, args, status, stream, pattern in cases:
+        for program, args, status, stream, pattern, *cwd in cases:
             for name in PROGRAMS if program == "*" else [program]:
-                with self.subTest(program=name, args=args):
-                    prefix = as_other_user() if unwritable in args else []
-                    done = self.run_program(name, args, prefix)
+                with self.subTest(program=name, args=args, cwd=cwd):
+                    prefix = as_other_user() if unwritable in args + cwd else []
+                    done = self.run_program(name, args, prefix, cwd=cwd[0] if cwd else None)
                     text, other = (done.stdout, done.stderr) if stream == "out" else (done.stderr, done.stdout)
                     self.assertEqual(done.returncode, status, done.stderr)
                     self.assertRegex(text, re.compile(pattern.replace("{p}", name), re.S))
