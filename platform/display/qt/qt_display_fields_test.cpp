@@ -280,6 +280,36 @@ TEST_F(QtDisplayTest, SpinArrowsAndAlertKeysAreReported) {
     EXPECT_EQ(display->Text(w->Id(), 2), "1/2/20009");
 }
 
+// An assistive tool puts a text in whole, in a window that need not be active: it is reported
+// at once, as if typed and left; a text the program shows is not, nor is typing before it is
+// left.
+TEST_F(QtDisplayTest, ATextPutInByAnAssistiveToolIsReportedAtOnce) {
+    disp::EventQueue queue;
+    QtWindow* w = Show(Calculator(), queue);
+    display->SetText(w->Id(), 2, "1/2/2000");
+    display->SetText(w->Id(), 4, "12:00 PM");
+    EXPECT_TRUE(Only(Drain(queue, w->Id()), EventKind::Accepted).empty());
+
+    for (const int control : {2, 4}) {  // a spin box and an entry
+        QAccessibleInterface* field = QAccessible::queryAccessibleInterface(w->Widget(control));
+        ASSERT_NE(field, nullptr);
+        ASSERT_NE(field->editableTextInterface(), nullptr);
+        field->editableTextInterface()->replaceText(0, field->textInterface()->characterCount(),
+                                                    QStringLiteral("4/24/2011"));
+        const auto accepted = Only(Drain(queue, w->Id()), EventKind::Accepted);
+        ASSERT_EQ(accepted.size(), 1u) << control;
+        EXPECT_EQ(accepted[0].control, control);
+        EXPECT_EQ(accepted[0].text, "4/24/2011");
+    }
+
+    auto* time = qobject_cast<QLineEdit*>(w->Widget(4));
+    time->setFocus();
+    QTest::keyClicks(time, "1");
+    EXPECT_TRUE(Only(Drain(queue, w->Id()), EventKind::Accepted).empty());
+    QTest::keyClick(time, Qt::Key_Tab);
+    EXPECT_EQ(Only(Drain(queue, w->Id()), EventKind::Accepted).size(), 1u);
+}
+
 // In view mode the entries look read-only and still take the focus; the default button is
 // drawn apart from the flat ones; assistive tools read a display-only value and the list's name.
 TEST_F(QtDisplayTest, ReadOnlyLookDefaultButtonAndWhatAssistiveToolsRead) {

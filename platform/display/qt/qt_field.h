@@ -85,7 +85,9 @@ class Field : public Base {
 public:
     Field(QWidget* parent, Poster post) : Base(parent), m_post(std::move(post)), m_state(this) {}
     void ShowText(const QString& text) {
+        m_showing = true;
         edit()->setText(text);
+        m_showing = false;
         m_state.Shown(text);
     }
     QString Text() const { return edit()->text(); }
@@ -96,6 +98,13 @@ protected:
     // Reports edits of the line edit; called once it exists.
     void watchEdits() {
         QObject::connect(edit(), &QLineEdit::textEdited, this, [this] { m_state.Edited(); });
+        // A text put in whole, not by keys, and not by the program: an assistive tool's. It is
+        // never left as typing is (the window need not even be active), so it is reported now.
+        QObject::connect(edit(), &QLineEdit::textChanged, this, [this] {
+            if (!m_showing && !edit()->isModified()) {
+                commit();
+            }
+        });
     }
     void commit(bool always = false) { m_state.Commit(Text(), m_post, always); }
     const Poster& post() const { return m_post; }
@@ -135,6 +144,7 @@ protected:
 private:
     Poster m_post;
     FieldState m_state;
+    bool m_showing = false;
 };
 
 class EntryField : public Field<QLineEdit> {
