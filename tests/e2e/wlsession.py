@@ -4,8 +4,11 @@ session bus, in place of Xvfb and openbox.
     with WaylandSession("chronaut2") as session:
         app = session.run(program_path)
         app.window("Chronaut 2")
+        app.choose("Chronaut 2", "Help", "Contents")
+        app.answer("No help is installed.", "OK")
         app.choose("Chronaut 2", "Tests", "Compare Dates")
-        app.press("Chronaut2", "OK")
+        app.set_text("Chronaut2", "Beginning Date", "4/24/2011")
+        app.press("Chronaut2", "Close")
 
 A Wayland compositor sends input to a window only from a seat, and the headless one has none:
 no key can be pressed, nor can another client list, move or close a program's windows. The
