@@ -217,19 +217,31 @@ FileResult FileManager::DeclareUse(Use kind) {
 // The open of the file, each refusal with its own message.
 FileResult FileManager::openFile() {
     store::Result r = m_file->Open(store::Access::ReadWrite);
-    if (r == store::Result::NoFile && m_create) {
+    // Busy from a create is another copy still making the file, which an open would find
+    // missing: the second try waits for its turn again.
+    const bool making = r == store::Result::NoFile && m_create;
+    const auto createFailed = [&](store::Result made) {
+        if (made == store::Result::Ok || made == store::Result::Busy) {
+            return false;
+        }
+        noteError();
+        Errors().Throw(Msg::FileCreationError);
+        m_last = made;
+        return true;
+    };
+    if (making) {
         r = m_file->Create();
-        if (r != store::Result::Ok && r != store::Result::Busy) {
-            noteError();
-            Errors().Throw(Msg::FileCreationError);
-            m_last = r;
+        if (createFailed(r)) {
             return {FileResult::Failed, r};
         }
     }
     if (r == store::Result::ReadOnly || r == store::Result::Busy) {
         // The option is our own and well formed; the open that follows says how it went.
         (void)m_file->SetOption("Recover=" + std::to_string(m_lockRecover));
-        r = m_file->Open(store::Access::ReadWrite);
+        r = making ? m_file->Create() : m_file->Open(store::Access::ReadWrite);
+        if (making && createFailed(r)) {
+            return {FileResult::Failed, r};
+        }
         if (r == store::Result::ReadOnly || r == store::Result::Busy) {
             noteError();
             Errors().Throw(Msg::AccessDenied);

@@ -18,6 +18,7 @@
 #include "platform/classes/relation_manager.h"
 #include "platform/runtime/log_capture.h"
 #include "platform/runtime/message_box_capture.h"
+#include "platform/store/keyed_file_driver.h"
 
 namespace classes {
 namespace {
@@ -167,6 +168,44 @@ TEST_F(FileManagerTest, MissingFileIsCreatedAndNumberingStartsAtOne) {
     ASSERT_EQ(m_manager.PrimeAutoInc(), FileResult::Done);
     EXPECT_EQ(m_buffer.id, 1);
     EXPECT_EQ(m_boxes.Shown().size(), 0u);
+}
+
+// A create that meets another copy still making the file, past the wait, is tried again as a
+// create: an open would find no file yet and call it missing.
+TEST_F(FileManagerTest, CreateBusyWhileAnotherCopyMakesTheFileIsTriedAgain) {
+    struct MadeLate : store::KeyedFileDriver {
+        using KeyedFileDriver::KeyedFileDriver;
+        store::Result Create() override {
+            return busy-- > 0 ? store::Result::Busy : KeyedFileDriver::Create();
+        }
+        int busy = 0;
+    };
+    for (const int busy : {1, 2}) {
+        SCOPED_TRACE(std::to_string(busy) + " busy");
+        std::error_code ec;
+        fs::remove(Path(), ec);
+        m_boxes.Clear();
+        store::KeyedFile file(TestLayout());
+        MadeLate driver(file);
+        driver.busy = busy;
+        FileManager manager;
+        Rec buffer{};
+        Configure(manager, file, buffer);
+        manager.Initialise(&driver, &m_errors);
+        ASSERT_EQ(manager.Open(), FileResult::Done);
+        if (busy == 1) {
+            EXPECT_EQ(manager.PrimeAutoInc(), FileResult::Done);
+            EXPECT_TRUE(m_boxes.Shown().empty());
+            EXPECT_EQ(buffer.id, 1);
+        } else {
+            // Still busy: the copy is told the file is in use, not that it is missing.
+            EXPECT_NE(manager.PrimeAutoInc(), FileResult::Done);
+            ASSERT_FALSE(m_boxes.Shown().empty());
+            EXPECT_EQ(m_boxes.Shown()[0].rfind("Access Denied", 0), 0u) << m_boxes.Shown()[0];
+        }
+        manager.Close();
+        manager.TearDown();
+    }
 }
 
 TEST_F(FileManagerTest, CancelRemovesTheReservedRecord) {
