@@ -146,7 +146,18 @@ Result KeyedFile::SetOption(std::string_view option) {
 Result KeyedFile::failText(Result result, std::string text) {
     m_errorText = std::move(text);
     m_errorCode = 0;
+    if (result != Result::NotFound && result != Result::NoFile) {  // answers, not faults
+        logFault();
+    }
     return result;
+}
+
+// Many faults are answered quietly (a lock waited out, a number taken, a retry): a detail. The
+// store's texts and SQLite's messages name tables and columns, never a value.
+void KeyedFile::logFault() const {
+    if (rt::log::Enabled(rt::log::Category::Store, rt::log::Level::Debug)) {
+        rt::log::Debug(rt::log::Category::Store, logName() + ": " + m_errorText);
+    }
 }
 
 std::string KeyedFile::logName() const {
@@ -157,11 +168,7 @@ Result KeyedFile::fail(int code) {
     m_errorCode = code;
     m_errorText = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code);
     m_errorText += " (" + std::to_string(code) + ")";
-    // Many faults are answered quietly (a lock waited out, a number taken, a retry): a detail.
-    // SQLite's messages name tables and columns, never a value.
-    if (rt::log::Enabled(rt::log::Category::Store, rt::log::Level::Debug)) {
-        rt::log::Debug(rt::log::Category::Store, logName() + ": " + m_errorText);
-    }
+    logFault();
     switch (code & 0xFF) {
         case SQLITE_BUSY:
         case SQLITE_LOCKED:

@@ -293,6 +293,7 @@ private:
     Result fail(int code);
     // The file's own name, for the log: the folders it lives in are the user's.
     std::string logName() const;
+    void logFault() const;
     void rollBackQuietly();
     bool tableReads();
     Result remakeIndexes();

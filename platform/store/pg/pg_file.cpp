@@ -92,6 +92,10 @@ Result PgFile::failText(Result result, std::string text) {
     m_errorText = std::move(text);
     m_errorState.clear();
     m_errorCode = 0;
+    if (result != Result::NotFound && result != Result::NoFile &&
+        rt::log::Enabled(rt::log::Category::Store, rt::log::Level::Debug)) {
+        rt::log::Debug(rt::log::Category::Store, m_name + ": " + m_errorText);
+    }
     return result;
 }
 
