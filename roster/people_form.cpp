@@ -77,10 +77,11 @@ protected:
     void AfterPlacement() override { m_resizer.Resize(); }
 
     void EventLoop() override {
-        const char* caption = request == classes::ViewRecord     ? SUITE_TEXT("Window", "View Record")
-                              : request == classes::InsertRecord ? SUITE_TEXT("Window", "Record Will Be Added")
-                              : request == classes::ChangeRecord ? SUITE_TEXT("Window", "Record Will Be Changed")
-                                                                 : "";
+        const char* caption =
+            request == classes::ViewRecord     ? SUITE_TEXT("Window", "View Record")
+            : request == classes::InsertRecord ? SUITE_TEXT("Window", "Record Will Be Added")
+            : request == classes::ChangeRecord ? SUITE_TEXT("Window", "Record Will Be Changed")
+                                               : "";
         std::strncpy(m_caption, caption, sizeof m_caption - 1);
         window().SetCaption(m_caption);
         ProcedureWindow::EventLoop();

@@ -41,7 +41,8 @@ Control output(std::string label, std::string picture, int x, int y) {
 }
 
 Control closeButton(int x, int y) {
-    Control c = disp::MakeControl(ControlKind::Button, "?CLOSE", SUITE_TEXT("Window", "&Close"), x, y, kAuto, kAuto);
+    Control c = disp::MakeControl(ControlKind::Button, "?CLOSE", SUITE_TEXT("Window", "&Close"), x,
+                                  y, kAuto, kAuto);
     c.action = StandardAction::Close;
     return c;
 }
@@ -97,14 +98,16 @@ disp::WindowDescription makeParse(std::string label) {
         group("?GROUP1", SUITE_TEXT("Window", "  Make RBN    "), 16, 30, 193, 60,
               {
                   output("?REALBIGNUMBERFROMSTAR", "n-27.0", 126, 74),
-                  prompt("?REALBIGNUMBERFROMSTAR:PROMPT", SUITE_TEXT("Window", "Real Big Number from Star:"), 39, 74),
+                  prompt("?REALBIGNUMBERFROMSTAR:PROMPT",
+                         SUITE_TEXT("Window", "Real Big Number from Star:"), 39, 74),
                   prompt("?STARDATE:PROMPT", SUITE_TEXT("Window", "Star Date:"), 91, 60),
                   output("?STARDATE", "n-_19.7", 126, 58),
                   output("?REALBIGNUMBER", "n-20.0", 126, 40),
                   prompt("?REALBIGNUMBER:PROMPT", SUITE_TEXT("Window", "Real Big Number:"), 67, 40),
                   disp::MakeControl(ControlKind::Line, "?LINE1", "", 74, 54, 116, 0),
               }),
-        timeSplit(SUITE_TEXT("Window", "  Time Split from RBN  "), 16, 103, 121, {114, 125, 136, 147}),
+        timeSplit(SUITE_TEXT("Window", "  Time Split from RBN  "), 16, 103, 121,
+                  {114, 125, 136, 147}),
     };
     return w;
 }
@@ -127,7 +130,8 @@ disp::WindowDescription compareDates(Program program) {
         group("?GROUP1", SUITE_TEXT("Window", "  Beginning Date Computations  "), 6, 48, 166, 48,
               {
                   output("?RBNBEGINDATE", "n-27.0", 104, 76),
-                  prompt("?REALBIGNUMBERFROMSTAR:PROMPT", SUITE_TEXT("Window", "Real Big Number from Begin:"), 12, 76),
+                  prompt("?REALBIGNUMBERFROMSTAR:PROMPT",
+                         SUITE_TEXT("Window", "Real Big Number from Begin:"), 12, 76),
                   prompt("?STARDATE:PROMPT", SUITE_TEXT("Window", "Beginning Star Date:"), 38, 62),
                   output("?BEGINSTARDATE", "n-_19.7", 104, 62),
               }),
@@ -136,7 +140,8 @@ disp::WindowDescription compareDates(Program program) {
               {
                   prompt("?ENDSTARDATE:PROMPT", SUITE_TEXT("Window", "Ending Star Date:"), 226, 62),
                   output("?ENDSTARDATE", "n-_19.7", 283, 62),
-                  prompt("?RBNENDDATE:PROMPT", SUITE_TEXT("Window", "Really Big Number from End:"), 192, 76),
+                  prompt("?RBNENDDATE:PROMPT", SUITE_TEXT("Window", "Really Big Number from End:"),
+                         192, 76),
                   output("?RBNENDDATE", "n-27.0", 283, 76),
               }),
         prompt("?DIFFERENCE:PROMPT", SUITE_TEXT("Window", "Difference:"), 128, 103),
@@ -165,50 +170,60 @@ Control item(std::string label, std::string text, std::string message,
 }
 
 disp::WindowDescription appFrame() {
-    disp::WindowDescription w = disp::MakeWindow("P11$APPFRAME", SUITE_TEXT("Window", "Chronaut 2"), 310, 190);
+    disp::WindowDescription w =
+        disp::MakeWindow("P11$APPFRAME", SUITE_TEXT("Window", "Chronaut 2"), 310, 190);
     w.frame = true;
     w.statusWidths = {-1, 100, 100, 45};
     Control separator =
         disp::MakeControl(ControlKind::Separator, "?SEPARATOR1", "", 0, 0, kAuto, kAuto);
     Control bar = disp::MakeControl(ControlKind::MenuBar, "?MENUBAR1", "", 0, 0, kAuto, kAuto);
     bar.children = {
-        menu(
-            "?FILEMENU", SUITE_TEXT("Window", "&File"),
-            {
-                item("?PRINTSETUP", SUITE_TEXT("Window", "P&rint Setup..."), SUITE_TEXT("Window", "Setup Printer"), StandardAction::PrintSetup),
-                separator,
-                item("?EXIT", SUITE_TEXT("Window", "E&xit"), SUITE_TEXT("Window", "Exit this application"), StandardAction::Close),
-            }),
+        menu("?FILEMENU", SUITE_TEXT("Window", "&File"),
+             {
+                 item("?PRINTSETUP", SUITE_TEXT("Window", "P&rint Setup..."),
+                      SUITE_TEXT("Window", "Setup Printer"), StandardAction::PrintSetup),
+                 separator,
+                 item("?EXIT", SUITE_TEXT("Window", "E&xit"),
+                      SUITE_TEXT("Window", "Exit this application"), StandardAction::Close),
+             }),
         menu("?MENU3", SUITE_TEXT("Window", "&Tests"),
              {
                  item("?ITEM3", SUITE_TEXT("Window", "Make / Parse RBN (Longs)"), ""),
                  item("?ITEM1", SUITE_TEXT("Window", "Make / Parse RBN"), ""),
                  item("?ITEM2", SUITE_TEXT("Window", "Compare Dates"), ""),
              }),
-        menu("?EDITMENU", SUITE_TEXT("Window", "&Edit"),
-             {
-                 item("?CUT", SUITE_TEXT("Window", "Cu&t"), SUITE_TEXT("Window", "Remove item to Windows Clipboard"), StandardAction::Cut),
-                 item("?COPY", SUITE_TEXT("Window", "&Copy"), SUITE_TEXT("Window", "Copy item to Windows Clipboard"), StandardAction::Copy),
-                 item("?PASTE", SUITE_TEXT("Window", "&Paste"), SUITE_TEXT("Window", "Paste contents of Windows Clipboard"),
-                      StandardAction::Paste),
-             }),
+        menu(
+            "?EDITMENU", SUITE_TEXT("Window", "&Edit"),
+            {
+                item("?CUT", SUITE_TEXT("Window", "Cu&t"),
+                     SUITE_TEXT("Window", "Remove item to Windows Clipboard"), StandardAction::Cut),
+                item("?COPY", SUITE_TEXT("Window", "&Copy"),
+                     SUITE_TEXT("Window", "Copy item to Windows Clipboard"), StandardAction::Copy),
+                item("?PASTE", SUITE_TEXT("Window", "&Paste"),
+                     SUITE_TEXT("Window", "Paste contents of Windows Clipboard"),
+                     StandardAction::Paste),
+            }),
         menu("?MENU1", SUITE_TEXT("Window", "&Window"),
              {
-                 item("?TILE", SUITE_TEXT("Window", "T&ile"), SUITE_TEXT("Window", "Make all open windows visible"), StandardAction::Tile),
-                 item("?CASCADE", SUITE_TEXT("Window", "&Cascade"), SUITE_TEXT("Window", "Stack all open windows"), StandardAction::Cascade),
-                 item("?ARRANGE", SUITE_TEXT("Window", "&Arrange Icons"), SUITE_TEXT("Window", "Align all window icons"),
-                      StandardAction::ArrangeIcons),
+                 item("?TILE", SUITE_TEXT("Window", "T&ile"),
+                      SUITE_TEXT("Window", "Make all open windows visible"), StandardAction::Tile),
+                 item("?CASCADE", SUITE_TEXT("Window", "&Cascade"),
+                      SUITE_TEXT("Window", "Stack all open windows"), StandardAction::Cascade),
+                 item("?ARRANGE", SUITE_TEXT("Window", "&Arrange Icons"),
+                      SUITE_TEXT("Window", "Align all window icons"), StandardAction::ArrangeIcons),
              },
              // The menu ends with the list of the frame's child windows.
              SUITE_TEXT("Window", "Create and Arrange windows"), StandardAction::WindowList),
         menu("?MENU2", SUITE_TEXT("Window", "&Help"),
              {
-                 item("?HELPINDEX", SUITE_TEXT("Window", "&Contents"), SUITE_TEXT("Window", "View the contents of the help file"),
+                 item("?HELPINDEX", SUITE_TEXT("Window", "&Contents"),
+                      SUITE_TEXT("Window", "View the contents of the help file"),
                       StandardAction::HelpIndex),
-                 item("?HELPSEARCH", SUITE_TEXT("Window", "&Search for Help On..."), SUITE_TEXT("Window", "Search for help on a subject"),
+                 item("?HELPSEARCH", SUITE_TEXT("Window", "&Search for Help On..."),
+                      SUITE_TEXT("Window", "Search for help on a subject"),
                       StandardAction::HelpSearch),
-                 item("?HELPONHELP", SUITE_TEXT("Window", "&How to Use Help"), SUITE_TEXT("Window", "How to use Windows Help"),
-                      StandardAction::HelpOnHelp),
+                 item("?HELPONHELP", SUITE_TEXT("Window", "&How to Use Help"),
+                      SUITE_TEXT("Window", "How to use Windows Help"), StandardAction::HelpOnHelp),
              },
              SUITE_TEXT("Window", "Windows Help")),
     };

@@ -91,7 +91,8 @@ private:
             static_cast<std::size_t>(kDayNameWidth * rt::Weekday(today)), kDayNameWidth);
         name.erase(name.find_last_not_of(' ') + 1);
         window().SetStatusText(frame::kDate,
-                               rt::Translate(rt::kWindowTexts, name) + ", " + m_longDate.Format(rt::Decimal::FromInt(today), clock));
+                               rt::Translate(rt::kWindowTexts, name) + ", " +
+                                   m_longDate.Format(rt::Decimal::FromInt(today), clock));
         window().SetStatusText(frame::kTime,
                                m_timeOfDay.Format(rt::Decimal::FromInt(now.time), clock));
     }

@@ -24,44 +24,64 @@ constexpr MessageText notice(Msg id, const char* title, const char* text) {
 }
 
 const std::array kTable = {
-    notice(Msg::FileCreationError, SUITE_TEXT("Message", "File Creation Error"), SUITE_TEXT("Message", "Error: (%ErrorText) creating %File.")),
+    notice(Msg::FileCreationError, SUITE_TEXT("Message", "File Creation Error"),
+           SUITE_TEXT("Message", "Error: (%ErrorText) creating %File.")),
     notice(Msg::AccessDenied, SUITE_TEXT("Message", "Access Denied"),
            SUITE_TEXT("Message", "Could not get write access to %File so trying read-only.")),
-    notice(Msg::InvalidKey, SUITE_TEXT("Message", "Invalid Key"), SUITE_TEXT("Message", "%File key file is invalid. Key must be rebuilt.")),
-    notice(Msg::KeyNotBuilt, SUITE_TEXT("Message", "Key was not built"), SUITE_TEXT("Message", "Error: (%ErrorText) repairing key for %File.")),
+    notice(Msg::InvalidKey, SUITE_TEXT("Message", "Invalid Key"),
+           SUITE_TEXT("Message", "%File key file is invalid. Key must be rebuilt.")),
+    notice(Msg::KeyNotBuilt, SUITE_TEXT("Message", "Key was not built"),
+           SUITE_TEXT("Message", "Error: (%ErrorText) repairing key for %File.")),
     notice(Msg::FileAccessError, SUITE_TEXT("Message", "File Access Error"),
            SUITE_TEXT("Message", "File %File could not be opened.  Error: %ErrorText.")),
-    MessageText{Msg::AutoIncrementError, SUITE_TEXT("Message", "Auto Increment Error"),
-                SUITE_TEXT("Message", "Attempts to automatically number this record have failed.|File: %File|Key: "
-                "%Key|Error: %ErrorText.|Try Again?"),
-                kYesNo, ButtonYes, rt::Icon::Question},
-    notice(Msg::TransactionCancelled, SUITE_TEXT("Message", "Transaction cancelled"),
-           SUITE_TEXT("Message", "Error: (%ErrorText) attempting to frame the transaction on %File.")),
-    notice(Msg::RecordInsertError, SUITE_TEXT("Message", "Record Insert Error"),
-           SUITE_TEXT("Message", "An error was experienced during the creation of a record.|File: %File|Error: "
-           "%ErrorText.")),
+    MessageText{
+        Msg::AutoIncrementError, SUITE_TEXT("Message", "Auto Increment Error"),
+        SUITE_TEXT("Message",
+                   "Attempts to automatically number this record have failed.|File: %File|Key: "
+                   "%Key|Error: %ErrorText.|Try Again?"),
+        kYesNo, ButtonYes, rt::Icon::Question},
+    notice(
+        Msg::TransactionCancelled, SUITE_TEXT("Message", "Transaction cancelled"),
+        SUITE_TEXT("Message", "Error: (%ErrorText) attempting to frame the transaction on %File.")),
+    notice(
+        Msg::RecordInsertError, SUITE_TEXT("Message", "Record Insert Error"),
+        SUITE_TEXT("Message",
+                   "An error was experienced during the creation of a record.|File: %File|Error: "
+                   "%ErrorText.")),
     notice(Msg::RecordChangedByOther, SUITE_TEXT("Message", "Record Was Not Updated"),
-           SUITE_TEXT("Message", "This record was changed by another station. Those changes will now be "
-           "displayed. Use the Ditto Button or Ctrl+H to recall your changes.")),
-    notice(Msg::UpdateError, SUITE_TEXT("Message", "Record was not updated"),
-           SUITE_TEXT("Message", "An error (%ErrorText) was experienced when making changes to the %File file.")),
-    MessageText{Msg::RetryUpdate, SUITE_TEXT("Message", "Record Update Error"),
-                SUITE_TEXT("Message", "An error was experienced changing this record. Do you want to try to save again?"),
-                kYesNo | ButtonCancel, ButtonCancel, rt::Icon::Question},
+           SUITE_TEXT("Message",
+                      "This record was changed by another station. Those changes will now be "
+                      "displayed. Use the Ditto Button or Ctrl+H to recall your changes.")),
+    notice(
+        Msg::UpdateError, SUITE_TEXT("Message", "Record was not updated"),
+        SUITE_TEXT("Message",
+                   "An error (%ErrorText) was experienced when making changes to the %File file.")),
+    MessageText{
+        Msg::RetryUpdate, SUITE_TEXT("Message", "Record Update Error"),
+        SUITE_TEXT(
+            "Message",
+            "An error was experienced changing this record. Do you want to try to save again?"),
+        kYesNo | ButtonCancel, ButtonCancel, rt::Icon::Question},
     MessageText{Msg::ConfirmDelete, SUITE_TEXT("Message", "Confirm Delete"),
-                SUITE_TEXT("Message", "Are you sure you want to delete the highlighted record?"), kYesNo, ButtonNo,
-                rt::Icon::Question},
-    MessageText{Msg::ConfirmCancel, SUITE_TEXT("Message", "Changes will be lost!"), SUITE_TEXT("Message", "Are you sure you want to cancel?"),
+                SUITE_TEXT("Message", "Are you sure you want to delete the highlighted record?"),
                 kYesNo, ButtonNo, rt::Icon::Question},
+    MessageText{Msg::ConfirmCancel, SUITE_TEXT("Message", "Changes will be lost!"),
+                SUITE_TEXT("Message", "Are you sure you want to cancel?"), kYesNo, ButtonNo,
+                rt::Icon::Question},
     notice(Msg::RecordRetrievalError, SUITE_TEXT("Message", "Record Retrieval Error"),
-           SUITE_TEXT("Message", "This record was changed or deleted by another station.|Error: (%ErrorText) "
-           "attempting to access a record from the %File file.")),
+           SUITE_TEXT("Message",
+                      "This record was changed or deleted by another station.|Error: (%ErrorText) "
+                      "attempting to access a record from the %File file.")),
     notice(Msg::DeleteError, SUITE_TEXT("Message", "Record Delete Error"),
-           SUITE_TEXT("Message", "An error was experienced deleting a record from %File.|Error: %ErrorText.")),
-    MessageText{Msg::RecordDeletedByOther, SUITE_TEXT("Message", "Record Was Deleted"),
-                SUITE_TEXT("Message", "This record was deleted by another station. Your changes were not saved.|Do you "
-                "want to add them as a new record? No discards them; Cancel goes back to the form."),
-                kYesNo | ButtonCancel, ButtonYes, rt::Icon::Question},
+           SUITE_TEXT("Message",
+                      "An error was experienced deleting a record from %File.|Error: %ErrorText.")),
+    MessageText{
+        Msg::RecordDeletedByOther, SUITE_TEXT("Message", "Record Was Deleted"),
+        SUITE_TEXT(
+            "Message",
+            "This record was deleted by another station. Your changes were not saved.|Do you "
+            "want to add them as a new record? No discards them; Cancel goes back to the form."),
+        kYesNo | ButtonCancel, ButtonYes, rt::Icon::Question},
 };
 
 thread_local ErrorStatus t_unboundStatus;

@@ -472,8 +472,9 @@ std::optional<std::string> FormatLongDate(StandardDate date) {
     if (!qdate) {
         return std::nullopt;
     }
-    return Translate(kPlatformTexts, kMonthNames[static_cast<std::size_t>(qdate->month() - 1)]) + " " +
-           std::to_string(qdate->day()) + ", " + QString::number(qdate->year()).rightJustified(4, u'0').toStdString();
+    return Translate(kPlatformTexts, kMonthNames[static_cast<std::size_t>(qdate->month() - 1)]) +
+           " " + std::to_string(qdate->day()) + ", " +
+           QString::number(qdate->year()).rightJustified(4, u'0').toStdString();
 }
 
 std::string FormatShortTime(StandardTime time) {
@@ -499,12 +500,14 @@ std::string ShortDateHint(StandardDate today) {
     const std::string first = name(order.fields[0]), second = name(order.fields[1]),
                       third = name(order.fields[2]);
     if (const std::optional<std::string> example = FormatShortDate(today, today)) {
-        return FillIn(Translate(kPlatformTexts,
-                                SUITE_TEXT("Platform", "Expected: a date such as %1 (%2, %3 and %4)")),
-                      {*example, first, second, third});
+        return FillIn(
+            Translate(kPlatformTexts,
+                      SUITE_TEXT("Platform", "Expected: a date such as %1 (%2, %3 and %4)")),
+            {*example, first, second, third});
     }
-    return FillIn(Translate(kPlatformTexts, SUITE_TEXT("Platform", "Expected: a date (%1, %2 and %3)")),
-                  {first, second, third});
+    return FillIn(
+        Translate(kPlatformTexts, SUITE_TEXT("Platform", "Expected: a date (%1, %2 and %3)")),
+        {first, second, third});
 }
 
 std::string ShortTimeHint() {
@@ -512,10 +515,11 @@ std::string ShortTimeHint() {
     const std::string regional = FormatShortTime(TimeFromParts(14, 30, 0, 0));
     const std::string other =
         regional.find("14") != std::string::npos ? "2:30 PM" : "14:30";
-    return FillIn(Translate(kPlatformTexts,
-                            SUITE_TEXT("Platform", "Expected: a time such as %1 or %2; seconds and "
-                                                   "hundredths may follow, as in 14:30:05.25")),
-                  {regional, other});
+    return FillIn(
+        Translate(kPlatformTexts, SUITE_TEXT("Platform",
+                                             "Expected: a time such as %1 or %2; seconds and "
+                                             "hundredths may follow, as in 14:30:05.25")),
+        {regional, other});
 }
 
 }  // namespace rt::regional

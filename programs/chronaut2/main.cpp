@@ -11,8 +11,9 @@ int main(int argc, char** argv) {
     qtdisp::CommandLine line;
     if (const auto end = qtdisp::ReadCommandLine(
             argc, argv,
-            {SUITE_TEXT("Platform", "Chronaut2: the date-time calculator, each calculator window "
-                               "on a thread of its own.")},
+            {SUITE_TEXT("Platform",
+                        "Chronaut2: the date-time calculator, each calculator window "
+                        "on a thread of its own.")},
             line)) {
         return *end;
     }

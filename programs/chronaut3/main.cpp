@@ -9,7 +9,8 @@
 int main(int argc, char** argv) {
     qtdisp::CommandLine line;
     if (const auto end = qtdisp::ReadCommandLine(
-            argc, argv, {SUITE_TEXT("Platform", "Chronaut3: the Compare Dates calculator.")}, line)) {
+            argc, argv, {SUITE_TEXT("Platform", "Chronaut3: the Compare Dates calculator.")},
+            line)) {
         return *end;
     }
     const shell::ProgramTable program = calc::Chronaut3Program();

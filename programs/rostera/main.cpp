@@ -15,7 +15,9 @@
 int main(int argc, char** argv) {
     qtdisp::CommandLine line;
     if (const auto end = qtdisp::ReadCommandLine(
-            argc, argv, {SUITE_TEXT("Platform", "Rostera: a roster of people, shared by every running copy."), true},
+            argc, argv,
+            {SUITE_TEXT("Platform", "Rostera: a roster of people, shared by every running copy."),
+             true},
             line)) {
         return *end;
     }

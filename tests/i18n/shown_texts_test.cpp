@@ -113,8 +113,7 @@ protected:
                 const std::string& name =
                     prompt != 0 ? disp::ControlByNumber(w->Description(), prompt)->text : c.message;
                 if (!name.empty()) {
-                    texts.push_back(
-                        {where + " name", name, w->Widget(n.number)->accessibleName()});
+                    texts.push_back({where + " name", name, w->Widget(n.number)->accessibleName()});
                 }
             }
             if (n.number > 0 && w->Widget(n.number) != nullptr) {

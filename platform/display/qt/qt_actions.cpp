@@ -129,7 +129,7 @@ void QtDisplay::printSetup(QtWindow* w) {
         auto* box = new QMessageBox(
             QMessageBox::Warning, ShownPlatform(SUITE_TEXT("Platform", "Print Setup")),
             ShownPlatform(SUITE_TEXT("Platform", "Printing is not available: %1")).arg(error),
-                                    QMessageBox::Ok, w, kDialogFlags);
+            QMessageBox::Ok, w, kDialogFlags);
         box->setAttribute(Qt::WA_DeleteOnClose);
         FitTitle(box);
         dialog = box;

@@ -145,8 +145,7 @@ template <class F>
 class FieldAdapter : public Drawn<F> {
 public:
     FieldAdapter(const Control& c, const ControlSite& site)
-        : Drawn<F>(new F(site.client, site.post)),
-          m_tip(Shown(c.tip)) {
+        : Drawn<F>(new F(site.client, site.post)), m_tip(Shown(c.tip)) {
         field()->State().refusedChanged = site.refusedChanged;
         if (c.output) {
             // Every output field shares this look: the window's background, not the input

@@ -16,8 +16,8 @@
 #include <utility>
 
 #include "platform/display/qt/qt_controls.h"
-#include "platform/display/qt/qt_translation.h"
 #include "platform/display/qt/qt_gui_calls.h"
+#include "platform/display/qt/qt_translation.h"
 #include "platform/display/qt/qt_units.h"
 #include "platform/display/qt/qt_window.h"
 #include "platform/runtime/program.h"
@@ -205,10 +205,9 @@ void QtDisplay::showHelp(QtWindow* w) {
     const std::string& context = w->Description().helpContext;
     auto* box = new QMessageBox(
         QMessageBox::Information, w->windowTitle(),
-        context.empty()
-            ? ShownPlatform(SUITE_TEXT("Platform", "No help is installed."))
-            : ShownPlatform(SUITE_TEXT("Platform", "No help is installed for \"%1\"."))
-                  .arg(ToQ(context)),
+        context.empty() ? ShownPlatform(SUITE_TEXT("Platform", "No help is installed."))
+                        : ShownPlatform(SUITE_TEXT("Platform", "No help is installed for \"%1\"."))
+                              .arg(ToQ(context)),
         QMessageBox::Ok, w, kDialogFlags);
     box->setAttribute(Qt::WA_DeleteOnClose);
     FitTitle(box);

@@ -47,18 +47,22 @@ std::optional<int> ReadCommandLine(int argc, char** argv, const CommandLineUsage
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     InstallTranslations();
     parser.setApplicationDescription(ShownPlatform(usage.description.c_str()));
-    const QCommandLineOption help({"h", "help"},
-                                  ShownPlatform(SUITE_TEXT("Platform", "Displays help on commandline options.")));
-    const QCommandLineOption version({"v", "version"},
-                                     ShownPlatform(SUITE_TEXT("Platform", "Displays version information.")));
+    const QCommandLineOption help(
+        {"h", "help"},
+        ShownPlatform(SUITE_TEXT("Platform", "Displays help on commandline options.")));
+    const QCommandLineOption version(
+        {"v", "version"}, ShownPlatform(SUITE_TEXT("Platform", "Displays version information.")));
     const QCommandLineOption folder(
         "folder",
-        ShownPlatform(SUITE_TEXT("Platform", "Keeps the people file and the settings file in <folder>.")),
+        ShownPlatform(
+            SUITE_TEXT("Platform", "Keeps the people file and the settings file in <folder>.")),
         "folder");
     const QCommandLineOption dataFolder(
         "data-folder",
-        ShownPlatform(SUITE_TEXT("Platform",
-                       "Keeps them in the user's data folder ($XDG_DATA_HOME/%1), made if missing."))
+        ShownPlatform(
+            SUITE_TEXT(
+                "Platform",
+                "Keeps them in the user's data folder ($XDG_DATA_HOME/%1), made if missing."))
             .arg(name));
     parser.addOption(help);
     parser.addOption(version);
@@ -84,7 +88,8 @@ std::optional<int> ReadCommandLine(int argc, char** argv, const CommandLineUsage
         error = ShownPlatform(SUITE_TEXT("Platform", "Unexpected argument '%1'."))
                     .arg(parser.positionalArguments().constFirst());
     } else if (usage.folderOptions && parser.isSet(folder) && parser.isSet(dataFolder)) {
-        error = ShownPlatform(SUITE_TEXT("Platform", "--folder and --data-folder name two folders; give one."));
+        error = ShownPlatform(
+            SUITE_TEXT("Platform", "--folder and --data-folder name two folders; give one."));
     } else if (usage.folderOptions && parser.isSet(folder) && parser.value(folder).isEmpty()) {
         error = ShownPlatform(SUITE_TEXT("Platform", "--folder names no folder."));
     }
@@ -97,10 +102,11 @@ std::optional<int> ReadCommandLine(int argc, char** argv, const CommandLineUsage
         return 0;
     }
     if (!error.isEmpty()) {
-        Print(stderr, name + ": " + error + "\n" +
-                          ShownPlatform(SUITE_TEXT("Platform", "Try '%1 --help' for more information."))
-                              .arg(name) +
-                          "\n");
+        Print(stderr,
+              name + ": " + error + "\n" +
+                  ShownPlatform(SUITE_TEXT("Platform", "Try '%1 --help' for more information."))
+                      .arg(name) +
+                  "\n");
         return 2;
     }
     if (parser.isSet(version)) {

@@ -9,8 +9,8 @@
 #include <QWindow>
 
 #include "platform/display/qt/qt_controls.h"
-#include "platform/display/qt/qt_translation.h"
 #include "platform/display/qt/qt_layout.h"
+#include "platform/display/qt/qt_translation.h"
 
 namespace qtdisp {
 using disp::EventKind;
