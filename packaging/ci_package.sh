@@ -96,6 +96,13 @@ dpkg-query -L "$package" | while read -r path; do [[ -d "$path" ]] || echo "$pat
 diff <(grep -v -e '^#' -e '^$' "$listed" | sed 's|^|/usr/|' | sort) "$work/files" ||
     fail "the package's files differ from $listed (< listed, > packaged)"
 
+step "the installed programs speak German in a German locale"
+# The catalogues are built into the programs: nothing beside them is needed.
+for program in chronaut2 chronaut3 rostera; do
+    LANG=de_DE.UTF-8 "/usr/bin/$program" --help | grep -q "Zeigt die Versionsinformationen an" ||
+        fail "$program --help is not in German in a German locale"
+done
+
 step "start each program from its menu entry"
 mapfile -t entries < <(grep '^/usr/share/applications/.*\.desktop$' "$work/files")
 ((${#entries[@]} == 3)) || fail "expected three menu entries, found ${#entries[@]}"
