@@ -19,8 +19,11 @@ void InstallTranslations() {
                              QStringLiteral(":/i18n"))) {
             return;
         }
-        // QTranslator::translate only reads once loaded, so any thread may ask.
-        rt::SetTranslator([catalogue](const char* context, const std::string& source) {
+        // Windows are built on the GUI thread while messages are filled on the procedures'
+        // threads; QTranslator promises no more than reentrancy, so they take turns.
+        auto turns = std::make_shared<std::mutex>();
+        rt::SetTranslator([catalogue, turns](const char* context, const std::string& source) {
+            std::lock_guard guard(*turns);
             return catalogue->translate(context, source.c_str()).toStdString();
         });
     });
