@@ -51,10 +51,6 @@ public:
         }
         return all;
     }
-    void Clear() {
-        std::lock_guard guard(m_lock);
-        m_lines.clear();
-    }
 
 private:
     Details m_details;
