@@ -157,6 +157,21 @@ TEST_F(PeopleFixtureTest, FilesOfOtherShapesAreRefusedOrReadOnlyAndLeftAsTheyWer
              "); INSERT INTO people" + rows + ";",
          "read-only",
          {1, 2}},
+        {"a table without rowids",
+         std::string("CREATE TABLE people (id INTEGER PRIMARY KEY, ") + kColumns +
+             ") WITHOUT ROWID; INSERT INTO people" + rows + ";",
+         "read-only",
+         {1, 2}},
+        {"a primary key of two columns",
+         std::string("CREATE TABLE people (id INTEGER, ") + kColumns +
+             ", PRIMARY KEY (id, gender)); INSERT INTO people" + rows + ";",
+         "read-only",
+         {1, 2}},
+        {"a descending primary key, which is no rowid",
+         std::string("CREATE TABLE people (id INTEGER PRIMARY KEY DESC, ") + kColumns +
+             "); INSERT INTO people" + rows + ";",
+         "read-only",
+         {1, 2}},
         {"a text column that turns digits into numbers",
          "CREATE TABLE people (id INTEGER PRIMARY KEY, first_name INTEGER, last_name TEXT, "
          "gender TEXT, last_name_key TEXT); INSERT INTO people" +

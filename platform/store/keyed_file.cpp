@@ -244,11 +244,11 @@ Result KeyedFile::Open(Access access) {
     if (Result r = reset(); r != Result::Ok) {
         return r;
     }
-    std::error_code ec;
-    if (!std::filesystem::exists(m_path, ec)) {
+    struct stat st {};
+    if (::stat(m_path.c_str(), &st) != 0) {
         return failText(Result::NoFile, "file not found");
     }
-    if (std::filesystem::is_directory(m_path, ec)) {
+    if (S_ISDIR(st.st_mode)) {
         return failText(Result::NotDatabase, "is a directory");
     }
     Result r = connect(access, false);

@@ -280,8 +280,17 @@ private:
     std::string sqlFor(int index) const;
     struct Binder;
     void bindKey(sqlite3_stmt* s, int index, const std::string& key) const;
-    Result openCollation(std::string& version, bool& recorded);
-    Result prepareKeys();
+    // What the open's read found for the writes that follow it.
+    struct OpenReads {
+        bool table = false;         // the file has the layout's table
+        bool reservations = false;  // and the table of reservations
+        bool stale = false;         // its keys are to be made again
+        std::vector<std::int64_t> gone;  // reservations whose owner has ended
+    };
+    Result openReads(OpenReads& reads);
+    Result createTable();
+    Result openCollation(bool stored, std::string& version, bool& recorded);
+    Result prepareKeys(bool stored, bool& stale);
     Result readCollation(std::string& name, std::string& version, bool& recorded);
     bool keysStale(const std::string& version, bool recorded);
     Result renewKeys();
@@ -320,7 +329,9 @@ private:
     }
     Result reset();
     Result writeWatched(const void* record, int index);
-    void openReservations();
+    void openReservations(bool has, const std::vector<std::int64_t>& gone);
+    Result findEnded(std::vector<std::int64_t>& gone);
+    Result sweep(const std::vector<std::int64_t>& gone, int* removed);
     Result unreserve(std::int64_t id);
     Result readPage(int key, PageFrom from, std::string_view arg, int count,
                     std::vector<Row>& rows);

@@ -67,6 +67,25 @@ std::optional<std::string> firstValue(sqlite3* db, const std::string& sql, int& 
     return out;
 }
 
+std::string columnText(sqlite3_stmt* s, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+    return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(s, column)))
+                : std::string();
+}
+
+// Every row of a query, each handed to `row`; SQLITE_OK when all were read.
+template <class Row>
+int rows(sqlite3* db, const std::string& sql, Row row) {
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+    while (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+        row(s);
+        rc = SQLITE_OK;
+    }
+    sqlite3_finalize(s);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
 }  // namespace
 
 // A table that another tool made or wrote may break the promises every read and write here
@@ -76,67 +95,46 @@ std::optional<std::string> firstValue(sqlite3* db, const std::string& sql, int& 
 Result KeyedFile::checkShape() {
     struct Column {
         std::string type;
-        int pk = 0;
+        bool pk = false;
     };
     std::vector<std::pair<std::string, Column>> columns;
-    {
-        sqlite3_stmt* s = nullptr;
-        int rc = sqlite3_prepare_v2(m_db, "SELECT name, type, pk FROM pragma_table_info(?1)", -1,
-                                    &s, nullptr);
-        if (rc == SQLITE_OK) {
-            sqlite3_bind_text(s, 1, m_layout.table.c_str(), -1, SQLITE_TRANSIENT);
-            while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-                const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-                const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
-                columns.push_back({name ? name : "", {type ? type : "", sqlite3_column_int(s, 2)}});
-            }
+    const std::string& t = m_layout.table;
+    // From the schema the open has already read: no statement to prepare at every open.
+    for (const std::string& name : m_keys->StoredColumns()) {
+        const char* type = nullptr;
+        int pk = 0;
+        const int rc = sqlite3_table_column_metadata(m_db, "main", t.c_str(), name.c_str(), &type,
+                                                     nullptr, nullptr, &pk, nullptr);
+        if (rc == SQLITE_ERROR) {
+            return failText(Result::NotDatabase, "no column " + name + " in the " + t + " table");
         }
-        sqlite3_finalize(s);
-        if (rc != SQLITE_DONE) {
+        if (rc != SQLITE_OK) {
             return fail(rc);
         }
+        columns.push_back({name, {type ? type : "", pk != 0}});
     }
     auto column = [&](const std::string& name) -> const Column* {
         for (const auto& [n, c] : columns) {
-            if (sqlite3_stricmp(n.c_str(), name.c_str()) == 0) {
+            if (n == name) {
                 return &c;
             }
         }
         return nullptr;
     };
-    const std::string& t = m_layout.table;
-    for (const std::string& name : m_keys->StoredColumns()) {
-        if (column(name) == nullptr) {
-            return failText(Result::NotDatabase, "no column " + name + " in the " + t + " table");
-        }
-    }
 
     // Safe to write: the identifier is the table's own integer primary key (its rowid, so
-    // unique and whole), and every text column keeps text as it is bound.
+    // unique and whole), and every text column keeps text as it is bound. Any other primary
+    // key (of more columns, descending, or of a table without rowids) is an index of its own.
     const std::string& pk = m_keys->PkColumn();
     const Column* id = column(pk);
-    int pkColumns = 0;
-    for (const auto& entry : columns) {
-        pkColumns += entry.second.pk > 0 ? 1 : 0;
-    }
-    int rc = SQLITE_OK;
-    const bool rowidTable =
-        firstValue(
-            m_db,
-            "SELECT 1 FROM pragma_table_list WHERE schema='main' AND wr=0 AND name='" + t + "'", rc)
-            .has_value();
+    bool pkIndex = false;
+    int rc = rows(m_db, "PRAGMA main.index_list('" + t + "')", [&](sqlite3_stmt* s) {
+        pkIndex = pkIndex || columnText(s, 3) == "pk";
+    });
     if (rc != SQLITE_OK) {
         return fail(rc);
     }
-    // A primary key that is not the rowid gets an index of its own.
-    const bool pkIndex =
-        firstValue(m_db, "SELECT 1 FROM pragma_index_list('" + t + "') WHERE origin='pk'", rc)
-            .has_value();
-    if (rc != SQLITE_OK) {
-        return fail(rc);
-    }
-    const bool rowid = rowidTable && !pkIndex && id->pk == 1 && pkColumns == 1 &&
-                       sqlite3_stricmp(id->type.c_str(), "INTEGER") == 0;
+    const bool rowid = !pkIndex && id->pk && sqlite3_stricmp(id->type.c_str(), "INTEGER") == 0;
     bool writable = rowid;
     for (const FieldSpec& f : m_layout.fields) {
         if (f.kind == FieldKind::Text) {
@@ -161,21 +159,24 @@ Result KeyedFile::checkShape() {
     }
     // Of a rowid only the two ends are read, so that a large file opens at once.
     std::optional<std::string> outside;
-    for (const char* end : {"min", "max"}) {
-        const std::string sql =
-            rowid ? "SELECT " + std::string(end) + "(" + pk + ") FROM " + t + " NOT INDEXED"
-                  : "SELECT " + pk + " FROM " + t + " NOT INDEXED WHERE " + pk +
-                        " NOT BETWEEN -2147483648 AND 2147483647 LIMIT 1";
-        const std::optional<std::string> v = firstValue(m_db, sql, rc);
-        if (rc != SQLITE_OK) {
-            return fail(rc);
+    const std::string ends =
+        rowid ? "SELECT (SELECT min(" + pk + ") FROM " + t + " NOT INDEXED), (SELECT max(" + pk +
+                    ") FROM " + t + " NOT INDEXED)"
+              : "SELECT " + pk + " FROM " + t + " NOT INDEXED WHERE " + pk +
+                    " NOT BETWEEN -2147483648 AND 2147483647 LIMIT 1";
+    rc = rows(m_db, ends, [&](sqlite3_stmt* s) {
+        for (int c = 0; c < sqlite3_column_count(s) && !outside; ++c) {
+            std::int64_t n = 0;
+            const std::string v = columnText(s, c);
+            if (sqlite3_column_type(s, c) != SQLITE_NULL && parseInt(v, n) &&
+                (n < std::numeric_limits<std::int32_t>::min() ||
+                 n > std::numeric_limits<std::int32_t>::max())) {
+                outside = v;
+            }
         }
-        std::int64_t n = 0;
-        if (v && parseInt(*v, n) &&
-            (n < std::numeric_limits<std::int32_t>::min() ||
-             n > std::numeric_limits<std::int32_t>::max())) {
-            outside = v;
-        }
+    });
+    if (rc != SQLITE_OK) {
+        return fail(rc);
     }
     if (outside) {
         return failText(Result::NotDatabase,

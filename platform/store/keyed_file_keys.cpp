@@ -35,7 +35,7 @@ Result KeyedFile::readCollation(std::string& name, std::string& version, bool& r
 }
 
 // Keys made otherwise than this connection makes them. Values that are not sort keys (NULL,
-// or the upper-case text of an older program) sort before every BLOB, so the first row of
+// or the upper-case text of an older program) sort before every BLOB, so the first entry of
 // each key's index tells at once; the row itself confirms it, as a damaged index may show
 // what the row does not hold (that damage is for the reads to find and report).
 bool KeyedFile::keysStale(const std::string& version, bool recorded) {
@@ -44,22 +44,24 @@ bool KeyedFile::keysStale(const std::string& version, bool recorded) {
         return true;
     }
     const std::string& pk = m_keys->PkColumn();
+    auto notKey = [](sqlite3_stmt* s) { return sqlite3_column_type(s, 0) != SQLITE_BLOB; };
     for (const int k : m_keys->NoCaseKeys()) {
         const std::string kc = m_keys->KeyColumn(k);
-        const std::string sql = "SELECT typeof(" + kc + "), " + pk + ", (SELECT typeof(" + kc +
-                                ") FROM " + m_layout.table + " NOT INDEXED WHERE " + pk + " = t." +
-                                pk + ") FROM " + m_layout.table + " AS t ORDER BY " + kc + ", " +
-                                pk + " LIMIT 1";
+        const std::string first = "SELECT " + kc + ", " + pk + " FROM " + m_layout.table +
+                                  " ORDER BY " + kc + ", " + pk + " LIMIT 1";
         sqlite3_stmt* s = nullptr;
         bool stale = false;
-        if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK &&
-            sqlite3_step(s) == SQLITE_ROW) {
-            const auto* inIndex = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-            const auto* inRow = reinterpret_cast<const char*>(sqlite3_column_text(s, 2));
-            auto notKey = [](const char* type) {
-                return type == nullptr || std::string_view(type) != "blob";
-            };
-            stale = notKey(inIndex) && notKey(inRow);
+        if (sqlite3_prepare_v2(m_db, first.c_str(), -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW && notKey(s)) {
+            const std::int64_t id = sqlite3_column_int64(s, 1);
+            sqlite3_finalize(s);
+            s = nullptr;
+            const std::string row = "SELECT " + kc + " FROM " + m_layout.table +
+                                    " NOT INDEXED WHERE " + pk + " = ?1";
+            if (sqlite3_prepare_v2(m_db, row.c_str(), -1, &s, nullptr) == SQLITE_OK) {
+                sqlite3_bind_int64(s, 1, id);
+                stale = sqlite3_step(s) != SQLITE_ROW || notKey(s);
+            }
         }
         sqlite3_finalize(s);
         if (stale) {
@@ -69,21 +71,25 @@ bool KeyedFile::keysStale(const std::string& version, bool recorded) {
     return false;
 }
 
-Result KeyedFile::openCollation(std::string& version, bool& recorded) {
+Result KeyedFile::openCollation(bool stored, std::string& version, bool& recorded) {
     std::string error;
     const Result r = m_keys->OpenRecorded(
-        [this](std::string& n, std::string& v, bool& is) { return readCollation(n, v, is); },
+        [this, stored](std::string& n, std::string& v, bool& is) {
+            is = false;
+            return stored ? readCollation(n, v, is) : Result::Ok;
+        },
         version, recorded, error);
     return error.empty() ? r : failText(r, error);
 }
 
-// At every open: the collation the file records, and keys made again if they were made
-// otherwise.
-Result KeyedFile::prepareKeys() {
-    m_rebuiltAtOpen = false;
+// At every open, inside its read: the collation the file records (`stored`: it has the table
+// of it), and whether the keys must be made again as they were made otherwise.
+Result KeyedFile::prepareKeys(bool stored, bool& stale) {
+    stale = false;
     std::string version;
     bool recorded = false;
-    if (Result r = openCollation(version, recorded); r != Result::Ok || !m_keys->GetCollation()) {
+    if (Result r = openCollation(stored, version, recorded);
+        r != Result::Ok || !m_keys->GetCollation()) {
         return r;
     }
     if (!keysStale(version, recorded)) {
@@ -98,7 +104,8 @@ Result KeyedFile::prepareKeys() {
         m_keys->DropCollation();
         return Result::Ok;
     }
-    return renewKeys();
+    stale = true;
+    return Result::Ok;
 }
 
 // Makes every no-case key again, once: a copy that waited for the lock while another made

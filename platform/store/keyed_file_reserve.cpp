@@ -95,27 +95,21 @@ std::string columnText(sqlite3_stmt* s, int column) {
 
 }  // namespace
 
-void KeyedFile::openReservations() {
+// After the open's read, which found whether the file has the table (`has`) and which of its
+// reservations have ended (`gone`): the table made where it is missing, and those swept. What
+// fails here is left for a later open and fails no open.
+void KeyedFile::openReservations(bool has, const std::vector<std::int64_t>& gone) {
     const std::string text = m_errorText;
     const int code = m_errorCode;
-    m_hasReservations = false;
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(m_db,
-                           "SELECT count(*) FROM sqlite_schema WHERE type='table' AND name=?1", -1,
-                           &s, nullptr) == SQLITE_OK) {
-        const std::string table = m_keys->ReservedTable();
-        sqlite3_bind_text(s, 1, table.c_str(), -1, SQLITE_TRANSIENT);
-        m_hasReservations = sqlite3_step(s) == SQLITE_ROW && sqlite3_column_int(s, 0) > 0;
-    }
-    sqlite3_finalize(s);
-    if (!m_hasReservations && !m_readOnly) {
+    m_hasReservations = has;
+    if (!m_hasReservations) {
         // A file of an older shape gets the table at its first open for writing.
         const std::string sql = "CREATE TABLE IF NOT EXISTS " + m_keys->ReservedTable() +
                                 " (id INTEGER PRIMARY KEY, host TEXT NOT NULL,"
                                 " pid INTEGER NOT NULL, started TEXT NOT NULL)";
         m_hasReservations = exec(sql.c_str()) == Result::Ok;
     }
-    if (m_hasReservations && !m_readOnly && SweepReservations() != Result::Ok) {
+    if (!gone.empty() && sweep(gone, nullptr) != Result::Ok) {
         // Left for the next open to sweep; this one goes on as if it had found none.
         rt::log::Info(rt::log::Category::Store,
                       logName() + ": reservations of ended copies not swept: " + m_errorText);
@@ -189,14 +183,24 @@ Result KeyedFile::SweepReservations(int* removed) {
     if (m_db == nullptr) {
         return failText(Result::NotOpen, "file not open");
     }
-    const Owner& me = self();
-    if (m_readOnly || !m_hasReservations || m_inTransaction || !me.Known()) {
+    if (m_readOnly || !m_hasReservations || m_inTransaction) {
         return Result::Ok;
     }
-    // Reading needs no lock: most opens find nothing to do.
+    std::vector<std::int64_t> gone;
+    const Result r = findEnded(gone);
+    return r == Result::Ok && !gone.empty() ? sweep(gone, removed) : r;
+}
+
+// The reservations of this machine whose owner has ended. Reading needs no lock: most opens
+// find nothing to do.
+Result KeyedFile::findEnded(std::vector<std::int64_t>& gone) {
+    gone.clear();
+    const Owner& me = self();
+    if (!me.Known()) {
+        return Result::Ok;
+    }
     const std::string readSql =
         "SELECT id, pid, started FROM " + m_keys->ReservedTable() + " WHERE host = ?1";
-    std::vector<std::int64_t> gone;
     sqlite3_stmt* s = nullptr;
     int rc = sqlite3_prepare_v2(m_db, readSql.c_str(), -1, &s, nullptr);
     if (rc != SQLITE_OK) {
@@ -210,12 +214,12 @@ Result KeyedFile::SweepReservations(int* removed) {
         }
     }
     sqlite3_finalize(s);
-    if (rc != SQLITE_DONE) {
-        return fail(rc);
-    }
-    if (gone.empty()) {
-        return Result::Ok;
-    }
+    return rc == SQLITE_DONE ? Result::Ok : fail(rc);
+}
+
+// Removes the blank records of `gone`, each looked at again under the write lock.
+Result KeyedFile::sweep(const std::vector<std::int64_t>& gone, int* removed) {
+    const Owner& me = self();
     // Only a record still blank goes: whatever another tool wrote into it is kept.
     const std::string& pk = m_keys->PkColumn();
     std::string blank;
@@ -240,7 +244,7 @@ Result KeyedFile::SweepReservations(int* removed) {
     }
     sqlite3_stmt* check = nullptr;
     sqlite3_stmt* del = nullptr;
-    rc = sqlite3_prepare_v2(m_db, checkOwner.c_str(), -1, &check, nullptr);
+    int rc = sqlite3_prepare_v2(m_db, checkOwner.c_str(), -1, &check, nullptr);
     if (rc == SQLITE_OK) {
         rc = sqlite3_prepare_v2(m_db, deleteRecord.c_str(), -1, &del, nullptr);
     }

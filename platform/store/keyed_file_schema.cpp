@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/log.h"
 #include "platform/store/keyed_file.h"
 #include "platform/store/record_keys.h"
 #include "platform/store/schema_text.h"
@@ -13,44 +14,75 @@
 namespace store {
 
 // The first statements of a connection: a file that is not a database fails here, before
-// anything is written to it.
+// anything is written to it. Every read of the open shares one read transaction (one lock, one
+// look at the journal); the writes an open may need follow it, and most opens have none.
 Result KeyedFile::probe() {
     m_lockWait = std::min(m_keys->OpenWait(), m_wait);
-    sqlite3_stmt* s = nullptr;
-    int rc =
-        sqlite3_prepare_v2(m_db,
-                           "SELECT (SELECT count(*) FROM sqlite_schema),"
-                           " (SELECT count(*) FROM sqlite_schema WHERE type='table' AND name=?1)",
-                           -1, &s, nullptr);
-    if (rc != SQLITE_OK) {
-        return fail(rc);
-    }
-    sqlite3_bind_text(s, 1, m_layout.table.c_str(), -1, SQLITE_TRANSIENT);
-    rc = sqlite3_step(s);
-    const int objects = sqlite3_column_int(s, 0);
-    const int tables = sqlite3_column_int(s, 1);
-    sqlite3_finalize(s);
-    if (rc != SQLITE_ROW) {
-        return fail(rc);
-    }
-    if (tables != 0) {
-        // Checked before anything is set on the file: a file refused is left as it was.
-        if (Result r = checkShape(); r != Result::Ok) {
-            return r;
+    m_rebuiltAtOpen = false;
+    OpenReads reads;
+    Result r = exec("BEGIN");
+    if (r == Result::Ok) {
+        r = openReads(reads);
+        // Ends a read: nothing was written.
+        if (r != Result::Ok || sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            rollBackQuietly();
         }
+    }
+    if (r != Result::Ok) {
+        return r;
     }
     if (!m_readOnly) {
-        if (Result r = exec("PRAGMA journal_mode=WAL"); r != Result::Ok) {
-            return r;
+        if (Result w = exec("PRAGMA journal_mode=WAL"); w != Result::Ok) {
+            return w;
         }
-        if (Result r = exec("PRAGMA synchronous=FULL"); r != Result::Ok) {
-            return r;
+        if (Result w = exec("PRAGMA synchronous=FULL"); w != Result::Ok) {
+            return w;
         }
         if (m_building) {
             exec("PRAGMA synchronous=OFF");  // made durable at once, before it has its name
         }
     }
-    if (tables == 0) {
+    m_lockWait = m_wait;
+    if (!reads.table) {
+        r = createTable();
+        reads.stale = false;  // an empty table's keys are this connection's
+    }
+    if (r == Result::Ok && !m_readOnly) {
+        openReservations(reads.reservations, reads.gone);
+    }
+    if (r == Result::Ok && reads.stale) {
+        r = renewKeys();
+    }
+    return r;
+}
+
+// Inside the open's read transaction: what the file holds, its shape checked, its collation
+// taken, and what the writes after it have to do.
+Result KeyedFile::openReads(OpenReads& reads) {
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(m_db,
+                                "SELECT count(*), total(type='table' AND name=?1),"
+                                " total(type='table' AND name=?2), total(type='table' AND name=?3)"
+                                " FROM sqlite_schema",
+                                -1, &s, nullptr);
+    if (rc != SQLITE_OK) {
+        return fail(rc);
+    }
+    const std::string reserved = m_keys->ReservedTable();
+    const std::string collation = m_keys->CollationTable();
+    sqlite3_bind_text(s, 1, m_layout.table.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(s, 2, reserved.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(s, 3, collation.c_str(), -1, SQLITE_TRANSIENT);
+    rc = sqlite3_step(s);
+    const int objects = sqlite3_column_int(s, 0);
+    reads.table = sqlite3_column_int(s, 1) != 0;
+    reads.reservations = sqlite3_column_int(s, 2) != 0;
+    const bool recordsCollation = sqlite3_column_int(s, 3) != 0;
+    sqlite3_finalize(s);
+    if (rc != SQLITE_ROW) {
+        return fail(rc);
+    }
+    if (!reads.table) {
         // Only an empty database becomes ours: a database of something else is left alone.
         if (objects != 0 || m_readOnly) {
             return failText(Result::NotDatabase, "no " + m_layout.table + " table in the file");
@@ -59,25 +91,46 @@ Result KeyedFile::probe() {
         if (m_keys->HasNoCaseKey() && !m_keys->OpenNewCollation(error)) {
             return failText(Result::BadArgument, error);
         }
-        const SchemaText schema(*m_keys, kFileSql);
-        std::string sql = "BEGIN IMMEDIATE; " + schema.CreateTable() + ";";
-        for (std::size_t k = 1; k < m_layout.keys.size(); ++k) {
-            sql.append(" ").append(schema.CreateIndex(static_cast<int>(k))).append(";");
-        }
-        m_lockWait = m_wait;
-        Result r = exec(sql.c_str());
-        if (r == Result::Ok) {
-            r = recordCollation();
-        }
-        r = r == Result::Ok ? exec("COMMIT") : r;
-        if (r != Result::Ok) {
-            rollBackQuietly();
-            return r;
-        }
+        return Result::Ok;
     }
-    m_lockWait = m_wait;
-    openReservations();
-    return prepareKeys();
+    // Checked before anything is set on the file: a file refused is left as it was.
+    if (Result r = checkShape(); r != Result::Ok) {
+        return r;
+    }
+    if (Result r = prepareKeys(recordsCollation, reads.stale); r != Result::Ok) {
+        return r;
+    }
+    if (reads.reservations && !m_readOnly) {
+        // Reservations that cannot be read now are swept by a later open.
+        const std::string text = m_errorText;
+        const int code = m_errorCode;
+        if (findEnded(reads.gone) != Result::Ok) {
+            rt::log::Info(rt::log::Category::Store,
+                          logName() + ": reservations of ended copies not read: " + m_errorText);
+            reads.gone.clear();
+        }
+        m_errorText = text;
+        m_errorCode = code;
+    }
+    return Result::Ok;
+}
+
+// The table and its keys in an empty file.
+Result KeyedFile::createTable() {
+    const SchemaText schema(*m_keys, kFileSql);
+    std::string sql = "BEGIN IMMEDIATE; " + schema.CreateTable() + ";";
+    for (std::size_t k = 1; k < m_layout.keys.size(); ++k) {
+        sql.append(" ").append(schema.CreateIndex(static_cast<int>(k))).append(";");
+    }
+    Result r = exec(sql.c_str());
+    if (r == Result::Ok) {
+        r = recordCollation();
+    }
+    r = r == Result::Ok ? exec("COMMIT") : r;
+    if (r != Result::Ok) {
+        rollBackQuietly();
+    }
+    return r;
 }
 
 std::string KeyedFile::sqlFor(int index) const {
