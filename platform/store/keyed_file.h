@@ -282,9 +282,9 @@ private:
     void bindKey(sqlite3_stmt* s, int index, const std::string& key) const;
     // What the open's read found for the writes that follow it.
     struct OpenReads {
-        bool table = false;         // the file has the layout's table
-        bool reservations = false;  // and the table of reservations
-        bool stale = false;         // its keys are to be made again
+        bool table = false;              // the file has the layout's table
+        bool reservations = false;       // and the table of reservations
+        bool stale = false;              // its keys are to be made again
         std::vector<std::int64_t> gone;  // reservations whose owner has ended
     };
     Result openReads(OpenReads& reads);

@@ -128,9 +128,8 @@ Result KeyedFile::checkShape() {
     const std::string& pk = m_keys->PkColumn();
     const Column* id = column(pk);
     bool pkIndex = false;
-    int rc = rows(m_db, "PRAGMA main.index_list('" + t + "')", [&](sqlite3_stmt* s) {
-        pkIndex = pkIndex || columnText(s, 3) == "pk";
-    });
+    int rc = rows(m_db, "PRAGMA main.index_list('" + t + "')",
+                  [&](sqlite3_stmt* s) { pkIndex = pkIndex || columnText(s, 3) == "pk"; });
     if (rc != SQLITE_OK) {
         return fail(rc);
     }
@@ -159,11 +158,11 @@ Result KeyedFile::checkShape() {
     }
     // Of a rowid only the two ends are read, so that a large file opens at once.
     std::optional<std::string> outside;
-    const std::string ends =
-        rowid ? "SELECT (SELECT min(" + pk + ") FROM " + t + " NOT INDEXED), (SELECT max(" + pk +
-                    ") FROM " + t + " NOT INDEXED)"
-              : "SELECT " + pk + " FROM " + t + " NOT INDEXED WHERE " + pk +
-                    " NOT BETWEEN -2147483648 AND 2147483647 LIMIT 1";
+    const std::string ends = rowid ? "SELECT (SELECT min(" + pk + ") FROM " + t +
+                                         " NOT INDEXED), (SELECT max(" + pk + ") FROM " + t +
+                                         " NOT INDEXED)"
+                                   : "SELECT " + pk + " FROM " + t + " NOT INDEXED WHERE " + pk +
+                                         " NOT BETWEEN -2147483648 AND 2147483647 LIMIT 1";
     rc = rows(m_db, ends, [&](sqlite3_stmt* s) {
         for (int c = 0; c < sqlite3_column_count(s) && !outside; ++c) {
             std::int64_t n = 0;

@@ -56,8 +56,8 @@ bool KeyedFile::keysStale(const std::string& version, bool recorded) {
             const std::int64_t id = sqlite3_column_int64(s, 1);
             sqlite3_finalize(s);
             s = nullptr;
-            const std::string row = "SELECT " + kc + " FROM " + m_layout.table +
-                                    " NOT INDEXED WHERE " + pk + " = ?1";
+            const std::string row =
+                "SELECT " + kc + " FROM " + m_layout.table + " NOT INDEXED WHERE " + pk + " = ?1";
             if (sqlite3_prepare_v2(m_db, row.c_str(), -1, &s, nullptr) == SQLITE_OK) {
                 sqlite3_bind_int64(s, 1, id);
                 stale = sqlite3_step(s) != SQLITE_ROW || notKey(s);

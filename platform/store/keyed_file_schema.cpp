@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/runtime/log.h"
@@ -24,7 +25,8 @@ Result KeyedFile::probe() {
     if (r == Result::Ok) {
         r = openReads(reads);
         // Ends a read: nothing was written.
-        if (r != Result::Ok || sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        if (r != Result::Ok ||
+            sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
             rollBackQuietly();
         }
     }
@@ -59,27 +61,30 @@ Result KeyedFile::probe() {
 // Inside the open's read transaction: what the file holds, its shape checked, its collation
 // taken, and what the writes after it have to do.
 Result KeyedFile::openReads(OpenReads& reads) {
+    // The schema's rows counted here: a statement that counts them costs more to make than
+    // reading them does.
     sqlite3_stmt* s = nullptr;
-    int rc = sqlite3_prepare_v2(m_db,
-                                "SELECT count(*), total(type='table' AND name=?1),"
-                                " total(type='table' AND name=?2), total(type='table' AND name=?3)"
-                                " FROM sqlite_schema",
-                                -1, &s, nullptr);
+    int rc = sqlite3_prepare_v2(m_db, "SELECT type, name FROM sqlite_schema", -1, &s, nullptr);
     if (rc != SQLITE_OK) {
         return fail(rc);
     }
     const std::string reserved = m_keys->ReservedTable();
     const std::string collation = m_keys->CollationTable();
-    sqlite3_bind_text(s, 1, m_layout.table.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(s, 2, reserved.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(s, 3, collation.c_str(), -1, SQLITE_TRANSIENT);
-    rc = sqlite3_step(s);
-    const int objects = sqlite3_column_int(s, 0);
-    reads.table = sqlite3_column_int(s, 1) != 0;
-    reads.reservations = sqlite3_column_int(s, 2) != 0;
-    const bool recordsCollation = sqlite3_column_int(s, 3) != 0;
+    int objects = 0;
+    bool recordsCollation = false;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        ++objects;
+        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+        if (type == nullptr || name == nullptr || std::string_view(type) != "table") {
+            continue;
+        }
+        reads.table = reads.table || m_layout.table == name;
+        reads.reservations = reads.reservations || reserved == name;
+        recordsCollation = recordsCollation || collation == name;
+    }
     sqlite3_finalize(s);
-    if (rc != SQLITE_ROW) {
+    if (rc != SQLITE_DONE) {
         return fail(rc);
     }
     if (!reads.table) {

@@ -166,7 +166,12 @@ std::string RecordKeys::CollationName() const {
 }
 
 bool RecordKeys::OpenCollation(bool recorded, const std::string& name, std::string& error) {
-    m_collation = Collation::Open(recorded ? name : m_newCollation, error);
+    const std::string& want = recorded ? name : m_newCollation;
+    if (m_spare != nullptr && m_spare->Name() == want) {
+        m_collation = std::move(m_spare);
+        return true;
+    }
+    m_collation = Collation::Open(want, error);
     return m_collation != nullptr;
 }
 
@@ -175,7 +180,9 @@ std::unique_ptr<Collation> RecordKeys::TakeCollation() {
 }
 
 void RecordKeys::DropCollation() {
-    m_collation.reset();
+    if (m_collation != nullptr) {
+        m_spare = std::move(m_collation);
+    }
 }
 
 void RecordKeys::SetCollation(std::unique_ptr<Collation> collation) {

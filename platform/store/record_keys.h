@@ -159,6 +159,8 @@ private:
     Layout m_layout;
     std::string m_newCollation = "root";
     std::unique_ptr<Collation> m_collation;
+    // The last one dropped, kept for the next open: most open the same one again.
+    std::unique_ptr<Collation> m_spare;
     std::chrono::milliseconds m_openWait{250};
 };
 
