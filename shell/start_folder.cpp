@@ -8,11 +8,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/runtime/translation.h"
+
 namespace shell {
 namespace {
 
-std::string Quoted(const std::string& folder) {
-    return "'" + folder + "'";
+// A message of the start in the user's language, naming the folder.
+std::string Said(const char* text, const std::string& folder, std::string_view more = {}) {
+    return rt::FillIn(rt::Translate(rt::kPlatformTexts, text), {folder, more});
 }
 
 // mkdir -p, private to the user as the data folders are.
@@ -33,14 +36,16 @@ bool MakeFolders(const std::string& path) {
 std::string EnterFolder(const std::string& folder) {
     struct stat status {};
     if (stat(folder.c_str(), &status) != 0) {
-        return errno == ENOENT ? "the folder " + Quoted(folder) + " does not exist"
-                               : "the folder " + Quoted(folder) + ": " + std::strerror(errno);
+        return errno == ENOENT
+                   ? Said(SUITE_TEXT("Platform", "the folder '%1' does not exist"), folder)
+                   : Said(SUITE_TEXT("Platform", "the folder '%1': %2"), folder,
+                          std::strerror(errno));
     }
     if (!S_ISDIR(status.st_mode)) {
-        return Quoted(folder) + " is not a folder";
+        return Said(SUITE_TEXT("Platform", "'%1' is not a folder"), folder);
     }
     if (chdir(folder.c_str()) != 0) {
-        return "the folder " + Quoted(folder) + ": " + std::strerror(errno);
+        return Said(SUITE_TEXT("Platform", "the folder '%1': %2"), folder, std::strerror(errno));
     }
     return {};
 }
@@ -57,10 +62,12 @@ std::string CanKeepFile(const std::string& file) {
     char* here = getcwd(nullptr, 0);
     const std::string folder = here != nullptr ? here : ".";
     std::free(here);
-    const std::string reason = why == EACCES || why == EROFS
-                                   ? "the folder " + Quoted(folder) + " cannot be written"
-                                   : "the folder " + Quoted(folder) + ": " + std::strerror(why);
-    return file + " cannot be created: " + reason;
+    return rt::FillIn(
+        rt::Translate(rt::kPlatformTexts, SUITE_TEXT("Platform", "%1 cannot be created: %2")),
+        {file, why == EACCES || why == EROFS
+                   ? Said(SUITE_TEXT("Platform", "the folder '%1' cannot be written"), folder)
+                   : Said(SUITE_TEXT("Platform", "the folder '%1': %2"), folder,
+                          std::strerror(why))});
 }
 
 std::string EnterDataFolder(const std::string& program) {
@@ -75,13 +82,15 @@ std::string EnterDataFolder(const std::string& program) {
             home = user ? user->pw_dir : nullptr;
         }
         if (!home || home[0] != '/') {
-            return "no home folder to keep the data folder in";
+            return rt::Translate(rt::kPlatformTexts,
+                                 SUITE_TEXT("Platform", "no home folder to keep the data folder in"));
         }
         base = std::string(home) + "/.local/share";
     }
     const std::string folder = base + "/" + program;
     if (!MakeFolders(folder)) {
-        return "the folder " + Quoted(folder) + " cannot be made: " + std::strerror(errno);
+        return Said(SUITE_TEXT("Platform", "the folder '%1' cannot be made: %2"), folder,
+                    std::strerror(errno));
     }
     return EnterFolder(folder);
 }

@@ -266,6 +266,34 @@
         <source>Rostera: a roster of people, shared by every running copy.</source>
         <translation>Rostera: eine Personenliste, die sich alle laufenden Kopien teilen.</translation>
     </message>
+    <message>
+        <source>the folder &apos;%1&apos; does not exist</source>
+        <translation>der Ordner „%1“ existiert nicht</translation>
+    </message>
+    <message>
+        <source>the folder &apos;%1&apos;: %2</source>
+        <translation>der Ordner „%1“: %2</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a folder</source>
+        <translation>„%1“ ist kein Ordner</translation>
+    </message>
+    <message>
+        <source>%1 cannot be created: %2</source>
+        <translation>%1 kann nicht angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>the folder &apos;%1&apos; cannot be written</source>
+        <translation>in den Ordner „%1“ kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>no home folder to keep the data folder in</source>
+        <translation>kein Benutzerordner, in dem der Datenordner liegen könnte</translation>
+    </message>
+    <message>
+        <source>the folder &apos;%1&apos; cannot be made: %2</source>
+        <translation>der Ordner „%1“ kann nicht angelegt werden: %2</translation>
+    </message>
 </context>
 <context>
     <name>Window</name>

@@ -121,7 +121,9 @@ class CommandLineTest(unittest.TestCase):
                 (["--help"], "out", r"Zeigt die Versionsinformationen an\..*"
                                     r"Legt die Personendatei und die Einstellungsdatei in\s+<folder> ab"),
                 (["stray"], "err", r"\Arostera: Unerwartetes Argument „stray“\.\n"
-                                   r"Weitere Informationen mit „rostera --help“\.\n\Z")):
+                                   r"Weitere Informationen mit „rostera --help“\.\n\Z"),
+                (["--folder", "/nowhere/at/all"], "err",
+                 r"\Arostera: der Ordner „/nowhere/at/all“ existiert nicht\n\Z")):
             with self.subTest(args=args):
                 done = self.run_program("rostera", args, env=german)
                 self.assertRegex(done.stdout if stream == "out" else done.stderr,
