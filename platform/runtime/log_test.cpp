@@ -1,21 +1,19 @@
 #include "platform/runtime/log.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
+
+#include "platform/runtime/testing/test_files.h"
 
 namespace {
 
 // The probe's stderr under `rules` (none: QT_LOGGING_RULES unset), with no logging rules file
 // of the user's and no message pattern of the machine's in the way.
 std::string ProbeUnder(const char* rules) {
-    std::string folder = (std::filesystem::temp_directory_path() / "log_test_XXXXXX").string();
-    if (mkdtemp(folder.data()) == nullptr) {
-        return "no folder";
-    }
+    const rt::testing::TempFolder temp("log_test");
+    const std::string folder = temp.Path().string();
     std::string command = "env -u QT_MESSAGE_PATTERN -u QT_LOGGING_RULES XDG_CONFIG_HOME='" +
                           folder + "' XDG_CONFIG_DIRS='" + folder + "'";
     if (rules != nullptr) {
@@ -30,7 +28,6 @@ std::string ProbeUnder(const char* rules) {
         }
         pclose(p);
     }
-    std::filesystem::remove_all(folder);
     return out;
 }
 
