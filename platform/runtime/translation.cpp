@@ -1,29 +1,26 @@
 #include "platform/runtime/translation.h"
 
 #include <memory>
-#include <mutex>
+
+#include "platform/runtime/handler_slot.h"
 
 namespace rt {
 namespace {
 
-std::mutex g_lock;
-std::shared_ptr<const Translator> g_translator;
+// Held by a shared pointer: every text shown takes the translator, and copying the pointer
+// spares copying the catalogue a translator may hold.
+HandlerSlot<std::shared_ptr<const Translator>> g_translator;
 
 }  // namespace
 
 Translator SetTranslator(Translator translator) {
-    auto next = translator ? std::make_shared<const Translator>(std::move(translator)) : nullptr;
-    std::lock_guard guard(g_lock);
-    std::swap(g_translator, next);
-    return next ? *next : Translator();
+    const auto previous = g_translator.Set(
+        translator ? std::make_shared<const Translator>(std::move(translator)) : nullptr);
+    return previous ? *previous : Translator();
 }
 
 std::string Translate(const char* context, const std::string& source) {
-    std::shared_ptr<const Translator> translator;
-    {
-        std::lock_guard guard(g_lock);
-        translator = g_translator;
-    }
+    const std::shared_ptr<const Translator> translator = g_translator.Get();
     if (!translator || source.empty()) {
         return source;
     }
