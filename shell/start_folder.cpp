@@ -13,9 +13,9 @@
 namespace shell {
 namespace {
 
-// A message of the start in the user's language, naming the folder.
-std::string Said(const char* text, const std::string& folder, std::string_view more = {}) {
-    return rt::FillIn(rt::Translate(rt::kPlatformTexts, text), {folder, more});
+// A message of the start in the user's language, naming the folder or file.
+std::string Said(const char* text, const std::string& name, std::string_view more = {}) {
+    return rt::FillIn(rt::Translate(rt::kPlatformTexts, text), {name, more});
 }
 
 // mkdir -p, private to the user as the data folders are.
@@ -62,12 +62,11 @@ std::string CanKeepFile(const std::string& file) {
     char* here = getcwd(nullptr, 0);
     const std::string folder = here != nullptr ? here : ".";
     std::free(here);
-    return rt::FillIn(
-        rt::Translate(rt::kPlatformTexts, SUITE_TEXT("Platform", "%1 cannot be created: %2")),
-        {file, why == EACCES || why == EROFS
-                   ? Said(SUITE_TEXT("Platform", "the folder '%1' cannot be written"), folder)
-                   : Said(SUITE_TEXT("Platform", "the folder '%1': %2"), folder,
-                          std::strerror(why))});
+    return Said(
+        SUITE_TEXT("Platform", "%1 cannot be created: %2"), file,
+        why == EACCES || why == EROFS
+            ? Said(SUITE_TEXT("Platform", "the folder '%1' cannot be written"), folder)
+            : Said(SUITE_TEXT("Platform", "the folder '%1': %2"), folder, std::strerror(why)));
 }
 
 std::string EnterDataFolder(const std::string& program) {
