@@ -10,11 +10,10 @@ import os
 import sys
 
 from calculator_steps import CALCULATOR, FRAME, date_and_time
+from rostera_screenshots import PEOPLE
 from xsession import Session
 
 GERMAN = {"LANG": "de_DE.UTF-8", "LANGUAGE": "de"}
-PEOPLE = (("Ada", "Lovelace", "F"), ("Alan", "Turing", "M"), ("Grace", "Hopper", "F"),
-          ("Edsger", "Dijkstra", "M"), ("Barbara", "Liskov", "F"))
 
 
 def main():
