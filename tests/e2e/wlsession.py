@@ -24,11 +24,8 @@ import shutil
 import socket
 import struct
 
-from xsession import (STATE_SHOWING, STEP_TIMEOUT, TEXT_ROLES, App, E2EError, Session,
-                      dbus, plain)
-
-def _showing(states):
-    return bool(states[STATE_SHOWING // 32] & (1 << STATE_SHOWING % 32))
+from xsession import (STEP_TIMEOUT, TEXT_ROLES, App, E2EError, Session, dbus, plain,
+                      showing)
 
 
 def _roundtrip(path, timeout):
@@ -153,31 +150,12 @@ class WaylandSession(Session):
 class WaylandApp(App):
     """A running program of a Wayland session, driven over the accessibility bus."""
 
-    def _top_levels(self):
-        try:
-            app = self._application()
-            if app is None:
-                return []
-            obj, _, _ = self._node(*app)
-            children = obj.GetChildren(dbus_interface="org.a11y.atspi.Accessible")
-        except dbus.DBusException:
-            return []  # the program left the bus between two calls: it has ended
-        found = []
-        for child_name, child_path in children:
-            try:
-                node, label, role = self._node(child_name, child_path)
-                states = [int(s) for s in node.GetState(dbus_interface="org.a11y.atspi.Accessible")]
-            except dbus.DBusException:
-                continue  # closed while it was read
-            found.append((str(child_path), label, role, node, states))
-        return found
-
     def windows(self):
         """The shown top-level windows of the program: {node path: caption}."""
         if dbus is None or not self.session.a11y_address:
             raise E2EError("finding windows needs python3-dbus (run the tests with /usr/bin/python3)")
         return {path: label for path, label, _, _, states in self._top_levels()
-                if _showing(states)}
+                if showing(states)}
 
     def node_of(self, wid):
         for path, _, _, node, _ in self._top_levels():
@@ -243,7 +221,7 @@ class WaylandApp(App):
             for path, _, _, node, states in self._top_levels():
                 found = []
                 self._collect(node, found)
-                if _showing(states) and any(text in f.name for f in found):
+                if showing(states) and any(text in f.name for f in found):
                     return path, node
             return None
         path, node = self.session.wait_until(find, f"a box saying {text!r}", timeout)

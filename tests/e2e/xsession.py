@@ -281,6 +281,11 @@ TEXT_ROLES = ("text", "entry", "spin box", "spin button", "password text")
 STATE_SHOWING = 25  # the accessibility bus's state bit of what is on the screen
 
 
+def showing(states):
+    """Whether the accessibility states `states` say the node is on the screen."""
+    return bool(states[STATE_SHOWING // 32] & (1 << STATE_SHOWING % 32))
+
+
 def plain(name):
     """A prompt's text as the name of its field: no access-key mark, no trailing colon."""
     return name.replace("&", "").strip().rstrip(":").strip()
@@ -479,20 +484,36 @@ class App:
     def _menu_item(self, caption, name):
         """The screen extents (x, y, width, height) of the menu entry `name` of the window, or
         None while it is not showing."""
-        app = self._application()
-        if app is None:
-            return None
-        obj, _, _ = self._node(*app)
-        for child_name, child_path in obj.GetChildren(dbus_interface="org.a11y.atspi.Accessible"):
-            window, label, _ = self._node(child_name, child_path)
+        for _, label, _, window, _ in self._top_levels():
             if label == caption:
                 item = self._find(window, lambda role, label: role == "menu item" and
                                   plain(label) == name)
                 states = item.GetState(dbus_interface="org.a11y.atspi.Accessible") if item else [0]
-                if int(states[0]) & (1 << STATE_SHOWING):
+                if showing([int(s) for s in states]):
                     return tuple(int(v) for v in item.GetExtents(
                         dbus.UInt32(0), dbus_interface="org.a11y.atspi.Component"))
         return None
+
+    def _top_levels(self):
+        """The program's top-level windows on the accessibility bus, as (path, caption, role,
+        node, states); none once the program has left the bus."""
+        try:
+            app = self._application()
+            if app is None:
+                return []
+            obj, _, _ = self._node(*app)
+            children = obj.GetChildren(dbus_interface="org.a11y.atspi.Accessible")
+        except dbus.DBusException:
+            return []  # the program left the bus between two calls: it has ended
+        found = []
+        for child_name, child_path in children:
+            try:
+                node, label, role = self._node(child_name, child_path)
+                states = [int(s) for s in node.GetState(dbus_interface="org.a11y.atspi.Accessible")]
+            except dbus.DBusException:
+                continue  # closed while it was read
+            found.append((str(child_path), label, role, node, states))
+        return found
 
     def _find(self, obj, wanted, depth=0):
         if depth > 12:
