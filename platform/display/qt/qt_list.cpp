@@ -35,10 +35,9 @@ Qt::Alignment alignmentOf(char align) {
     }
 }
 
-// Cell text set in from its aligned edge by the column's indent; the row's highlight still
-// spans the whole cell.
 // Where a cell's or a header section's text stands: a margin of 2 pixels, then the column's
-// indent from the side it is aligned to. Cells and the header share it, so they line up.
+// indent from the side it is aligned to. Cells and the header share it, so they line up; a
+// row's highlight still spans the whole cell.
 QRect textRect(const QRect& section, Qt::Alignment align, int indent) {
     QRect r = section.adjusted(2, 0, -2, 0);
     if (align & Qt::AlignRight) {
