@@ -190,6 +190,17 @@ private:
     bool m_number = false;
 };
 
+ListControl* listOf(const Control& c, const ControlSite& site) {
+    const std::vector<disp::ListColumn> columns = disp::ParseListFormat(c.listFormat);
+    auto* list = new ListControl(site.client, columns, site.units.BaseX(), site.post);
+    std::vector<int> widths;
+    for (const disp::ListColumn& col : columns) {
+        widths.push_back(site.units.X(col.width));
+    }
+    list->ColumnWidths(widths);
+    return list;
+}
+
 std::unique_ptr<ControlAdapter> entry(const Control& c, const ControlSite& site) {
     auto adapter = std::make_unique<FieldAdapter<EntryField>>(c, site);
     const auto picture = rt::Picture::Parse(c.text);
@@ -278,14 +289,7 @@ void WidgetAdapter::applyVisible() {
 ListAdapter::ListAdapter(ListControl* list) : WidgetAdapter(list), m_list(list) {}
 
 ListAdapter::ListAdapter(const Control& c, const ControlSite& site)
-    : ListAdapter(new ListControl(site.client, disp::ParseListFormat(c.listFormat),
-                                  site.units.BaseX(), site.post)) {
-    std::vector<int> widths;
-    for (const disp::ListColumn& col : disp::ParseListFormat(c.listFormat)) {
-        widths.push_back(site.units.X(col.width));
-    }
-    m_list->ColumnWidths(widths);
-}
+    : ListAdapter(listOf(c, site)) {}
 
 void ListAdapter::SetAccessibleName(const QString& name) {
     // A list is read through its rows' view, which carries the list's name.
