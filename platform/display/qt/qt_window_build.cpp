@@ -118,9 +118,10 @@ void QtWindow::buildMenus() {
             }
         }
         // An entry without a message leaves the status bar without help text.
-        action->setStatusTip(Shown(c.message));
+        const QString message = Shown(c.message);
+        action->setStatusTip(message);
         if (!c.message.empty()) {
-            m_status.AddMessage(Shown(c.message));
+            m_status.AddMessage(message);
         }
         if (!c.icon.empty()) {
             action->setIcon(StockIcon(c.icon));
@@ -274,8 +275,9 @@ void QtWindow::create(const disp::NumberedControl& n) {
             w->setToolTip(Shown(c.tip));
         }
         if (!c.message.empty()) {
-            w->setStatusTip(Shown(c.message));
-            m_status.AddMessage(Shown(c.message));
+            const QString message = Shown(c.message);
+            w->setStatusTip(message);
+            m_status.AddMessage(message);
         }
         w->setGeometry(geometryOf(c, w));
         m_numbers.insert(w, number);
