@@ -47,11 +47,6 @@ double millis(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 std::string grouped(long long n) {
     const std::string digits = std::to_string(n);
     std::string out;
@@ -127,7 +122,7 @@ public:
             sqlite3_reset(s);
             times.push_back(millis(Clock::now() - t0));
         }
-        return median(times);
+        return bench::MedianMs(times);
     }
     sqlite3* Db() { return m_db; }
     long m_sink = 0;
@@ -222,7 +217,7 @@ Run run(const fs::path& folder, const bench::PeopleNames& names) {
         auto start = [&] { startMain(driver, {display, rt::SystemClock()}); };
         // The open, several times: each starts the procedure and opens the file anew.
         const std::vector<double> opens = bench::TimedOpens(driver, kBrowse, 7, start);
-        figures.push_back({"open to the first page", median(opens), idPage(false, 0)});
+        figures.push_back({"open to the first page", bench::MedianMs(opens), idPage(false, 0)});
 
         auto repeat = [&](const std::string& what, const std::function<void()>& act,
                           const std::function<void()>& undo, double baseline) {

@@ -42,18 +42,6 @@ double Millis(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-double Median(std::vector<double> v) {
-    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
-
-template <typename Act>
-double Timed(Act act) {
-    const auto t0 = Clock::now();
-    act();
-    return Millis(Clock::now() - t0);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,9 +67,9 @@ int main(int argc, char** argv) {
                       Oid first = 23) {
         std::vector<double> t;
         for (int i = 0; i < kRepeat; ++i) {
-            t.push_back(Timed([&] { bare.page(sql, params, records, first); }));
+            t.push_back(bench::TimedMs([&] { bare.page(sql, params, records, first); }));
         }
-        return Median(t);
+        return bench::MedianMs(t);
     };
     const bench::PeopleNames names;
     store::PgFile keys(roster::PeopleLayout(), conn);
@@ -119,14 +107,14 @@ int main(int argc, char** argv) {
         bareOpens.push_back(Millis(Clock::now() - t0));
         PQfinish(c);
     }
-    const double connect = Median(connects);
+    const double connect = bench::MedianMs(connects);
     // The store alone: its open for writing (the checks of the table, its keys and rights, and
     // the sweep of ended reservations) and the same first page.
     std::vector<double> storeOpens;
     for (int i = 0; i < kRepeat; ++i) {
         store::PgFile file(roster::PeopleLayout(), conn);
         std::vector<store::Row> rows;
-        storeOpens.push_back(Timed([&] {
+        storeOpens.push_back(bench::TimedMs([&] {
             if (file.Open(store::Access::ReadWrite) != store::Result::Ok ||
                 file.ReadPage(roster::KeyId, store::PageFrom::First, "", 30, rows) !=
                     store::Result::Ok) {
@@ -151,8 +139,10 @@ int main(int argc, char** argv) {
                 64 * 1024);
         };
         const std::vector<double> opens = bench::TimedOpens(driver, kBrowse, 5, start);
-        figures.push_back({"store open to the first page", Median(storeOpens), Median(bareOpens)});
-        figures.push_back({"open to the first page", Median(opens), Median(bareOpens)});
+        figures.push_back({"store open to the first page", bench::MedianMs(storeOpens),
+                           bench::MedianMs(bareOpens)});
+        figures.push_back(
+            {"open to the first page", bench::MedianMs(opens), bench::MedianMs(bareOpens)});
         auto repeat = [&](const std::string& what, const std::function<void()>& act,
                           const std::function<void()>& undo, double baseline) {
             bench::Repeat(figures, kRepeat, what, act, undo, baseline);
