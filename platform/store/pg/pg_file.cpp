@@ -328,10 +328,11 @@ Result PgFile::ownReservations() {
         ids += (i ? "," : "") + std::to_string(m_reserved[i]);
     }
     ids += "}";
-    const std::string sql = "UPDATE " + m_layout.table + "_reserved SET pid = pg_backend_pid(),"
+    const std::string sql = "UPDATE " + m_keys->ReservedTable() +
+                            " SET pid = pg_backend_pid(),"
                             " started = (SELECT backend_start FROM pg_stat_activity"
-                            " WHERE pid = pg_backend_pid()) WHERE " + m_keys->PkColumn() +
-                            " = ANY($1::int4[])";
+                            " WHERE pid = pg_backend_pid()) WHERE " +
+                            m_keys->PkColumn() + " = ANY($1::int4[])";
     const char* values[] = {ids.c_str()};
     Reply r(PQexecParams(m_conn, sql.c_str(), 1, nullptr, values, nullptr, nullptr, 0));
     return r.Is(PGRES_COMMAND_OK) ? Result::Ok : failReply(r.get());
@@ -351,9 +352,10 @@ std::string PgFile::sweepSql() const {
         }
         blank += " AND coalesce(p." + f.column + (f.kind == FieldKind::Int32 ? ", 0) = 0" : ", '') = ''");
     }
-    return "WITH ended AS (DELETE FROM " + t + "_reserved r WHERE NOT EXISTS (SELECT 1 FROM"
-           " pg_stat_get_activity(r.pid) a WHERE a.backend_start = r.started) RETURNING r." + pk +
-           ") DELETE FROM " + t + " p WHERE p." + pk + " = ANY (ARRAY(SELECT " + pk +
+    return "WITH ended AS (DELETE FROM " + m_keys->ReservedTable() +
+           " r WHERE NOT EXISTS (SELECT 1 FROM"
+           " pg_stat_get_activity(r.pid) a WHERE a.backend_start = r.started) RETURNING r." +
+           pk + ") DELETE FROM " + t + " p WHERE p." + pk + " = ANY (ARRAY(SELECT " + pk +
            " FROM ended))" + blank;
 }
 
@@ -429,23 +431,22 @@ std::vector<std::unique_ptr<PgFile::Reply>> PgFile::pipeline(
 // the session's lock wait when `fresh`, and the collation the keys are made by).
 Result PgFile::checkTable(Access access, bool fresh) {
     const std::string& t = m_layout.table;
-    const std::string reserved = t + "_reserved";
-    const std::string collation = t + "_collation";
     std::vector<std::vector<std::string>> queries;
     if (fresh) {
         queries.push_back({sessionTimeout()});
     }
     const std::size_t first = queries.size();
-    queries.push_back({"SELECT c.oid, has_table_privilege(c.oid, 'SELECT'),"
-                       " has_table_privilege(c.oid, 'INSERT') AND"
-                       " has_table_privilege(c.oid, 'UPDATE') AND"
-                       " has_table_privilege(c.oid, 'DELETE'),"
-                       " current_setting('transaction_read_only') = 'on',"
-                       " current_user, to_regclass($2) IS NOT NULL,"
-                       " to_regclass($3) IS NOT NULL AND"
-                       " has_table_privilege(to_regclass($3), 'SELECT')"
-                       " FROM pg_class c WHERE c.oid = to_regclass($1)",
-                       t, reserved, collation});
+    queries.push_back(
+        {"SELECT c.oid, has_table_privilege(c.oid, 'SELECT'),"
+         " has_table_privilege(c.oid, 'INSERT') AND"
+         " has_table_privilege(c.oid, 'UPDATE') AND"
+         " has_table_privilege(c.oid, 'DELETE'),"
+         " current_setting('transaction_read_only') = 'on',"
+         " current_user, to_regclass($2) IS NOT NULL,"
+         " to_regclass($3) IS NOT NULL AND"
+         " has_table_privilege(to_regclass($3), 'SELECT')"
+         " FROM pg_class c WHERE c.oid = to_regclass($1)",
+         t, m_keys->ReservedTable(), m_keys->CollationTable()});
     // Every column there, of a type a record can hold.
     queries.push_back({"SELECT attname, atttypid, attnum FROM pg_attribute"
                        " WHERE attrelid = to_regclass($1) AND attnum > 0 AND NOT attisdropped",
@@ -458,7 +459,7 @@ Result PgFile::checkTable(Access access, bool fresh) {
                        t});
     if (m_keys->HasNoCaseKey()) {
         // Fails, alone, where there is no such table: the first reply tells.
-        queries.push_back({"SELECT \"collation\", version FROM " + collation + " LIMIT 1"});
+        queries.push_back({SchemaText(*m_keys, kServerSql).ReadCollation()});
     }
     const auto replies = pipeline(queries);
     if (fresh && !replies[0]->Is(PGRES_COMMAND_OK)) {
@@ -548,7 +549,7 @@ Result PgFile::checkTable(Access access, bool fresh) {
     for (std::size_t k = 1; k < m_layout.keys.size(); ++k) {
         Oid type = 0;
         const std::string kc = m_keys->KeyColumn(static_cast<int>(k));
-        const std::string name = t + "_by_" + kc;
+        const std::string name = m_keys->IndexName(static_cast<int>(k));
         const std::string want = attnum(kc, type) + " " + pkNum;
         bool found = false;
         for (int i = 0; i < PQntuples(idx.get()); ++i) {
