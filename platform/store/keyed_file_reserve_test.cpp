@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "platform/runtime/testing/test_files.h"
 #include "platform/store/keyed_file.h"
 #include "platform/store/testing/store_records.h"
 
@@ -84,8 +85,8 @@ protected:
         ASSERT_EQ(got, 1);
         ASSERT_TRUE(ok);
     }
-    fixture::TempFolder m_folder{"reserve"};
-    const std::string& m_dir = m_folder.Path();
+    rt::testing::TempFolder m_folder{"reserve"};
+    const std::string m_dir = m_folder.Path().string();
     KeyedFile m_file{TestLayout()};
 };
 

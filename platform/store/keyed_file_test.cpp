@@ -14,6 +14,7 @@
 #include <iterator>
 
 #include "platform/runtime/message_box_capture.h"
+#include "platform/runtime/testing/test_files.h"
 #include "platform/store/collation.h"
 #include "platform/store/testing/store_records.h"
 
@@ -37,8 +38,8 @@ protected:
         EXPECT_EQ(f->Create(), Result::Ok) << f->ErrorText();
         return f;
     }
-    fixture::TempFolder m_folder{"keyed_file"};
-    const std::string& m_dir = m_folder.Path();
+    rt::testing::TempFolder m_folder{"keyed_file"};
+    const std::string m_dir = m_folder.Path().string();
     const std::string m_path = m_dir + "/persons";
 };
 

@@ -1,10 +1,7 @@
 #include "platform/store/testing/store_records.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 
 namespace store::fixture {
 namespace {
@@ -58,24 +55,6 @@ Rec FromRow(const Row& row) {
     Rec r;
     std::memcpy(&r, row.record.data(), sizeof r);
     return r;
-}
-
-TempFolder::TempFolder(std::string_view prefix) {
-    namespace fs = std::filesystem;
-    std::string templ = (fs::temp_directory_path() / (std::string(prefix) + "_XXXXXX")).string();
-    if (mkdtemp(templ.data()) != nullptr) {
-        m_path = templ;
-    }
-}
-
-TempFolder::~TempFolder() {
-    namespace fs = std::filesystem;
-    if (m_path.empty()) {
-        return;
-    }
-    std::error_code ec;
-    fs::permissions(m_path, fs::perms::owner_all, ec);
-    fs::remove_all(m_path, ec);
 }
 
 }  // namespace store::fixture

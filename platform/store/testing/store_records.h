@@ -1,6 +1,6 @@
 #pragma once
 // What the store's tests share on both engines: a record like the roster's (an identifier, two
-// names, a one-byte code), its layout, and a folder of a test's own.
+// names, a one-byte code) and its layout.
 
 #include <cstdint>
 #include <string>
@@ -32,19 +32,5 @@ std::string First(const Rec& r);
 std::string Last(const Rec& r);
 void SetFirst(Rec& r, std::string_view first);
 Rec FromRow(const Row& row);
-
-// A new folder under the temporary directory, removed with all in it (made writable first).
-class TempFolder {
-public:
-    explicit TempFolder(std::string_view prefix);
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    // Empty when it could not be made.
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
 
 }  // namespace store::fixture
