@@ -19,3 +19,9 @@ if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
     [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
     "${sudo_cmd[@]}" localedef -i de_DE -c -f UTF-8 de_DE.UTF-8
 fi
+# The database tests run their server as this unprivileged user when they run as root (initdb
+# refuses root). Made here, once, so that no test binary makes it while others look it up.
+if [[ $(id -u) -eq 0 ]] && ! getent passwd suitepg >/dev/null; then
+    useradd --system --user-group --no-create-home --home-dir /nonexistent \
+        --shell /usr/sbin/nologin suitepg
+fi

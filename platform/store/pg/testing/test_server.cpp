@@ -94,31 +94,21 @@ std::string ReadAll(const std::string& path) {
     return text.str();
 }
 
-// The unprivileged user that owns the server's files.
+// The unprivileged user that owns the server's files. Made once by scripts/setup.sh: a test
+// that made it would race the other test binaries, which look it up while it is half written.
 bool ServerUser(uid_t& uid, gid_t& gid, std::string& error) {
     if (geteuid() != 0) {
         uid = geteuid();
         gid = getegid();
         return true;
     }
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (const passwd* pw = getpwnam(kUser); pw != nullptr) {
-            uid = pw->pw_uid;
-            gid = pw->pw_gid;
-            return true;
-        }
-        if (attempt == 0) {
-            // Another test binary may be making it at the same moment: look again either way.
-            const pid_t pid =
-                Spawn({"/usr/sbin/useradd", "--system", "--user-group", "--no-create-home",
-                       "--home-dir", "/nonexistent", "--shell", "/usr/sbin/nologin", kUser},
-                      "/dev/null", 0, 0, false);
-            if (pid > 0) {
-                WaitFor(pid);
-            }
-        }
+    if (const passwd* pw = getpwnam(kUser); pw != nullptr) {
+        uid = pw->pw_uid;
+        gid = pw->pw_gid;
+        return true;
     }
-    error = std::string("no user ") + kUser + " for the test server";
+    error = std::string("no user ") + kUser +
+            " for the test server: run scripts/setup.sh, which makes it";
     return false;
 }
 
