@@ -9,6 +9,11 @@
 // finds them in the file by their tag), so the last write reported done for a record is known.
 // A copy reports each write before it starts it and again when it is done; a write under way
 // when its copy is killed may or may not have landed, and either outcome is accepted for it.
+// A record cut off again before any write to it was reported done may hold any of the states
+// its cut-off writes could have left.
+//
+// SOAK_LOSE_WRITE=1 takes one record reported written out of the file before the check: the
+// check must then fail, which shows that it sees a lost write.
 
 #include <poll.h>
 #include <signal.h>
@@ -16,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -183,8 +189,9 @@ struct Running {
 
 class Soak {
 public:
-    Soak(int operations, int copies, unsigned seed)
-        : m_operations(operations), m_copies(copies), m_random(seed), m_seed(seed) {}
+    Soak(int operations, int copies, unsigned seed, bool loseWrite)
+        : m_operations(operations), m_copies(copies), m_random(seed), m_seed(seed),
+          m_loseWrite(loseWrite) {}
 
     int Run() {
         {
@@ -227,6 +234,9 @@ public:
         }
         for (int k = 0; k < m_copies; ++k) {
             finish(k);
+        }
+        if (m_loseWrite) {
+            loseOneWrite();
         }
         return check();
     }
@@ -326,11 +336,17 @@ private:
         drain(k, true);              // what it reported before it died counts
         m_orphans += reservationsOf(r.pid);
         if (r.pending) {
-            // Landed or not: either is sound, since it was never reported done.
+            // Landed or not: either is sound, since it was never reported done. A record already
+            // cut off keeps every state it may be in, with this write's added.
             const auto& [id, after] = *r.pending;
-            const auto known = m_known.find(id);
-            m_maybe[id] = {known != m_known.end() ? known->second : State{}, after};
-            m_known.erase(id);
+            std::vector<State>& possible = m_maybe[id];
+            if (const auto known = m_known.find(id); known != m_known.end()) {
+                possible = {known->second};
+                m_known.erase(known);
+            } else if (possible.empty()) {
+                possible = {State{}};
+            }
+            possible.push_back(after);
         }
         close(r.out);
         close(r.stop);
@@ -394,6 +410,26 @@ private:
         return answer;
     }
 
+    // The fault the check must see: a record reported written that the file lost, taken out
+    // behind the managers' back as a lost write would leave it.
+    void loseOneWrite() {
+        const auto present = std::find_if(m_known.begin(), m_known.end(),
+                                          [](const auto& known) { return known.second.present; });
+        sqlite3* db = nullptr;
+        sqlite3_stmt* s = nullptr;
+        if (present == m_known.end() || sqlite3_open("people.db", &db) != SQLITE_OK ||
+            sqlite3_prepare_v2(db, "DELETE FROM people WHERE id = ?1", -1, &s, nullptr) !=
+                SQLITE_OK) {
+            std::fprintf(stderr, "soak: no write to lose\n");
+            ++m_problems;
+        } else {
+            sqlite3_bind_int64(s, 1, present->first);
+            (void)sqlite3_step(s);
+        }
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+    }
+
     // Numbers a process holds reserved in the file (read as any tool reads it).
     static int reservationsOf(pid_t pid) {
         sqlite3* db = nullptr;
@@ -453,14 +489,14 @@ private:
                          got.present ? "present" : "absent", want.first.c_str(), want.last.c_str(),
                          want.gender.c_str());
         }
-        for (const auto& [id, either] : m_maybe) {
+        for (const auto& [id, possible] : m_maybe) {
             const State got = holding(id);
-            if (got != either.first && got != either.second) {
+            if (std::find(possible.begin(), possible.end(), got) == possible.end()) {
                 ++wrong;
                 std::fprintf(stderr,
-                             "soak: record %d, written when its copy was killed, holds "
-                             "neither the old nor the new values\n",
-                             id);
+                             "soak: record %d, written when its copy was killed, holds none of "
+                             "the %zu states it may be in\n",
+                             id, possible.size());
             }
         }
         for (const auto& [id, got] : rows) {
@@ -500,13 +536,14 @@ private:
     unsigned m_generation = 0;
     std::vector<Running> m_running;
     std::map<int, State> m_known;                    // last write reported done
-    std::map<int, std::pair<State, State>> m_maybe;  // cut off by a kill: old or new
+    std::map<int, std::vector<State>> m_maybe;  // cut off by a kill: every state it may hold
     std::map<std::string, int> m_counts;
     int m_done = 0;
     int m_failed = 0;
     int m_kills = 0;
     int m_problems = 0;
     int m_orphans = 0;
+    bool m_loseWrite;
 };
 
 }  // namespace
@@ -525,8 +562,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     signal(SIGPIPE, SIG_IGN);
-    const int result = Soak(operations, copies, seed).Run();
-    if (result == 0) {
+    const char* lose = std::getenv("SOAK_LOSE_WRITE");
+    const int result = Soak(operations, copies, seed, lose != nullptr && *lose == '1').Run();
+    if (result == 0 || (lose != nullptr && *lose == '1')) {
         std::error_code ec;
         fs::remove_all(folder, ec);
     } else {
