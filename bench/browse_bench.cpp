@@ -42,6 +42,9 @@ constexpr double kTargetMs = 2.0;
 // Flat: the larger file may cost at most this much more than the smaller, and a little noise.
 constexpr double kFlatRatio = 1.5;
 constexpr double kFlatSlackMs = 0.05;
+// A figure judged not flat is measured again, in further rounds pooled with the first, so that
+// one noisy round on a loaded machine does not decide the verdict.
+constexpr int kMaxRounds = 5;
 
 double millis(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -217,7 +220,8 @@ Run run(const fs::path& folder, const bench::PeopleNames& names) {
         auto start = [&] { startMain(driver, {display, rt::SystemClock()}); };
         // The open, several times: each starts the procedure and opens the file anew.
         const std::vector<double> opens = bench::TimedOpens(driver, kBrowse, 7, start);
-        figures.push_back({"open to the first page", bench::MedianMs(opens), idPage(false, 0)});
+        figures.push_back(
+            {"open to the first page", bench::MedianMs(opens), idPage(false, 0), opens});
 
         auto repeat = [&](const std::string& what, const std::function<void()>& act,
                           const std::function<void()>& undo, double baseline) {
@@ -429,6 +433,27 @@ int main(int argc, char** argv) {
         makeFile(folder, size);
         runs.push_back(run(folder, names));
     }
+    auto isFlat = [&](std::size_t f) {
+        return runs.back().figures[f].browse <=
+               runs.front().figures[f].browse * kFlatRatio + kFlatSlackMs;
+    };
+    auto allFlat = [&] {
+        for (std::size_t f = 0; f < runs.front().figures.size(); ++f) {
+            if (!isFlat(f)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    int rounds = 1;
+    for (; rounds < kMaxRounds && !allFlat(); ++rounds) {
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            const Run more = run(root / ("people_" + std::to_string(sizes[i])), names);
+            for (std::size_t f = 0; f < more.figures.size(); ++f) {
+                runs[i].figures[f].Pool(more.figures[f]);
+            }
+        }
+    }
     std::vector<Earlier> earlier;
     for (long long size : sizes) {
         const fs::path folder = root / ("earlier_" + std::to_string(size));
@@ -448,7 +473,7 @@ int main(int argc, char** argv) {
     for (const Run& r : runs) {
         std::printf(" %12s", grouped(r.shape.people).c_str());
     }
-    std::printf(" %8s %12s %8s\n", "growth", "bare ms", "ratio");
+    std::printf(" %8s %12s %8s  %s\n", "growth", "bare ms", "ratio", "(repetitions)");
     bool under = true;
     bool flat = true;
     for (std::size_t f = 0; f < runs.front().figures.size(); ++f) {
@@ -459,11 +484,11 @@ int main(int argc, char** argv) {
         }
         const Figure& first = runs.front().figures[f];
         const Figure& last = runs.back().figures[f];
-        const bool isFlat = last.browse <= first.browse * kFlatRatio + kFlatSlackMs;
-        flat = flat && isFlat;
-        std::printf(" %7.2fx %12.3f %8.1f%s\n", first.browse > 0 ? last.browse / first.browse : 0.0,
-                    last.bare, last.bare > 0 ? last.browse / last.bare : 0.0,
-                    isFlat ? "" : "  not flat");
+        flat = flat && isFlat(f);
+        std::printf(" %7.2fx %12.3f %8.1f  (%zu)%s\n",
+                    first.browse > 0 ? last.browse / first.browse : 0.0, last.bare,
+                    last.bare > 0 ? last.browse / last.bare : 0.0, last.samples.size(),
+                    isFlat(f) ? "" : "  not flat");
     }
     std::printf("\npeak memory: %ld KiB with 1,000 people", smallPeak);
     for (const Run& r : runs) {
@@ -476,10 +501,11 @@ int main(int argc, char** argv) {
                     grouped(e.people).c_str(), e.first, e.remade ? "yes" : "no", e.next);
     }
     std::printf("\nevery operation under %.0f ms: %s\n", kTargetMs, under ? "yes" : "NO");
-    std::printf("flat from %s to %s people (at most %.1fx + %.2f ms): %s\n",
+    std::printf("flat from %s to %s people (at most %.1fx + %.2f ms): %s, on the medians of %d "
+                "round%s of repetitions\n",
                 grouped(runs.front().shape.people).c_str(),
                 grouped(runs.back().shape.people).c_str(), kFlatRatio, kFlatSlackMs,
-                flat ? "yes" : "NO");
+                flat ? "yes" : "NO", rounds, rounds == 1 ? "" : "s");
     if (!keep) {
         fs::remove_all(root);
     }

@@ -10,16 +10,23 @@
 
 namespace bench {
 
-struct BrowseFigure {
-    std::string what;
-    double browse;  // ms
-    double bare;    // ms
-};
-
 inline double MedianMs(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
 }
+
+struct BrowseFigure {
+    std::string what;
+    double browse;  // ms: the median of `samples`
+    double bare;    // ms
+    std::vector<double> samples;
+
+    // A later round's repetitions of the same operation, pooled with these.
+    void Pool(const BrowseFigure& more) {
+        samples.insert(samples.end(), more.samples.begin(), more.samples.end());
+        browse = MedianMs(samples);
+    }
+};
 
 inline double TimedMs(const std::function<void()>& act) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -55,7 +62,7 @@ inline void Repeat(std::vector<BrowseFigure>& figures, int times, const std::str
             undo();
         }
     }
-    figures.push_back({what, MedianMs(ms), baseline});
+    figures.push_back({what, MedianMs(ms), baseline, ms});
 }
 
 }  // namespace bench

@@ -438,5 +438,5 @@ int main(int argc, char** argv) {
     fs::current_path(start);
     std::error_code ec;
     fs::remove_all(dir, ec);
-    return 0;
+    return g_beside.Within() ? 0 : 1;
 }

@@ -140,9 +140,9 @@ int main(int argc, char** argv) {
         };
         const std::vector<double> opens = bench::TimedOpens(driver, kBrowse, 5, start);
         figures.push_back({"store open to the first page", bench::MedianMs(storeOpens),
-                           bench::MedianMs(bareOpens)});
-        figures.push_back(
-            {"open to the first page", bench::MedianMs(opens), bench::MedianMs(bareOpens)});
+                           bench::MedianMs(bareOpens), storeOpens});
+        figures.push_back({"open to the first page", bench::MedianMs(opens),
+                           bench::MedianMs(bareOpens), opens});
         auto repeat = [&](const std::string& what, const std::function<void()>& act,
                           const std::function<void()>& undo, double baseline) {
             bench::Repeat(figures, kRepeat, what, act, undo, baseline);
@@ -184,5 +184,5 @@ int main(int argc, char** argv) {
     std::printf("the open's bare figure is a new connection and its first page; the connection "
                 "alone takes %.3f ms%s\n",
                 connect, connect < kTargetMs ? "" : ", itself over 2 ms");
-    return 0;
+    return under ? 0 : 1;
 }

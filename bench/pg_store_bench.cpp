@@ -210,5 +210,5 @@ int main(int argc, char** argv) {
     }
     std::printf("%s\n", g_beside.Within() ? "every operation within 1.5 times bare libpq"
                                        : "some operation beyond 1.5 times bare libpq");
-    return 0;
+    return g_beside.Within() ? 0 : 1;
 }

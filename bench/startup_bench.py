@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Start-up benchmark: time from process start to the first window shown, for the bare Qt
 program (the baseline) and for the programs of the suite, all in one run under one Xvfb with
 openbox, each started N times in turn. Prints the medians and the ratios to the baseline.

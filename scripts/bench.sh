@@ -11,25 +11,34 @@ build="$root/build/bench"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build"
 
+# Every benchmark runs, whatever an earlier one found: a missed figure is counted, not fatal, so
+# that it hides none of the later verdicts. The last line names the missed ones.
+missed=()
+run_bench() {
+    local name="$1"
+    shift
+    echo "== $name"
+    if ! "$@"; then
+        missed+=("$name")
+        echo "-- $name: MISSED"
+    fi
+}
+
 # The browse keeps its files of 1,000,000 and 10,000,000 people between runs (made once).
 for b in "$build"/bench/*_bench; do
     [[ -x "$b" ]] || continue
     case "$(basename "$b")" in
         browse_bench)
-            echo "== browse_bench"
-            "$b" "$build/browse_files" 1000000 10000000 ;;
+            run_bench browse_bench "$b" "$build/browse_files" 1000000 10000000 ;;
         people_store_bench)
             for n in 1000000 10000000; do
-                echo "== people_store_bench $n"
-                "$b" "$n"
+                run_bench "people_store_bench $n" "$b" "$n"
             done ;;
         *)
-            echo "== $(basename "$b")"
-            "$b" ;;
+            run_bench "$(basename "$b")" "$b" ;;
     esac
 done
 
-echo "== start-up"
 programs=(bare="$build/bench/bare_window"
           bare_text="$build/bench/bare_window --with-text"
           bare_frame="$build/bench/bare_window --frame"
@@ -53,8 +62,13 @@ if [[ -x "$maker" ]]; then
 fi
 # bare_text: the bare window with one line of text, which loads the font configuration as every
 # window with text does; shown beside the targets, which are against the empty window.
-/usr/bin/python3 "$root/bench/startup_bench.py" --repeat "$repeat" --reference bare_text \
-    "${targets[@]}" "${programs[@]}"
+run_bench start-up /usr/bin/python3 "$root/bench/startup_bench.py" --repeat "$repeat" \
+    --reference bare_text "${targets[@]}" "${programs[@]}"
 
-echo "== soak"
-SOAK_BUILD="$build" "$here/soak.sh" 20000
+run_bench soak env SOAK_BUILD="$build" "$here/soak.sh" 20000
+
+if ((${#missed[@]})); then
+    echo "missed: $(IFS=,; echo "${missed[*]}" | sed 's/,/, /g')"
+    exit 1
+fi
+echo "missed: none"

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Screenshots of the calculator programs for the README, taken under Xvfb with openbox: the
 frame of Chronaut2, its three calculator windows and the only window of Chronaut3, each with a
 worked example typed in as a person would.

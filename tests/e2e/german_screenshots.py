@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Screenshots of the three programs' main windows in German for the README, taken under Xvfb
 with openbox: Chronaut2's frame, Chronaut3 with a worked example typed in, and Rostera's browse
 over a few people, each program run in the German locale.

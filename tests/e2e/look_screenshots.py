@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Screenshots of the programs on a desktop with a dark palette at a device pixel ratio of 2,
 taken under Xvfb with openbox, to look at: Chronaut3's window with a date it refused, and
 Rostera's browse and form. The palette is the desktop's own, as a user chooses it: the qt6ct

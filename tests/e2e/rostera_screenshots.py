@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Screenshots of Rostera for the README, taken under Xvfb with openbox: the browse window with
 a few people typed in through the form as a person would, both sort orders, and the form.
 
