@@ -61,7 +61,8 @@ step "lintian on $(basename "$deb")"
 # Errors fail the run; warnings are shown.
 command -v lintian >/dev/null || fail "missing tool: lintian (scripts/setup.sh installs it)"
 linted=0
-lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || linted=$?
+# Its scratch files in the run's own folder: lintian leaves them behind in /tmp.
+TMPDIR="$work" lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || linted=$?
 grep -v '^running with root privileges is not recommended!$' "$work/lintian.log" || true
 ((linted == 0)) || fail "lintian reports errors in $(basename "$deb")"
 

@@ -67,7 +67,16 @@ class RosteraReadOnlyFolder(unittest.TestCase):
 
     def start(self, session, cwd, args):
         command, first = as_other_user()
-        return session.run(command, cwd=cwd, name="rostera", args=[*first, *args])
+        env = None
+        if first:
+            # The other user's own runtime folder, in the test's: the session's is root's alone,
+            # and without one Qt makes one in /tmp that outlives the test.
+            runtime = os.path.join(self.top, "runtime")
+            if not os.path.isdir(runtime):
+                os.mkdir(runtime, 0o700)
+                shutil.chown(runtime, "nobody", "nogroup")
+            env = {"XDG_RUNTIME_DIR": runtime}
+        return session.run(command, cwd=cwd, env=env, name="rostera", args=[*first, *args])
 
     def end(self, app):
         os.kill(app.pid, signal.SIGTERM)
