@@ -12,6 +12,11 @@ add_library(suite_options INTERFACE)
 target_compile_features(suite_options INTERFACE cxx_std_20)
 target_compile_options(suite_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor)
 target_compile_definitions(suite_options INTERFACE QT_NO_KEYWORDS)
+# g++ 12 at -O3 (the benchmarks' Release build) reports overlaps in std::string's own inlined
+# copies that cannot happen, a false positive of its -Wrestrict fixed in later releases.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(suite_options INTERFACE -Wno-restrict)
+endif()
 if(SUITE_WERROR)
   target_compile_options(suite_options INTERFACE -Werror)
 endif()
