@@ -17,7 +17,7 @@
     </message>
     <message>
         <source>Could not get write access to %File so trying read-only.</source>
-        <translation>Kein Schreibzugriff auf %File, daher wird sie nur zum Lesen geöffnet.</translation>
+        <translation>Kein Schreibzugriff auf die Datei %File; sie wird schreibgeschützt geöffnet.</translation>
     </message>
     <message>
         <source>Invalid Key</source>
@@ -57,7 +57,7 @@
     </message>
     <message>
         <source>Error: (%ErrorText) attempting to frame the transaction on %File.</source>
-        <translation>Fehler: (%ErrorText) beim Versuch, die Transaktion auf %File zu beginnen.</translation>
+        <translation>Fehler: (%ErrorText) beim Versuch, die Transaktion für %File zu beginnen.</translation>
     </message>
     <message>
         <source>Record Insert Error</source>
@@ -69,11 +69,11 @@
     </message>
     <message>
         <source>Record Was Not Updated</source>
-        <translation>Datensatz wurde nicht aktualisiert</translation>
+        <translation>Datensatz wurde nicht geändert</translation>
     </message>
     <message>
         <source>This record was changed by another station. Those changes will now be displayed. Use the Ditto Button or Ctrl+H to recall your changes.</source>
-        <translation>Dieser Datensatz wurde von einer anderen Station geändert. Diese Änderungen werden jetzt angezeigt. Mit der Ditto-Schaltfläche oder Strg+H holen Sie Ihre Änderungen zurück.</translation>
+        <translation>Dieser Datensatz wurde von einer anderen Arbeitsstation geändert. Diese Änderungen werden jetzt angezeigt. Mit der Ditto-Schaltfläche oder Strg+H holen Sie Ihre Änderungen zurück.</translation>
     </message>
     <message>
         <source>Record was not updated</source>
@@ -113,7 +113,7 @@
     </message>
     <message>
         <source>This record was changed or deleted by another station.|Error: (%ErrorText) attempting to access a record from the %File file.</source>
-        <translation>Dieser Datensatz wurde von einer anderen Station geändert oder gelöscht.|Fehler: (%ErrorText) beim Zugriff auf einen Datensatz der Datei %File.</translation>
+        <translation>Dieser Datensatz wurde von einer anderen Arbeitsstation geändert oder gelöscht.|Fehler: (%ErrorText) beim Zugriff auf einen Datensatz der Datei %File.</translation>
     </message>
     <message>
         <source>Record Delete Error</source>
@@ -129,7 +129,7 @@
     </message>
     <message>
         <source>This record was deleted by another station. Your changes were not saved.|Do you want to add them as a new record? No discards them; Cancel goes back to the form.</source>
-        <translation>Dieser Datensatz wurde von einer anderen Station gelöscht. Ihre Änderungen wurden nicht gespeichert.|Möchten Sie sie als neuen Datensatz hinzufügen? Nein verwirft sie; Abbrechen kehrt zum Formular zurück.</translation>
+        <translation>Dieser Datensatz wurde von einer anderen Arbeitsstation gelöscht. Ihre Änderungen wurden nicht gespeichert.|Möchten Sie sie als neuen Datensatz hinzufügen? „Nein“ verwirft sie, „Abbrechen“ kehrt zum Formular zurück.</translation>
     </message>
 </context>
 <context>
@@ -176,7 +176,7 @@
     </message>
     <message>
         <source>--folder names no folder.</source>
-        <translation>--folder nennt keinen Ordner.</translation>
+        <translation>Bei --folder fehlt der Ordner.</translation>
     </message>
     <message>
         <source>Try &apos;%1 --help&apos; for more information.</source>
@@ -307,19 +307,19 @@
     </message>
     <message>
         <source>Day Component:</source>
-        <translation>Tagesanteil:</translation>
+        <translation>Tage:</translation>
     </message>
     <message>
         <source>Hour Component:</source>
-        <translation>Stundenanteil:</translation>
+        <translation>Stunden:</translation>
     </message>
     <message>
         <source>Minute Component:</source>
-        <translation>Minutenanteil:</translation>
+        <translation>Minuten:</translation>
     </message>
     <message>
         <source>Seconds Component:</source>
-        <translation>Sekundenanteil:</translation>
+        <translation>Sekunden:</translation>
     </message>
     <message>
         <source>Test Date:</source>
@@ -335,15 +335,15 @@
     </message>
     <message>
         <source>Real Big Number from Star:</source>
-        <translation>Große Zahl aus Sternzeit:</translation>
+        <translation>RBN aus Sterndatum:</translation>
     </message>
     <message>
         <source>Star Date:</source>
-        <translation>Sternzeit:</translation>
+        <translation>Sterndatum:</translation>
     </message>
     <message>
         <source>Real Big Number:</source>
-        <translation>Große Zahl:</translation>
+        <translation>RBN (große Zahl):</translation>
     </message>
     <message>
         <source>  Time Split from RBN  </source>
@@ -367,11 +367,11 @@
     </message>
     <message>
         <source>Real Big Number from Begin:</source>
-        <translation>Große Zahl vom Anfang:</translation>
+        <translation>RBN vom Anfang:</translation>
     </message>
     <message>
         <source>Beginning Star Date:</source>
-        <translation>Sternzeit am Anfang:</translation>
+        <translation>Sterndatum am Anfang:</translation>
     </message>
     <message>
         <source>  Time Split  </source>
@@ -383,11 +383,11 @@
     </message>
     <message>
         <source>Ending Star Date:</source>
-        <translation>Sternzeit am Ende:</translation>
+        <translation>Sterndatum am Ende:</translation>
     </message>
     <message>
         <source>Really Big Number from End:</source>
-        <translation>Große Zahl vom Ende:</translation>
+        <translation>RBN vom Ende:</translation>
     </message>
     <message>
         <source>Difference:</source>
@@ -439,7 +439,7 @@
     </message>
     <message>
         <source>Cu&amp;t</source>
-        <translation>A&amp;usschneiden</translation>
+        <translation>&amp;Ausschneiden</translation>
     </message>
     <message>
         <source>Remove item to Windows Clipboard</source>
@@ -519,7 +519,7 @@
     </message>
     <message>
         <source>How to use Windows Help</source>
-        <translation>Wie die Hilfe verwendet wird</translation>
+        <translation>Anleitung zur Verwendung der Hilfe</translation>
     </message>
     <message>
         <source>Windows Help</source>
@@ -655,7 +655,7 @@
     </message>
     <message>
         <source>Form people</source>
-        <translation>Person bearbeiten</translation>
+        <translation>Personenformular</translation>
     </message>
     <message>
         <source>&amp;1) General</source>

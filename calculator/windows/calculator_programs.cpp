@@ -10,10 +10,11 @@
 namespace calc {
 namespace {
 
-shell::ProgramTable calculatorProgram(std::string name, std::string desktopId,
+shell::ProgramTable calculatorProgram(std::string name, std::string title, std::string desktopId,
                                       std::function<void(const disp::Environment&)> first) {
     shell::ProgramTable program;
     program.name = std::move(name);
+    program.title = std::move(title);
     program.desktopId = std::move(desktopId);
     program.settingsName = "";  // the default store
     program.firstProcedure = std::move(first);
@@ -24,12 +25,12 @@ shell::ProgramTable calculatorProgram(std::string name, std::string desktopId,
 }  // namespace
 
 shell::ProgramTable Chronaut2Program() {
-    return calculatorProgram("chronaut2", "org.chronaut.Chronaut2",
+    return calculatorProgram("chronaut2", "Chronaut2", "org.chronaut.Chronaut2",
                              [](const disp::Environment& environment) { MainFrame(environment); });
 }
 
 shell::ProgramTable Chronaut3Program() {
-    return calculatorProgram("chronaut3", "org.chronaut.Chronaut3",
+    return calculatorProgram("chronaut3", "Chronaut3", "org.chronaut.Chronaut3",
                              [](const disp::Environment& environment) {
                                  CompareDates(environment, Program::Chronaut3);
                              });

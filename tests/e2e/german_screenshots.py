@@ -38,7 +38,7 @@ def main():
         # The German short date: day, month, year.
         date_and_time(app, win, "24.4.11", "8:30:00.00")
         date_and_time(app, win, "25.4.11", "17:45:30.00")
-        app.wait_field(CALCULATOR, "Tagesanteil", "1")
+        app.wait_field(CALCULATOR, "Tage", "1")
         app.screenshot(win, os.path.join(out, "compare_dates_chronaut3_de.png"))
         app.close(win)
         app.wait_exit()

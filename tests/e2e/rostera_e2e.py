@@ -16,6 +16,9 @@ from xsession import Session, program, settings
 
 ROSTERA = program("E2E_ROSTERA")
 BROWSE = "Browse the people file"
+# What the program leaves untitled (the greeting's box) is titled with its name, in any language.
+TITLE = "Rostera"
+GERMAN = {"LANG": "de_DE.UTF-8", "LANGUAGE": "de"}
 BOOKKEEPING = "__Dont_Touch_Me__"
 
 
@@ -59,15 +62,19 @@ def people(folder):
 class Roster:
     """One running copy of Rostera and the windows it has shown."""
 
-    def __init__(self, session, cwd, env=None):
+    def __init__(self, session, cwd, env=None, browse=BROWSE, greets="Event:GainFocus"):
         self.app = session.run(ROSTERA, cwd=cwd, env=env)
-        self.browse = self.app.window(BROWSE)
+        self.browse = self.app.window(browse)
+        self.greets = greets
         self.greeting()
 
-    def box(self, text, key="Return", over=()):
+    def box(self, text, key="Return", over=(), title=None):
         """Waits for the message box showing `text` (over the browse, or over the windows
-        `over` too), answers it with `key`."""
+        `over` too), titled `title` if given, answers it with `key`."""
         box = self.app.new_window(known=(self.browse, *over))
+        if title is not None:
+            shown = self.app.windows().get(box)
+            assert shown == title, f"the box is titled {shown!r}, not {title!r}"
         # The box's text is a label of its own on the accessibility bus.
         texts = self.app.session.wait_until(
             lambda: [n.name for n in self.app.nodes(None) if text in n.name],
@@ -77,7 +84,7 @@ class Roster:
         self.app.window_gone(box)
 
     def greeting(self):
-        self.box("Event:GainFocus")
+        self.box(self.greets, title=TITLE)
 
     def active(self):
         return self.app.session.x(["xdotool", "getactivewindow"],
@@ -193,6 +200,13 @@ class Rostera(unittest.TestCase):
             self.assertEqual(kept["Main"]["Maximize"], "No")
             # Nothing else is left in the folder (the journal goes with the last connection).
             self.assertEqual(sorted(os.listdir(folder)), ["Rostera.INI", "people.db"])
+
+    def test_in_german_the_untitled_box_still_shows_the_programs_name(self):
+        with Session("rostera_german") as session:
+            roster = Roster(session, club(session), env=GERMAN,
+                            browse="Personendatei durchblättern",
+                            greets="Ereignis: Fokus erhalten")
+            self.assertEqual(roster.close(), 0)
 
     def test_typing_not_left_counts_at_a_close_and_at_ok(self):
         with Session("rostera_typed") as session:

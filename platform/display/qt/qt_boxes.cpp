@@ -17,6 +17,7 @@
 
 #include "platform/display/qt/qt_controls.h"
 #include "platform/display/qt/qt_gui_calls.h"
+#include "platform/display/qt/qt_title.h"
 #include "platform/display/qt/qt_translation.h"
 #include "platform/display/qt/qt_units.h"
 #include "platform/display/qt/qt_window.h"
@@ -170,8 +171,7 @@ rt::Button QtDisplay::ShowMessage(const rt::MessageRequest& request) {
         auto* box = new QMessageBox(owner);
         box->setWindowFlags(kDialogFlags);
         box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setWindowTitle(request.caption.empty() ? QGuiApplication::applicationDisplayName()
-                                                    : ToQ(request.caption));
+        box->setWindowTitle(TitleShown(ToQ(request.caption)));
         box->setTextFormat(Qt::PlainText);
         box->setText(withPathsWhole(ToQ(request.text), request.paths));
         box->setIcon(toIcon(request.icon));

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/display/qt/qt_display_fixture.h"
+#include "platform/display/qt/qt_title.h"
 #include "platform/runtime/busy.h"
 #include "platform/runtime/message_box.h"
 
@@ -87,6 +88,41 @@ TEST_F(QtDisplayTest, AMessageBoxIsAnsweredWhileItsThreadWaits) {
     Pump();
     EXPECT_TRUE(Only(Drain(queue, id), EventKind::GainFocus).empty());
     display->Destroy(second->Id());
+    display->Destroy(id);
+}
+
+// What the program leaves untitled, a box or a window, is titled with the program's name rather
+// than its file name; the window's caption still reads as set.
+TEST_F(QtDisplayTest, WhatTheProgramLeavesUntitledShowsTheProgramsName) {
+    struct Titled {
+        Titled() { qtdisp::SetProgramTitle(QStringLiteral("Rostera")); }
+        ~Titled() { qtdisp::SetProgramTitle({}); }
+    } titled;
+    disp::EventQueue queue;
+    disp::WindowDescription untitled = Form();
+    untitled.caption.clear();
+    std::atomic<disp::WindowId> id = 0;
+    auto done = OnThread([&] {
+        id = display->Create(untitled, queue);
+        display->Open(id);
+        rt::MessageRequest request;
+        request.text = "Event:GainFocus";
+        rt::ShowMessage(request);
+    });
+    ASSERT_TRUE(WaitFor([] { return VisibleBox() != nullptr; }));
+    EXPECT_EQ(VisibleBox()->windowTitle(), QStringLiteral("Rostera"));
+    VisibleBox()->button(QMessageBox::Ok)->click();
+    ASSERT_TRUE(WaitFor([&] { return done->load(); }));
+
+    QtWindow* w = display->Window(id);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Rostera"));
+    EXPECT_EQ(w->Text(0), "");
+    w->SetText(0, "Record Will Be Added");
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Record Will Be Added"));
+    EXPECT_EQ(w->Text(0), "Record Will Be Added");
+    w->SetText(0, "");
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Rostera"));
+    EXPECT_EQ(w->Text(0), "");
     display->Destroy(id);
 }
 

@@ -15,6 +15,7 @@
 
 #include "platform/display/qt/qt_display.h"
 #include "platform/display/qt/qt_style.h"
+#include "platform/display/qt/qt_title.h"
 #include "platform/display/qt/qt_translation.h"
 
 namespace qtdisp {
@@ -51,13 +52,14 @@ struct QtHost::Parts {
     }
 };
 
-QtHost::QtHost(int& argc, char** argv, std::string_view desktopId)
+QtHost::QtHost(int& argc, char** argv, std::string_view desktopId, std::string_view title)
     : m_parts(std::make_unique<Parts>(argc, argv)) {
     if (argc > 0 && argv[0]) {
         QApplication::setApplicationName(QFileInfo(QString::fromLocal8Bit(argv[0])).baseName());
     }
     QGuiApplication::setDesktopFileName(
         QString::fromUtf8(desktopId.data(), static_cast<qsizetype>(desktopId.size())));
+    SetProgramTitle(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
     InstallTranslations();
     InstallQtTranslations(m_parts->app);
     // The program ends when its thread 1 is done, not when a last window closes.

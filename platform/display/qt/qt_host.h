@@ -14,8 +14,10 @@ namespace qtdisp {
 class QtHost {
 public:
     // desktopId: the id of the program's desktop entry, which the window system matches the
-    // program's windows to (its icon, its name in a task bar); may be empty.
-    QtHost(int& argc, char** argv, std::string_view desktopId = {});
+    // program's windows to (its icon, its name in a task bar); may be empty. title: the
+    // program's name as that entry gives it, the title of what the program leaves untitled;
+    // empty for the file name's.
+    QtHost(int& argc, char** argv, std::string_view desktopId = {}, std::string_view title = {});
     ~QtHost();
     QtHost(const QtHost&) = delete;
     QtHost& operator=(const QtHost&) = delete;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/display/display.h"
+#include "platform/display/qt/qt_title.h"
 #include "platform/runtime/message_box.h"
 #include "platform/runtime/program.h"
 
@@ -22,8 +23,12 @@ TEST(QtHost, RunsAProgramAndEndsWithItsMainRoutine) {
     char* argv[] = {name, nullptr};
     std::atomic<bool> shown = false;
     {
-        qtdisp::QtHost host(argc, argv, "org.chronaut.Rostera");
+        qtdisp::QtHost host(argc, argv, "org.chronaut.Rostera", "Rostera");
         EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("rostera"));
+        // The program's name titles what it leaves untitled; Qt's display name stays unset,
+        // for Qt would add it to every designed caption.
+        EXPECT_EQ(qtdisp::ProgramTitle(), QStringLiteral("Rostera"));
+        EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("rostera"));
         // What a Wayland compositor matches the windows to the menu entry by.
         EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("org.chronaut.Rostera"));
         EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());

@@ -134,6 +134,27 @@ disp::WindowDescription FitLayout(const disp::WindowDescription& window,
         }
     }
 
+    // A prompt moves left no further than the window's edge lets it and every frame round it,
+    // which keeps its margin; what it still lacks opens up before its field.
+    for (auto [prompt, field] : fieldOfPrompt) {
+        const Item& p = items[static_cast<std::size_t>(prompt)];
+        const Control& f = *items[static_cast<std::size_t>(field)].control;
+        if (p.control->x >= f.x) {
+            continue;
+        }
+        int room = p.control->x;
+        for (int up = p.parent; up >= 0; up = items[static_cast<std::size_t>(up)].parent) {
+            const Control& frame = *items[static_cast<std::size_t>(up)].control;
+            if (frame.kind != ControlKind::Tab) {
+                room = std::min(room, frame.x);
+            }
+        }
+        const int reach = p.control->x + widthOf(*p.control) + 1 - f.x;
+        if (reach > room) {
+            cuts.Add(f.x, reach - room);
+        }
+    }
+
     for (Item& item : items) {
         const Control& c = *item.control;
         item.oldX = c.x;

@@ -11,7 +11,9 @@
 //   prompt moves with the field it names, a frame keeps its margins round its members (and
 //   stretches across an edge that falls in its margin, so frames stacked over each other keep
 //   one width), and the window widens by the most any control moved.
-// - A prompt whose text still reaches its field moves left, clear of it.
+// - A prompt whose text still reaches its field moves left, clear of it, but no further than
+//   the window's edge lets it and the frames round it (which keep their margins); what it still
+//   lacks opens up before its field, as a short field's shortfall does.
 //
 // Nothing moves when everything fits, so a face with the designed widths keeps the designed
 // layout. Pure: any thread, though the Qt display calls it on the GUI thread.

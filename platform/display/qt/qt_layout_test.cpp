@@ -106,6 +106,23 @@ TEST(FitLayout, APromptWiderThanItsRoomMovesLeftClearOfItsField) {
     EXPECT_EQ(At(f, "?D:PROMPT").x, 80 - 1 - 44);
 }
 
+// A prompt that would push its frame past the window's edge takes it to the edge and no
+// further: the rest opens up before its field, and what lies right of that moves along.
+TEST(FitLayout, APromptMovesLeftOnlyAsFarAsItsFrameCanAndTheRestOpensUpBeforeItsField) {
+    disp::WindowDescription d = Window();
+    d.controls[0].children[0].text = "A long prompt:";  // 56 units from 10, before the field at 30
+    const disp::WindowDescription f = qtdisp::FitLayout(d, Measures({}));
+    // It reaches 37 units past the field's edge; the group lets it move 4 to the left.
+    EXPECT_EQ(At(f, "?A").x, 30 + 33);
+    EXPECT_EQ(At(f, "?B").x, 30 + 33);
+    EXPECT_EQ(At(f, "?LEFT").x, 0);
+    EXPECT_EQ(At(f, "?A:PROMPT").x, 10 - 4);
+    EXPECT_EQ(At(f, "?A:PROMPT").x + 56 + 1, At(f, "?A").x);
+    EXPECT_EQ(At(f, "?LEFT").x + At(f, "?LEFT").width, 4 + 90 + 33);
+    EXPECT_EQ(At(f, "?RIGHT").x, 104 + 33);
+    EXPECT_EQ(f.width, 200 + 33);
+}
+
 TEST(FitLayout, AFieldOfAutomaticWidthMakesRoomBeforeTheNextControlOnItsLine) {
     disp::WindowDescription d;
     d.width = 150;

@@ -10,6 +10,7 @@
 
 #include "platform/display/qt/qt_controls.h"
 #include "platform/display/qt/qt_layout.h"
+#include "platform/display/qt/qt_title.h"
 #include "platform/display/qt/qt_translation.h"
 
 namespace qtdisp {
@@ -24,7 +25,7 @@ QtWindow::QtWindow(disp::WindowId id, const disp::WindowDescription& description
       m_font(ResolveFont(description.font)),
       m_units(m_font) {
     setFont(m_font);
-    setWindowTitle(Shown(description.caption));
+    setCaption(description.caption);
     m_client = new QWidget(this);
     setCentralWidget(m_client);
     m_timer = new QTimer(this);
@@ -130,15 +131,20 @@ int QtWindow::ControlOf(const QWidget* widget) const {
 
 void QtWindow::SetText(int control, const std::string& text) {
     if (control == 0) {
-        setWindowTitle(Shown(text));
+        setCaption(text);
     } else if (ControlAdapter* a = adapter<ControlAdapter>(control)) {
         a->SetText(ToQ(text));
     }
 }
 
+void QtWindow::setCaption(const std::string& caption) {
+    m_caption = Shown(caption);
+    setWindowTitle(TitleShown(m_caption));
+}
+
 std::string QtWindow::Text(int control) const {
     if (control == 0) {
-        return FromQ(windowTitle());
+        return FromQ(m_caption);
     }
     const ControlAdapter* a = adapter<ControlAdapter>(control);
     return a ? FromQ(a->Text()) : std::string();

@@ -128,6 +128,7 @@ private:
 
     int chrome() const;  // the menu bar's height, 0 without one
     void applyMinimum();
+    void setCaption(const std::string& caption);
 
     disp::WindowId m_id;
     disp::WindowDescription m_description;
@@ -137,6 +138,7 @@ private:
     Units m_units;
     QWidget* m_client = nullptr;
     QMenuBar* m_menuBar = nullptr;
+    QString m_caption;  // as set; the title bar shows the program's name for an empty one
     StatusSections m_status;
     std::map<int, std::unique_ptr<ControlAdapter>> m_controls;  // menu entries below 0
     QHash<const QWidget*, int> m_numbers;
