@@ -131,6 +131,18 @@
         <source>This record was deleted by another station. Your changes were not saved.|Do you want to add them as a new record? No discards them; Cancel goes back to the form.</source>
         <translation>Dieser Datensatz wurde von einer anderen Station gelöscht. Ihre Änderungen wurden nicht gespeichert.|Möchten Sie sie als neuen Datensatz hinzufügen? Nein verwirft sie; Abbrechen kehrt zum Formular zurück.</translation>
     </message>
+    <message>
+        <source>Record Was Not Added</source>
+        <translation>Datensatz wurde nicht hinzugefügt</translation>
+    </message>
+    <message>
+        <source>The number kept for this record in %File was deleted or used by another station. Your entries were not saved.|Do you want to add them under a new number? No discards them; Cancel goes back to the form.</source>
+        <translation>Die für diesen Datensatz in %File vorgehaltene Nummer wurde von einer anderen Station gelöscht oder belegt. Ihre Eingaben wurden nicht gespeichert.|Möchten Sie sie unter einer neuen Nummer hinzufügen? Nein verwirft sie; Abbrechen kehrt zum Formular zurück.</translation>
+    </message>
+    <message>
+        <source>record changed by another station</source>
+        <translation>Datensatz von einer anderen Station geändert</translation>
+    </message>
 </context>
 <context>
     <name>Platform</name>
@@ -293,6 +305,10 @@
     <message>
         <source>the folder &apos;%1&apos; cannot be made: %2</source>
         <translation>der Ordner „%1“ kann nicht angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>Read-only here: %1</source>
+        <translation>Hier nur lesbar: %1</translation>
     </message>
 </context>
 <context>

@@ -7,6 +7,7 @@
 
 #include "platform/runtime/busy.h"
 #include "platform/runtime/log.h"
+#include "platform/runtime/translation.h"
 
 namespace classes {
 namespace {
@@ -189,6 +190,7 @@ FileResult FileManager::DeclareUse(Use kind) {
                 m_last = r;
                 return {FileResult::Refused, r};
             }
+            m_writeRefusal.clear();
         }
         return FileResult::Done;
     }
@@ -214,8 +216,33 @@ FileResult FileManager::DeclareUse(Use kind) {
     return r;
 }
 
+FileResult FileManager::Reopen(bool report) {
+    if (!m_openFailed) {
+        return FileResult::Done;
+    }
+    if (!report) {
+        const store::Result quiet = m_file->Open(store::Access::ReadWrite);
+        if (quiet == m_last && quiet != store::Result::Ok) {
+            noteError();
+            return {FileResult::Failed, quiet};  // refused as before: said already
+        }
+        if (quiet == store::Result::Ok) {
+            m_openFailed = false;
+            m_openLocked = false;
+            m_last = quiet;
+            return {FileResult::Done, quiet};
+        }
+        // Refused otherwise now (a server back, but read-only): that is news, and said.
+    }
+    const FileResult r = openFile();
+    m_openFailed = r != FileResult::Done;
+    m_openLocked = m_openFailed && m_last == store::Result::Busy;
+    return r;
+}
+
 // The open of the file, each refusal with its own message.
 FileResult FileManager::openFile() {
+    m_writeRefusal.clear();
     store::Result r = m_file->Open(store::Access::ReadWrite);
     // Busy from a create is another copy still making the file, which an open would find
     // missing: the second try waits for its turn again.
@@ -244,8 +271,11 @@ FileResult FileManager::openFile() {
         }
         if (r == store::Result::ReadOnly || r == store::Result::Busy) {
             noteError();
+            const std::string refusal = r == store::Result::ReadOnly ? Errors().Status().errorText
+                                                                     : std::string();
             Errors().Throw(Msg::AccessDenied);
             r = m_file->Open(store::Access::ReadOnly);
+            m_writeRefusal = r == store::Result::Ok ? refusal : std::string();
         }
     }
     if (r == store::Result::BadKey) {
@@ -283,6 +313,7 @@ void FileManager::Close() {
     if (m_users > 0 && --m_users == 0 && m_file != nullptr) {
         m_file->Close();
         m_reserved = 0;
+        m_writeRefusal.clear();
     }
 }
 
@@ -334,12 +365,19 @@ FileResult FileManager::TryInsert() {
     if (r == store::Result::Ok && reserved) {
         m_reserved = 0;
     }
-    return result(r);
+    const FileResult written = result(r);
+    if (reserved && (written == FileResult::Changed || written == FileResult::NotFound)) {
+        // Deleted or filled in by another station: the number is no longer this insert's, and
+        // what another station wrote there is never overwritten or removed.
+        m_reserved = 0;
+        return {FileResult::NotFound, r};
+    }
+    return written;
 }
 
 FileResult FileManager::Insert() {
     const FileResult r = TryInsert();
-    if (r != FileResult::Done) {
+    if (r != FileResult::Done && r != FileResult::NotFound) {
         Errors().Throw(Msg::RecordInsertError);
     }
     return r;
@@ -507,6 +545,7 @@ FileResult FileManager::CancelAutoInc() {
         return FileResult::Done;
     }
     if (const FileResult use = DeclareUse(Use::Delete); use != FileResult::Done) {
+        m_reserved = 0;  // left to the sweep, as below
         return {FileResult::Failed, use.cause()};
     }
     std::string record(m_length, '\0');
@@ -517,11 +556,17 @@ FileResult FileManager::CancelAutoInc() {
                             .offset,
         &m_reserved, sizeof m_reserved);
     const FileResult r = result(withKeys([&] { return m_file->Delete(record.data()); }));
-    if (r == FileResult::Done || r == FileResult::NotFound) {
-        m_reserved = 0;
+    // Gone, or filled in by another station (then it is theirs): nothing left to free. A
+    // number that cannot be freed now is no one listed, and the sweep of a later open frees
+    // it once this process has ended: the insert ends in every case.
+    const std::int32_t id = m_reserved;
+    m_reserved = 0;
+    if (r == FileResult::Done || r == FileResult::NotFound || r == FileResult::Changed) {
         return {FileResult::Done, r.cause()};
     }
-    ReportDeleteError();
+    rt::log::Info(rt::log::Category::Classes,
+                  m_name.substr(m_name.rfind('/') + 1) + ": number " + std::to_string(id) +
+                      " not freed now: " + Errors().Status().errorText);
     return r;
 }
 
@@ -530,6 +575,16 @@ FileResult FileManager::Fetch(std::string_view position) {
         return {FileResult::Failed, use.cause()};
     }
     return result(withKeys([&] { return m_file->Fetch(position, m_buffer); }));
+}
+
+FileResult FileManager::SameAsShown(const std::string& shown) {
+    if (EqualBuffer(shown)) {
+        return FileResult::Done;
+    }
+    Errors().SetFile(m_name);
+    Errors().SetErrorText(rt::Translate(
+        rt::kMessageTexts, SUITE_TEXT("Message", "record changed by another station")));
+    return {FileResult::Changed, store::Result::ChangedByOther};
 }
 
 FileResult FileManager::Get(std::int64_t id) {

@@ -444,7 +444,9 @@ Result PgFile::checkTable(Access access, bool fresh) {
          " current_setting('transaction_read_only') = 'on',"
          " current_user, to_regclass($2) IS NOT NULL,"
          " to_regclass($3) IS NOT NULL AND"
-         " has_table_privilege(to_regclass($3), 'SELECT')"
+         " has_table_privilege(to_regclass($3), 'SELECT'),"
+         " to_regclass($2) IS NOT NULL AND"
+         " has_table_privilege(to_regclass($2), 'SELECT')"
          " FROM pg_class c WHERE c.oid = to_regclass($1)",
          t, m_keys->ReservedTable(), m_keys->CollationTable()});
     // Every column there, of a type a record can hold.
@@ -481,6 +483,10 @@ Result PgFile::checkTable(Access access, bool fresh) {
     const bool serverReadOnly = std::strcmp(PQgetvalue(exists.get(), 0, 3), "t") == 0;
     const std::string role = PQgetvalue(exists.get(), 0, 4);
     const bool hasReserved = std::strcmp(PQgetvalue(exists.get(), 0, 5), "t") == 0;
+    // Decided once a connection, before its reads are prepared.
+    if (fresh) {
+        m_hideReserved = std::strcmp(PQgetvalue(exists.get(), 0, 7), "t") == 0;
+    }
     if (!canRead) {
         return failText(Result::Error, "the role " + role + " may not read the table " + t);
     }
@@ -584,6 +590,7 @@ Result PgFile::checkTable(Access access, bool fresh) {
             if (Result r = makeTable(); r != Result::Ok) {
                 return r;
             }
+            m_hideReserved = m_hideReserved || fresh;
         }
         // Orphans are removed by every open for writing; what this one cannot remove (a lock
         // not granted, a role without the right) is left for another. Not waited for: the next
@@ -601,6 +608,7 @@ void PgFile::Close() {
     m_conn = nullptr;
     m_inTransaction = false;
     m_readOnly = false;
+    m_hideReserved = false;
     m_sweeping = false;
     m_damagedKey.clear();
     m_watched.reset();

@@ -188,6 +188,7 @@ private:
     std::vector<bool> m_prepared;
     std::chrono::milliseconds m_wait = kDefaultWait;
     bool m_readOnly = false;
+    bool m_hideReserved = false;  // reads leave out the reserved numbers' blank records
     bool m_inTransaction = false;
     std::optional<std::string> m_watched;
     std::string m_damagedKey;  // an index found unlike its key at open: BadKey until rebuilt

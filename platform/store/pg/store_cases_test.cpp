@@ -353,6 +353,18 @@ TEST_P(StoreCases, ReadOnlyOpenRefusesWrites) {
     EXPECT_EQ(f->Begin(std::chrono::milliseconds(0)), Result::ReadOnly);
 }
 
+// Numbers reserved and not yet filled in: each is taken and the highest is the last one. (No
+// page lists a number while it is reserved; one whose holder has ended may be swept meanwhile.)
+void ExpectReservedOnly(Driver& f, const std::set<std::int32_t>& ids) {
+    std::string low, high;
+    ASSERT_EQ(f.KeyRange(0, low, high), Result::Ok);
+    EXPECT_EQ(high, std::to_string(ids.size()));
+    for (const std::int32_t id : ids) {
+        Rec r{};
+        EXPECT_EQ(f.Get(id, &r), Result::Ok) << id;
+    }
+}
+
 // Threads of one process, each its own connection, numbering as stations do.
 TEST_P(StoreCases, ThreadsNumberingTogetherTakeDistinctNumbers) {
     Created();
@@ -381,10 +393,7 @@ TEST_P(StoreCases, ThreadsNumberingTogetherTakeDistinctNumbers) {
     EXPECT_EQ(all.size(), static_cast<std::size_t>(kThreads * kEach));
     auto f = Station();
     ASSERT_EQ(f->Open(Access::ReadOnly), Result::Ok);
-    std::vector<Row> rows;
-    ASSERT_EQ(f->ReadPage(0, PageFrom::First, "", 1000, rows), Result::Ok);
-    EXPECT_EQ(rows.size(), all.size());
-    EXPECT_EQ(FromRow(rows.back()).id, kThreads * kEach);
+    ExpectReservedOnly(*f, all);
 }
 
 // Eight processes of four threads each: every number taken once, none lost.
@@ -407,9 +416,7 @@ TEST_P(StoreCases, ProcessesNumberingTogetherLoseNothing) {
     EXPECT_EQ(std::set<std::int32_t>(said.begin(), said.end()).size(), total);
     auto f = Station();
     ASSERT_EQ(f->Open(Access::ReadOnly), Result::Ok);
-    std::vector<Row> rows;
-    ASSERT_EQ(f->ReadPage(0, PageFrom::First, "", 10000, rows), Result::Ok);
-    EXPECT_EQ(rows.size(), total);
+    ExpectReservedOnly(*f, std::set<std::int32_t>(said.begin(), said.end()));
 }
 
 // Stations adding to one counter, each again after another's change: no update is lost.
