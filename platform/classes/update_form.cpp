@@ -13,6 +13,7 @@ void UpdateForm::Init(WindowManager& manager, FormFile& file, std::uint8_t reque
     m_file = &file;
     m_request = request;
     m_closeAllowed = false;
+    m_numberLost = false;
 }
 
 void UpdateForm::SetHistory(int key, std::span<char> record, std::span<char> history,
@@ -53,7 +54,10 @@ void UpdateForm::save() {
         std::memcpy(m_history.data(), m_record.data(), m_record.size());
     }
     if (m_request == InsertRecord) {
-        const FileResult inserted = m_file->Insert();
+        // Once the number is lost, every OK asks again: the typing never lands under it.
+        const FileResult inserted = m_numberLost ? FileResult{FileResult::NotFound}
+                                                 : m_file->Insert();
+        m_numberLost = inserted == FileResult::NotFound;
         if (inserted == FileResult::Done) {
             m_manager->response = RequestCompleted;
             m_closeAllowed = true;

@@ -88,6 +88,7 @@ private:
     std::span<char> m_history;
     std::vector<HistoryField> m_historyFields;
     bool m_closeAllowed = false;
+    bool m_numberLost = false;  // the insert's reserved number went to another station
 };
 
 }  // namespace classes

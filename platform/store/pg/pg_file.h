@@ -167,6 +167,9 @@ private:
         return r == Result::Ok ? writeEnd(work()) : r;
     }
     Result writeWatched(const void* record, int index);
+    // Whether the record `id` was read blank: a number reserved by some station, whose
+    // reservation its next write ends, whoever makes it.
+    bool readBlank(std::int64_t id) const;
     Result readPage(int key, PageFrom from, std::string_view arg, int count,
                     std::vector<Row>& rows);
     Result takeRows(pg_result* r, int key, std::vector<Row>& rows);

@@ -139,9 +139,31 @@ Result PgFile::Add(const void* record) {
     return m_keys->Written(framed([&] { return insertRecord(record); }), m_watched, record);
 }
 
+bool PgFile::readBlank(std::int64_t id) const {
+    const std::string* asRead = m_keys->AsRead(m_watched, id);
+    if (asRead == nullptr) {
+        return false;
+    }
+    const std::string& pk = m_keys->PkColumn();
+    for (const FieldSpec& f : m_layout.fields) {
+        if (f.column == pk) {
+            continue;
+        }
+        const std::string_view bytes(asRead->data() + f.offset, f.size);
+        const char pad = f.kind == FieldKind::Text ? ' ' : '\0';
+        for (const char c : bytes) {
+            if (c != pad && c != '\0') {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 Result PgFile::writeWatched(const void* record, int index) {
     const std::int64_t id = m_keys->Primary(record);
     const auto mine = std::find(m_reserved.begin(), m_reserved.end(), id);
+    const bool reservation = mine != m_reserved.end() || readBlank(id);
     const Result r = framed([&] {
         Result done = checkWatch(id);
         if (done != Result::Ok) {
@@ -158,8 +180,7 @@ Result PgFile::writeWatched(const void* record, int index) {
         // The record's next write ends its reservation, in the same transaction.
         Params reserved;
         reserved.Int(id);
-        return done == Result::Ok && mine != m_reserved.end() ? command(kUnreserve, reserved)
-                                                              : done;
+        return done == Result::Ok && reservation ? command(kUnreserve, reserved) : done;
     });
     if (r == Result::Ok && mine != m_reserved.end()) {
         m_reserved.erase(mine);
