@@ -2,8 +2,11 @@
 // through the test display, and a worker process as the other station.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <fstream>
 #include <string>
@@ -37,14 +40,23 @@ protected:
             store::pgtest::TestServer* server = store::pgtest::TestServer::Shared();
             ASSERT_NE(server, nullptr) << "the test server did not start";
             static std::atomic<int> next{0};
-            const std::string db = "stations" + std::to_string(next++);
-            ASSERT_TRUE(server->CreateDatabase(db)) << server->Error();
-            std::ofstream("Rostera.INI") << "[Files]\nPeople=" << server->ConnInfo("postgres", db)
+            m_server = server;
+            m_db = "stations" + std::to_string(next++);
+            ASSERT_TRUE(server->CreateDatabase(m_db)) << server->Error();
+        }
+        UseRole("postgres");
+    }
+    // The role the settings connect this copy (and the other station) as.
+    void UseRole(const std::string& role) {
+        if (m_server != nullptr) {
+            std::ofstream("Rostera.INI") << "[Files]\nPeople=" << m_server->ConnInfo(role, m_db)
                                          << "\n";
         }
+        classes::GlobalSettings().Kill();
         classes::GlobalSettings().Init(roster::kRosteraSettings,
                                        classes::SettingsKind::SettingsFile);
     }
+    bool OnServer() const { return m_server != nullptr; }
     void TearDown() override {
         if (m_driver.IsOpen(kBrowse)) {
             m_driver.Close(kBrowse);
@@ -71,7 +83,8 @@ protected:
         return lines;
     }
 
-    void startMain() {
+    // `opens`: the window is open once the start settles (no box holds its open up).
+    void startMain(bool opens = true) {
         m_driver.Start(
             [this] {
                 roster::FileSetUp();
@@ -80,7 +93,9 @@ protected:
                 roster::ReleaseBrowseView();
             },
             64 * 1024);
-        ASSERT_TRUE(m_driver.IsOpen(kBrowse));
+        if (opens) {
+            ASSERT_TRUE(m_driver.IsOpen(kBrowse));
+        }
     }
     std::vector<std::string> column(int c) {
         std::vector<std::string> out;
@@ -95,6 +110,8 @@ protected:
                                    : std::to_string(pending.size()) + " boxes waiting";
     }
 
+    store::pgtest::TestServer* m_server = nullptr;
+    std::string m_db;
     roster::testing::TempCurrentDir m_folder;
     disp::TestDisplay m_display;
     const disp::Environment m_env{m_display, rt::SystemClock()};
@@ -229,6 +246,111 @@ TEST_P(TwoStations, AFormWhoseNumberWasTakenCanAlwaysBeLeft) {
                                                      "id 4 Mine", "id 5 Theirs5", "id 6 Theirs6"}));
     EXPECT_EQ(column(2),
               (std::vector<std::string>{"Adams", "Mine", "Theirs3", "Mine", "Theirs5", "Theirs6"}));
+}
+
+// The open refused at the start (a server down, a file that is no database): every action says
+// why it cannot act, and once the file can be opened the window's timer opens it and fills the
+// list, with no box.
+TEST_P(TwoStations, ARefusedOpenIsTriedAgainUntilItSucceeds) {
+    ASSERT_EQ(Other({"add", "Adams"}), "id 1");
+    if (OnServer()) {
+        ASSERT_TRUE(m_server->Stop());
+    } else {
+        std::filesystem::remove("people.db");
+        std::ofstream("people.db") << std::string(4096, 'x');
+    }
+    struct Again {
+        store::pgtest::TestServer* server;
+        ~Again() {
+            if (server != nullptr) {
+                server->Restart();
+            }
+        }
+    } again{m_server};
+    startMain(false);
+    ASSERT_EQ(onlyBox(), "File Access Error");
+    m_driver.Answer(rt::ButtonOk);
+    ASSERT_TRUE(m_driver.IsOpen(kBrowse));
+    EXPECT_TRUE(m_driver.ListRows(kBrowse).empty());
+    EXPECT_GT(m_driver.TimerPeriod(kBrowse), 0) << "the timer tries again";
+    m_driver.Tick(kBrowse);
+    EXPECT_TRUE(m_driver.PendingMessages().empty()) << "refused as before: said once";
+    struct Act {
+        const char* name;
+        std::function<void()> act;
+    };
+    for (const Act& a : std::vector<Act>{
+             {"insert", [&] { m_driver.Press(kBrowse, "?INSERT:4"); }},
+             {"end", [&] { m_driver.Scroll(kBrowse, disp::EventKind::ScrollBottom); }},
+             {"tab", [&] { m_driver.SetTab(kBrowse, "?CURRENTTAB", 1); }},
+         }) {
+        SCOPED_TRACE(a.name);
+        a.act();
+        ASSERT_EQ(onlyBox(), "File Access Error") << "says why it cannot act";
+        m_driver.Answer(rt::ButtonOk);
+        EXPECT_FALSE(m_driver.IsOpen(kForm));
+    }
+    if (OnServer()) {
+        ASSERT_TRUE(m_server->Restart()) << m_server->Error();
+    } else {
+        std::filesystem::remove("people.db");
+        ASSERT_EQ(Other({"add", "Baker"}), "id 1");
+    }
+    m_driver.Tick(kBrowse);
+    EXPECT_TRUE(m_driver.PendingMessages().empty());
+    EXPECT_EQ(column(2), std::vector<std::string>{OnServer() ? "Adams" : "Baker"});
+    EXPECT_EQ(m_driver.TimerPeriod(kBrowse), 0) << "the window's own period again";
+    m_driver.Press(kBrowse, "?INSERT:4");
+    ASSERT_TRUE(m_driver.IsOpen(kForm));
+    EXPECT_EQ(m_driver.Text(kForm, "?PEO:ID"), "2");
+    m_driver.Press(kForm, "?CANCEL");
+    EXPECT_FALSE(m_driver.IsOpen(kForm));
+}
+
+// A role that may only read: the write buttons and their popup items are greyed out, their tips
+// say why, and the person can still be viewed.
+TEST_P(TwoStations, ReadOnlyShowsAsReadOnly) {
+    if (!OnServer() && getuid() == 0) {
+        GTEST_SKIP() << "a read-only file is not read-only to root; the browse's own test covers it";
+    }
+    ASSERT_EQ(Other({"add", "Adams"}), "id 1");
+    const std::string reader = "reader_" + m_db;
+    if (OnServer()) {
+        ASSERT_TRUE(m_server->Exec("CREATE ROLE " + reader + " LOGIN; GRANT SELECT ON people," +
+                                       " people_collation, people_reserved TO " + reader,
+                                   m_db))
+            << m_server->Error();
+        UseRole(reader);
+    } else {
+        ASSERT_EQ(chmod("people.db", 0444), 0);
+    }
+    const std::string why = OnServer() ? "the role " + reader + " may not write the table people"
+                                       : "read-only";
+    startMain(false);
+    ASSERT_EQ(onlyBox(), "Access Denied");
+    m_driver.Answer(rt::ButtonOk);
+    ASSERT_TRUE(m_driver.IsOpen(kBrowse));
+    EXPECT_EQ(column(2), std::vector<std::string>{"Adams"});
+    for (const char* button : {"?INSERT:4", "?CHANGE:4", "?DELETE:4"}) {
+        SCOPED_TRACE(button);
+        EXPECT_FALSE(m_driver.Enabled(kBrowse, button));
+        const std::string tip = m_driver.ToolTip(kBrowse, button);
+        EXPECT_EQ(tip.find("Read-only here: "), tip.find('\n') + 1) << "below its own tip: " << tip;
+        EXPECT_NE(tip.find(why), std::string::npos) << tip;
+    }
+    EXPECT_TRUE(m_driver.Enabled(kBrowse, "?VIEW:3"));
+    m_driver.ContextMenu(kBrowse, 0);
+    const auto popup = m_driver.PendingPopup();
+    ASSERT_TRUE(popup);
+    ASSERT_EQ(popup->items.size(), 4u);
+    EXPECT_FALSE(popup->items[0].enabled);  // Insert, Change, Delete, View
+    EXPECT_FALSE(popup->items[1].enabled);
+    EXPECT_FALSE(popup->items[2].enabled);
+    EXPECT_TRUE(popup->items[3].enabled);
+    m_driver.ChoosePopup(-1);
+    m_driver.Key(kBrowse, disp::kKeyInsert);
+    EXPECT_FALSE(m_driver.IsOpen(kForm));
+    EXPECT_TRUE(m_driver.PendingMessages().empty()) << "a greyed action does nothing, as it shows";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, TwoStations, ::testing::Values("file", "server"),
