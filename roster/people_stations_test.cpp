@@ -8,6 +8,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -304,6 +305,43 @@ TEST_P(TwoStations, ARefusedOpenIsTriedAgainUntilItSucceeds) {
     ASSERT_TRUE(m_driver.IsOpen(kForm));
     EXPECT_EQ(m_driver.Text(kForm, "?PEO:ID"), "2");
     m_driver.Press(kForm, "?CANCEL");
+    EXPECT_FALSE(m_driver.IsOpen(kForm));
+}
+
+// A lock held past its wait (on a file: another station's write) or a server gone is not
+// another station's change: the action says what it met, and works again once it is gone.
+TEST_P(TwoStations, AFaultIsNotTakenForAnotherStationsWork) {
+    ASSERT_EQ(Other({"add", "Adams"}), "id 1");
+    startMain();
+    std::unique_ptr<Station> holder;
+    if (OnServer()) {
+        ASSERT_TRUE(m_server->Stop());
+        m_driver.Press(kBrowse, "?CHANGE:4");
+        ASSERT_EQ(onlyBox(), "File Access Error");
+    } else {
+        holder = std::make_unique<Station>(std::vector<std::string>{"hold"}, m_folder.Path());
+        ASSERT_EQ(holder->Line(), "held");
+        m_driver.Key(kBrowse, disp::kKeyDelete);
+        ASSERT_EQ(onlyBox(), "Confirm Delete");
+        m_driver.Answer(rt::ButtonYes);
+        ASSERT_EQ(onlyBox(), "Transaction cancelled");
+    }
+    const std::string text = m_driver.PendingMessages()[0].text;
+    EXPECT_EQ(text.find("another station"), std::string::npos) << text;
+    EXPECT_NE(text.find(OnServer() ? "connection" : "database is locked"), std::string::npos)
+        << text;
+    m_driver.Answer(rt::ButtonOk);
+    EXPECT_TRUE(m_driver.PendingMessages().empty());
+    EXPECT_FALSE(m_driver.IsOpen(kForm));
+    if (OnServer()) {
+        ASSERT_TRUE(m_server->Restart()) << m_server->Error();
+    } else {
+        holder->CloseInput();
+        holder->Wait();
+    }
+    m_driver.Press(kBrowse, "?CHANGE:4");
+    ASSERT_TRUE(m_driver.IsOpen(kForm));
+    m_driver.Press(kForm, "?OK");
     EXPECT_FALSE(m_driver.IsOpen(kForm));
 }
 

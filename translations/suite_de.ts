@@ -143,6 +143,82 @@
         <source>record changed by another station</source>
         <translation>Datensatz von einer anderen Station geändert</translation>
     </message>
+    <message>
+        <source>no file</source>
+        <translation>keine Datei</translation>
+    </message>
+    <message>
+        <source>the file is not initialised</source>
+        <translation>die Datei ist nicht eingerichtet</translation>
+    </message>
+    <message>
+        <source>no identifier left above the highest one</source>
+        <translation>keine Nummer mehr über der höchsten frei</translation>
+    </message>
+    <message>
+        <source>file not found</source>
+        <translation>Datei nicht gefunden</translation>
+    </message>
+    <message>
+        <source>is a directory</source>
+        <translation>ist ein Ordner</translation>
+    </message>
+    <message>
+        <source>the file is read-only</source>
+        <translation>die Datei ist schreibgeschützt</translation>
+    </message>
+    <message>
+        <source>the file was removed</source>
+        <translation>die Datei wurde entfernt</translation>
+    </message>
+    <message>
+        <source>another copy is making the file</source>
+        <translation>ein anderes Exemplar legt die Datei gerade an</translation>
+    </message>
+    <message>
+        <source>file not open</source>
+        <translation>Datei nicht geöffnet</translation>
+    </message>
+    <message>
+        <source>the file was replaced by another file</source>
+        <translation>die Datei wurde durch eine andere ersetzt</translation>
+    </message>
+    <message>
+        <source>the file is empty</source>
+        <translation>die Datei ist leer</translation>
+    </message>
+    <message>
+        <source>the file is open read-only</source>
+        <translation>die Datei ist nur zum Lesen geöffnet</translation>
+    </message>
+    <message>
+        <source>record not found</source>
+        <translation>Datensatz nicht gefunden</translation>
+    </message>
+    <message>
+        <source>a transaction is already open</source>
+        <translation>eine Transaktion ist bereits offen</translation>
+    </message>
+    <message>
+        <source>no transaction</source>
+        <translation>keine Transaktion</translation>
+    </message>
+    <message>
+        <source>the server takes no writes</source>
+        <translation>der Server nimmt keine Schreibzugriffe an</translation>
+    </message>
+    <message>
+        <source>the connection was lost</source>
+        <translation>die Verbindung ging verloren</translation>
+    </message>
+    <message>
+        <source>the transaction was rolled back</source>
+        <translation>die Transaktion wurde zurückgenommen</translation>
+    </message>
+    <message>
+        <source>record deleted by another station</source>
+        <translation>Datensatz von einer anderen Station gelöscht</translation>
+    </message>
 </context>
 <context>
     <name>Platform</name>

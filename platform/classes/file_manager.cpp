@@ -96,7 +96,9 @@ ErrorManager& FileManager::Errors() const {
 void FileManager::noteError() {
     ErrorManager& e = Errors();
     e.SetFile(m_name);
-    e.SetErrorText(m_file != nullptr ? m_file->ErrorText() : "no file");
+    // The store's own reasons are in the catalogue; an engine's text comes back as it is.
+    e.SetErrorText(rt::Translate(rt::kMessageTexts, m_file != nullptr ? m_file->ErrorText()
+                                                                       : SUITE_TEXT("Message", "no file")));
     e.SetErrorCode(m_file != nullptr ? m_file->ErrorCode() : 0);
 }
 
@@ -177,7 +179,8 @@ FileResult FileManager::DeclareUse(Use kind) {
     }
     if (!m_initialised || m_file == nullptr) {
         Errors().SetFile(m_name);
-        Errors().SetErrorText("the file is not initialised");
+        Errors().SetErrorText(
+            rt::Translate(rt::kMessageTexts, SUITE_TEXT("Message", "the file is not initialised")));
         return FileResult::Failed;
     }
     if (IsOpen()) {
@@ -442,6 +445,14 @@ FileResult FileManager::Delete() {
     return r;
 }
 
+// Only a number taken or a lock held past its wait is worth "Try Again?"; anything else (a
+// full disk, a server gone, a file that takes no writes) is told as what it is, once.
+FileManager::Round FileManager::roundAfter(FileResult failed) {
+    return failed.cause() == store::Result::Busy || failed == FileResult::Duplicate
+               ? Round::Failed
+               : Round::Refused;
+}
+
 // One round of add-and-retry. Only a number taken by another station is tried again at once;
 // any other failure ends the round, so that no wait for a lock is repeated unasked.
 FileManager::Round FileManager::attemptAutoInc(const KeyEntry& key) {
@@ -462,12 +473,13 @@ FileManager::Round FileManager::attemptAutoInc(const KeyEntry& key) {
             }
             next = highest + 1;
         } else if (range != store::Result::NotFound) {
-            return result(range) == FileResult::Refused ? Round::Refused : Round::Failed;
+            return roundAfter(result(range));
         }
         if (next > std::numeric_limits<std::int32_t>::max()) {
             // Wrapping would give a negative number, and then the same one again.
             Errors().SetFile(m_name);
-            Errors().SetErrorText("no identifier left above the highest one");
+            Errors().SetErrorText(rt::Translate(
+                rt::kMessageTexts, SUITE_TEXT("Message", "no identifier left above the highest one")));
             m_last = store::Result::Error;
             return Round::Failed;
         }
@@ -479,11 +491,8 @@ FileManager::Round FileManager::attemptAutoInc(const KeyEntry& key) {
             return Round::Reserved;
         }
         const FileResult failed = result(r);
-        if (failed == FileResult::Refused) {
-            return Round::Refused;
-        }
         if (failed != FileResult::Duplicate) {
-            return Round::Failed;
+            return roundAfter(failed);
         }
         ++m_autoIncRetries;
         // The file's own name only: the folders it is in are shown by no box here.

@@ -164,6 +164,7 @@ private:
     void setBufferId(std::int32_t id);
     enum class Round { Reserved, Failed, Refused };
     Round attemptAutoInc(const KeyEntry& key);
+    static Round roundAfter(FileResult failed);
 
     void* m_buffer = nullptr;
     std::size_t m_length = 0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/runtime/log.h"
+#include "platform/runtime/translation.h"
 #include "platform/store/collation.h"
 #include "platform/store/pg/pg_wire.h"
 #include "platform/store/record_keys.h"
@@ -203,7 +204,7 @@ std::string PgFile::sessionTimeout() const {
 // A connection that broke is made again before the next action.
 Result PgFile::alive() {
     if (m_conn == nullptr) {
-        return failText(Result::NotOpen, "file not open");
+        return failText(Result::NotOpen, SUITE_TEXT("Message", "file not open"));
     }
     if (m_sweeping) {
         // The open's sweep, whose outcome no caller waits for: what it could not remove is left
@@ -578,7 +579,7 @@ Result PgFile::checkTable(Access access, bool fresh) {
     if (access == Access::ReadWrite) {
         if (!canWrite || serverReadOnly) {
             return failText(Result::ReadOnly, serverReadOnly
-                                                  ? "the server takes no writes"
+                                                  ? SUITE_TEXT("Message", "the server takes no writes")
                                                   : "the role " + role + " may not write the table " + t);
         }
         if (!unique) {
