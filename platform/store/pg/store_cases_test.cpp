@@ -265,6 +265,55 @@ TEST_P(StoreCases, WatchDetectsChangeAndDeleteByAnotherStation) {
     EXPECT_EQ(mine->Delete(&gone), Result::NotFound);
 }
 
+// A number reserved by another station is no one yet: no page of either key lists it, though
+// it is taken (the highest number, read by its identifier). Its first write, by whichever
+// station, makes it a record like any other.
+TEST_P(StoreCases, ReservedNumbersAreListedByNoPage) {
+    auto mine = Created();
+    for (std::int32_t id : {1, 2}) {
+        Rec r = MakeRec(id, "A", id == 1 ? "Baker" : "Adams");
+        ASSERT_EQ(mine->Add(&r), Result::Ok);
+    }
+    auto other = Station();
+    ASSERT_EQ(other->Open(Access::ReadWrite), Result::Ok) << other->ErrorText();
+    Rec blank = MakeRec(3, "", "");
+    blank.code[0] = ' ';  // as auto-numbering reserves it: nothing typed yet
+    ASSERT_EQ(other->Reserve(&blank), Result::Ok) << other->ErrorText();
+
+    std::vector<Row> rows;
+    for (int key : {0, 1}) {
+        SCOPED_TRACE(key);
+        const std::vector<std::int32_t> order =
+            key == 0 ? std::vector<std::int32_t>{1, 2} : std::vector<std::int32_t>{2, 1};
+        ASSERT_EQ(mine->ReadPage(key, PageFrom::First, "", 10, rows), Result::Ok);
+        EXPECT_EQ(Ids(rows), order);
+        ASSERT_EQ(mine->ReadPage(key, PageFrom::Last, "", 10, rows), Result::Ok);
+        EXPECT_EQ(Ids(rows), order);
+        ASSERT_EQ(mine->ReadPage(key, PageFrom::After, mine->Position(key, &blank), 10, rows),
+                  Result::Ok);
+        EXPECT_EQ(Ids(rows), key == 0 ? std::vector<std::int32_t>{} : order);
+        ASSERT_EQ(mine->ReadPage(key, PageFrom::Before, mine->Position(key, &blank), 10, rows),
+                  Result::Ok);
+        EXPECT_EQ(Ids(rows), key == 0 ? order : std::vector<std::int32_t>{});
+        ASSERT_EQ(mine->ReadPage(key, PageFrom::AtValue, key == 0 ? "0" : "", 10, rows),
+                  Result::Ok);
+        EXPECT_EQ(Ids(rows), order);
+    }
+    std::string low, high;
+    ASSERT_EQ(mine->KeyRange(0, low, high), Result::Ok);
+    EXPECT_EQ(high, "3") << "taken all the same";
+    Rec got{};
+    ASSERT_EQ(mine->Get(3, &got), Result::Ok);
+
+    // Filled in by this station, not the one that reserved it: a person now, for both.
+    SetFirst(got, "Cy");
+    ASSERT_EQ(mine->Update(&got), Result::Ok) << mine->ErrorText();
+    for (auto* f : {mine.get(), other.get()}) {
+        ASSERT_EQ(f->ReadPage(0, PageFrom::First, "", 10, rows), Result::Ok);
+        EXPECT_EQ(Ids(rows), (std::vector<std::int32_t>{1, 2, 3}));
+    }
+}
+
 // A change writes only the fields that differ: what another tool stored beyond a field's width
 // survives a change of another field, and so does another station's change of another field.
 TEST_P(StoreCases, ChangeWritesOnlyWhatDiffers) {
