@@ -35,6 +35,7 @@ void FileManager::TearDown() {
     m_users = 0;
     m_reserved = 0;
     m_openFailed = false;
+    m_writeRefusal.clear();
 }
 
 void FileManager::SetBuffer(void* buffer, std::size_t length) {

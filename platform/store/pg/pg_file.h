@@ -81,7 +81,8 @@ public:
 
     Result Add(const void* record) override;
     // Add, noting this connection's session as the owner of the record (in "<table>_reserved")
-    // until its next Update or Delete.
+    // until its next Update or Delete, by this station or (the record read blank) another. No
+    // page lists it meanwhile.
     Result Reserve(const void* record) override;
     // Removes the blank records reserved by sessions that have ended (done by every open for
     // writing); `removed` counts them. Busy leaves them for a later open.
