@@ -27,8 +27,14 @@ public:
                     classes::KeyValue& to) override;
     classes::FileResult Bounds(classes::KeyValue& low, classes::KeyValue& high) override;
     classes::FileResult Reget(const std::string& position) override;
+    classes::FileResult SameAsShown(const std::string& shown) override {
+        return m_file.SameAsShown(shown);
+    }
     classes::FileResult Prime() override;
     std::string Buffer() override { return m_file.SaveBuffer(); }
+    bool OpenFailed() override { return m_file.OpenFailed(); }
+    classes::FileResult Reopen(bool report) override { return m_file.Reopen(report); }
+    std::string WriteRefusal() override { return m_file.WriteRefusal(); }
 
 private:
     [[nodiscard]] classes::FileResult page(store::PageFrom from, std::string_view arg, int n,

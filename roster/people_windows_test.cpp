@@ -631,7 +631,7 @@ TEST_F(RosterWindows, AskedToEndTheFormClosesUnaskedAndFreesItsNumber) {
     startMain();
     m_driver.Press(kBrowse, "?INSERT:4");
     m_driver.Type(kForm, "?PEO:FIRSTNAME", "Alan");
-    EXPECT_EQ(OtherStation().Count(), 2);
+    EXPECT_TRUE(OtherStation().Find(2)) << "the number is reserved";
     struct Withdraw {
         ~Withdraw() { rt::WithdrawEndRequest(); }
     } withdraw;
@@ -639,6 +639,7 @@ TEST_F(RosterWindows, AskedToEndTheFormClosesUnaskedAndFreesItsNumber) {
     m_driver.Close(kForm);
     EXPECT_FALSE(m_driver.IsOpen(kForm));
     EXPECT_TRUE(m_driver.PendingMessages().empty());
+    EXPECT_FALSE(OtherStation().Find(2));
     EXPECT_EQ(OtherStation().Count(), 1);
     m_driver.Close(kBrowse);
     EXPECT_FALSE(m_driver.IsOpen(kBrowse));

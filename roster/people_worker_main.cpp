@@ -14,6 +14,13 @@
 //                                          "failed", then "boxes N" with the captions shown
 //   people_worker list                     the identifiers and last names of the file, "id
 //                                          N NAME" lines
+//   people_worker add LASTNAME             one auto-numbered insert; "id N" or "failed"
+//   people_worker delete ID                deletes a record, as a station's Delete does;
+//                                          "done" or "failed"
+//   people_worker reserve                  takes a number, as Insert does, and holds it until
+//                                          stdin closes; "id N", then cancels it
+//
+// A settings file in the current directory that names a server puts the file there.
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -29,6 +36,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/classes/settings_manager.h"
 #include "platform/runtime/message_box.h"
 #include "roster/people_file.h"
 
@@ -278,6 +286,41 @@ int List() {
     return 0;
 }
 
+int Add(const std::string& lastName) {
+    bool ok = OpenPeople() && roster::AccessPeople()->PrimeAutoInc() == classes::FileResult::Done;
+    if (ok) {
+        roster::SetLastName(roster::People(), lastName);
+        ok = roster::RelatePeople()->Insert() == classes::FileResult::Done;
+    }
+    const std::int32_t id = roster::People().ID;
+    ClosePeople();
+    Say(ok ? "id " + std::to_string(id) : std::string("failed"));
+    return ok ? 0 : 1;
+}
+
+int Delete(int id) {
+    bool ok = OpenPeople() && roster::AccessPeople()->Get(id) == classes::FileResult::Done;
+    ok = ok && roster::RelatePeople()->Delete() == classes::FileResult::Done;
+    ClosePeople();
+    Say(ok ? "done" : "failed");
+    return ok ? 0 : 1;
+}
+
+int Reserve() {
+    if (!OpenPeople() || roster::AccessPeople()->PrimeAutoInc() != classes::FileResult::Done) {
+        Say("failed");
+        ClosePeople();
+        return 1;
+    }
+    Say("id " + std::to_string(std::int32_t{roster::People().ID}));
+    char c = 0;
+    while (read(0, &c, 1) > 0) {
+    }
+    (void)roster::AccessPeople()->CancelAutoInc();
+    ClosePeople();
+    return 0;
+}
+
 int Crash() {
     if (!OpenPeople()) {
         return 1;
@@ -303,6 +346,10 @@ int Crash() {
 
 int main(int argc, char** argv) {
     AnswerBoxes();
+    if (access("Rostera.INI", F_OK) == 0) {
+        classes::GlobalSettings().Init(roster::kRosteraSettings,
+                                       classes::SettingsKind::SettingsFile);
+    }
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 3 && args[0] == "insert") {
         return Insert(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()));
@@ -332,6 +379,15 @@ int main(int argc, char** argv) {
     if (args.size() == 1 && args[0] == "crash") {
         return Crash();
     }
-    std::fputs("usage: people_worker insert|update|change|hold|crash|start|list ...\n", stderr);
+    if (args.size() == 2 && args[0] == "add") {
+        return Add(args[1]);
+    }
+    if (args.size() == 2 && args[0] == "delete") {
+        return Delete(std::atoi(args[1].c_str()));
+    }
+    if (args.size() == 1 && args[0] == "reserve") {
+        return Reserve();
+    }
+    std::fputs("usage: people_worker insert|update|change|hold|crash|start|list|add|delete|reserve ...\n", stderr);
     return 2;
 }

@@ -131,6 +131,94 @@
         <source>This record was deleted by another station. Your changes were not saved.|Do you want to add them as a new record? No discards them; Cancel goes back to the form.</source>
         <translation>Dieser Datensatz wurde von einer anderen Arbeitsstation gelöscht. Ihre Änderungen wurden nicht gespeichert.|Möchten Sie sie als neuen Datensatz hinzufügen? „Nein“ verwirft sie, „Abbrechen“ kehrt zum Formular zurück.</translation>
     </message>
+    <message>
+        <source>Record Was Not Added</source>
+        <translation>Datensatz wurde nicht hinzugefügt</translation>
+    </message>
+    <message>
+        <source>The number kept for this record in %File was deleted or used by another station. Your entries were not saved.|Do you want to add them under a new number? No discards them; Cancel goes back to the form.</source>
+        <translation>Die für diesen Datensatz in %File vorgehaltene Nummer wurde von einer anderen Station gelöscht oder belegt. Ihre Eingaben wurden nicht gespeichert.|Möchten Sie sie unter einer neuen Nummer hinzufügen? Nein verwirft sie; Abbrechen kehrt zum Formular zurück.</translation>
+    </message>
+    <message>
+        <source>record changed by another station</source>
+        <translation>Datensatz von einer anderen Station geändert</translation>
+    </message>
+    <message>
+        <source>no file</source>
+        <translation>keine Datei</translation>
+    </message>
+    <message>
+        <source>the file is not initialised</source>
+        <translation>die Datei ist nicht eingerichtet</translation>
+    </message>
+    <message>
+        <source>no identifier left above the highest one</source>
+        <translation>keine Nummer mehr über der höchsten frei</translation>
+    </message>
+    <message>
+        <source>file not found</source>
+        <translation>Datei nicht gefunden</translation>
+    </message>
+    <message>
+        <source>is a directory</source>
+        <translation>ist ein Ordner</translation>
+    </message>
+    <message>
+        <source>the file is read-only</source>
+        <translation>die Datei ist schreibgeschützt</translation>
+    </message>
+    <message>
+        <source>the file was removed</source>
+        <translation>die Datei wurde entfernt</translation>
+    </message>
+    <message>
+        <source>another copy is making the file</source>
+        <translation>ein anderes Exemplar legt die Datei gerade an</translation>
+    </message>
+    <message>
+        <source>file not open</source>
+        <translation>Datei nicht geöffnet</translation>
+    </message>
+    <message>
+        <source>the file was replaced by another file</source>
+        <translation>die Datei wurde durch eine andere ersetzt</translation>
+    </message>
+    <message>
+        <source>the file is empty</source>
+        <translation>die Datei ist leer</translation>
+    </message>
+    <message>
+        <source>the file is open read-only</source>
+        <translation>die Datei ist nur zum Lesen geöffnet</translation>
+    </message>
+    <message>
+        <source>record not found</source>
+        <translation>Datensatz nicht gefunden</translation>
+    </message>
+    <message>
+        <source>a transaction is already open</source>
+        <translation>eine Transaktion ist bereits offen</translation>
+    </message>
+    <message>
+        <source>no transaction</source>
+        <translation>keine Transaktion</translation>
+    </message>
+    <message>
+        <source>the server takes no writes</source>
+        <translation>der Server nimmt keine Schreibzugriffe an</translation>
+    </message>
+    <message>
+        <source>the connection was lost</source>
+        <translation>die Verbindung ging verloren</translation>
+    </message>
+    <message>
+        <source>the transaction was rolled back</source>
+        <translation>die Transaktion wurde zurückgenommen</translation>
+    </message>
+    <message>
+        <source>record deleted by another station</source>
+        <translation>Datensatz von einer anderen Station gelöscht</translation>
+    </message>
 </context>
 <context>
     <name>Platform</name>
@@ -293,6 +381,10 @@
     <message>
         <source>the folder &apos;%1&apos; cannot be made: %2</source>
         <translation>der Ordner „%1“ kann nicht angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>Read-only here: %1</source>
+        <translation>Hier nur lesbar: %1</translation>
     </message>
 </context>
 <context>

@@ -4,11 +4,15 @@
 #include <string>
 
 #include "platform/display/keys.h"
+#include "platform/runtime/translation.h"
 
 namespace classes {
 namespace {
 
 constexpr int kThumbMax = 100;
+
+// How often the window's timer tries a refused open again, in hundredths of a second.
+constexpr int kRetryPeriod = 200;
 
 // The scale reads this many bytes of a key after the prefix that the first and the last key
 // share, as the digits of a number in base 256: byte order is the key order, so the number
@@ -159,6 +163,38 @@ void BrowseManager::rescale() {
 void BrowseManager::Reset(bool force) {
     // Whether the order changed is of no interest here: either way the list shows it.
     (void)ChooseOrder(force);
+    if (m_view->OpenFailed()) {
+        retryTimer(true);
+    }
+}
+
+bool BrowseManager::fileReady(bool report) {
+    if (!m_view->OpenFailed()) {
+        return true;
+    }
+    if (m_view->Reopen(report) != FileResult::Done) {
+        retryTimer(true);
+        return false;
+    }
+    retryTimer(false);
+    rescale();
+    ResetFromTop();
+    return true;
+}
+
+void BrowseManager::retryTimer(bool on) {
+    if (on == m_retrying) {
+        return;
+    }
+    disp::Window& w = m_manager->window();
+    if (on) {
+        m_timerBefore = w.Get(disp::Property::TimerPeriod);
+        w.Set(disp::Property::TimerPeriod,
+              m_timerBefore > 0 ? std::min(m_timerBefore, kRetryPeriod) : kRetryPeriod);
+    } else {
+        w.Set(disp::Property::TimerPeriod, m_timerBefore);
+    }
+    m_retrying = on;
 }
 
 int BrowseManager::pageRows() {
@@ -437,7 +473,10 @@ bool BrowseManager::actionEnabled(Action a) const {
     }
     switch (a) {
         case kInsert:
-            return true;
+            return m_writeRefusal.empty();
+        case kChange:
+        case kDelete:
+            return m_writeRefusal.empty() && !m_rows.empty();
         case kSelect:
             return !m_hideSelect && !m_rows.empty();
         default:
@@ -447,6 +486,21 @@ bool BrowseManager::actionEnabled(Action a) const {
 
 void BrowseManager::updateButtons() {
     disp::Window& w = m_manager->window();
+    if (std::string refusal = m_view->WriteRefusal(); refusal != m_writeRefusal) {
+        // The greyed buttons say why in their tips.
+        m_writeRefusal = std::move(refusal);
+        const std::string tip =
+            m_writeRefusal.empty()
+                ? std::string()
+                : rt::FillIn(rt::Translate(rt::kPlatformTexts,
+                                           SUITE_TEXT("Platform", "Read-only here: %1")),
+                             {m_writeRefusal});
+        for (Action a : {kInsert, kChange, kDelete}) {
+            if (m_buttons[a] != 0) {
+                w.display().SetFieldRules(w.Id(), m_buttons[a], {0, tip});
+            }
+        }
+    }
     for (int a = 0; a < kActions; ++a) {
         if (m_buttons[a] != 0) {
             w.SetEnabled(m_buttons[a], actionEnabled(static_cast<Action>(a)));
@@ -491,7 +545,30 @@ Flow BrowseManager::pressAction(Action a) {
     return Flow::Cycle;
 }
 
+bool BrowseManager::regetHighlighted(int request) {
+    const ViewRow& row = m_rows[static_cast<std::size_t>(m_selected)];
+    FileResult got = m_view->Reget(row.position);
+    // The person acted on must be the one shown: a number freed and given again, or a record
+    // changed meanwhile, is not. An insert acts on no one listed.
+    if (got == FileResult::Done && request != InsertRecord) {
+        got = m_view->SameAsShown(row.record);
+    }
+    if (got == FileResult::Done) {
+        return true;
+    }
+    ErrorManager& errors = m_manager->errors ? *m_manager->errors : GlobalErrors();
+    // Gone or changed is another station's work; anything else (a server down, a lock held
+    // past its wait) is the file's, and says so.
+    errors.Throw(got == FileResult::NotFound || got == FileResult::Changed
+                     ? Msg::RecordRetrievalError
+                     : Msg::FileAccessError);
+    return false;
+}
+
 void BrowseManager::Ask(int request) {
+    if (!fileReady(true)) {
+        return;
+    }
     const bool hasRow = m_selected >= 0 && m_selected < static_cast<int>(m_rows.size());
     if (!hasRow && request != InsertRecord) {
         return;
@@ -499,9 +576,7 @@ void BrowseManager::Ask(int request) {
     // Read the highlighted person again and watch it: the form works on what the file holds
     // now, and a later save notices a change made meanwhile by another process.
     m_manager->UpdateWindow();
-    if (hasRow &&
-        m_view->Reget(m_rows[static_cast<std::size_t>(m_selected)].position) != FileResult::Done) {
-        (m_manager->errors ? *m_manager->errors : GlobalErrors()).Throw(Msg::RecordRetrievalError);
+    if (hasRow && !regetHighlighted(request)) {
         refreshFromCurrent();
         return;
     }
@@ -562,8 +637,16 @@ Flow BrowseManager::TakeEvent(WindowManager&, const disp::Event& event) {
         const Action a = actionOfButton(event.control);
         return a == kActions ? Flow::Continue : pressAction(a);
     }
+    if (event.kind == EventKind::Timer) {
+        if (m_retrying) {
+            (void)fileReady(false);
+        }
+        return Flow::Continue;
+    }
     if (event.kind == EventKind::TabChanged) {
-        Reset(false);
+        if (fileReady(true)) {
+            Reset(false);
+        }
         return Flow::Continue;
     }
     if (event.kind == EventKind::Resized) {
@@ -587,6 +670,23 @@ Flow BrowseManager::TakeEvent(WindowManager&, const disp::Event& event) {
     }
     if (event.control != m_list) {
         return Flow::Continue;
+    }
+    switch (event.kind) {
+        case EventKind::ScrollDown:
+        case EventKind::ScrollUp:
+        case EventKind::PageDown:
+        case EventKind::PageUp:
+        case EventKind::ScrollTop:
+        case EventKind::ScrollBottom:
+        case EventKind::ScrollDrag:
+        case EventKind::Locate:
+            // A move in a list that a refused open left empty tries the open again first.
+            if (!fileReady(true)) {
+                return Flow::Cycle;
+            }
+            break;
+        default:
+            break;
     }
     switch (event.kind) {
         case EventKind::NewSelection:

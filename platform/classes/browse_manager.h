@@ -64,9 +64,21 @@ public:
     // write detects a change made meanwhile by another process. NotFound when it is gone; the
     // driver's error text is left in the error manager's status.
     [[nodiscard]] virtual FileResult Reget(const std::string& position) = 0;
+    // After a Reget: Done when the record read again is `shown`, every field; Changed when
+    // another station changed it since it was listed (the error manager's status says so).
+    [[nodiscard]] virtual FileResult SameAsShown(const std::string& shown) {
+        return Buffer() == shown ? FileResult::Done : FileResult::Changed;
+    }
     // Auto-numbers a new record into the buffer (Failed: abandoned).
     [[nodiscard]] virtual FileResult Prime() = 0;
     virtual std::string Buffer() = 0;
+
+    // Whether the file's open was refused; Reopen tries it again (`report`: the refusal is
+    // shown; otherwise only a new kind of refusal is). Done once the file is open.
+    virtual bool OpenFailed() { return false; }
+    [[nodiscard]] virtual FileResult Reopen(bool /*report*/) { return FileResult::Done; }
+    // Why the file takes no writes here (a read-only file, folder or role); empty when it does.
+    virtual std::string WriteRefusal() { return {}; }
 };
 
 // Maps the 100 thumb positions to key values and back.
@@ -158,6 +170,13 @@ private:
     void showLast();
     void showAround(const std::string& position, int index);
     void refreshFromCurrent();
+    // The highlighted person read again for an action on it; false (said) when the list no
+    // longer shows what the file holds.
+    bool regetHighlighted(int request);
+    // After a refused open: the file opened again, and the list filled, before anything acts
+    // on it; false when it is still refused (said when `report`).
+    bool fileReady(bool report);
+    void retryTimer(bool on);
     void fitPage();
     void scrollDown(int n);
     void scrollUp(int n);
@@ -190,6 +209,9 @@ private:
     int m_selected = -1;
     int m_thumb = 0;
     bool m_started = false;
+    std::string m_writeRefusal;  // shown in the write buttons' tips while they are greyed
+    bool m_retrying = false;     // the window's timer tries a refused open again
+    int m_timerBefore = 0;       // the window's timer period before
 };
 
 }  // namespace classes

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <string>
 
 #include "platform/display/test/test_driver.h"
 
@@ -59,6 +61,14 @@ public:
     FileResult Reget(const std::string&) override { return FileResult::Done; }
     FileResult Prime() override { return FileResult::Failed; }
     std::string Buffer() override { return {}; }
+    std::string WriteRefusal() override {
+        std::lock_guard guard(m_lock);
+        return m_refusal;
+    }
+    void Refuse(std::string why) {
+        std::lock_guard guard(m_lock);
+        m_refusal = std::move(why);
+    }
 
 private:
     FileResult from(int first, int n, std::vector<classes::ViewRow>& rows) {
@@ -72,6 +82,8 @@ private:
         return FileResult::Done;
     }
     int m_count;
+    std::mutex m_lock;
+    std::string m_refusal;  // GUARDED_BY(m_lock)
 };
 
 disp::WindowDescription numbersWindow() {
@@ -79,6 +91,12 @@ disp::WindowDescription numbersWindow() {
     disp::Control list = disp::MakeControl(disp::ControlKind::List, "?LIST", {}, 4, 4, 110, 70);
     list.listFormat = "40L(2)|M~Number~L(2)@S10@";
     d.controls.push_back(list);
+    for (const char* button : {"?INSERT", "?CHANGE", "?DELETE"}) {
+        disp::Control b = disp::MakeControl(disp::ControlKind::Button, button, button + 1, 4, 76,
+                                            30, 12);
+        b.tip = "Its own tip";
+        d.controls.push_back(b);
+    }
     return d;
 }
 
@@ -88,6 +106,9 @@ void browseNumbers(const disp::Environment& env, Numbers& view) {
     classes::WindowManager manager(window);
     classes::BrowseManager browse;
     browse.Init(window.Control("?LIST"), view, manager);
+    browse.SetInsertButton(window.Control("?INSERT"));
+    browse.SetChangeButton(window.Control("?CHANGE"));
+    browse.SetDeleteButton(window.Control("?DELETE"));
     browse.AddColumn([](const std::string& record) { return record; });
     browse.AddSortOrder(1, std::make_unique<classes::LongStep>());
     manager.AddComponent(browse);
@@ -132,6 +153,31 @@ TEST(BrowseManager, AReadThatFailsLeavesTheListAsItWas) {
     const auto after = driver.ListRows("NUMBERS");
     EXPECT_EQ(after.front(), shown.at(1));
     EXPECT_EQ(after.back().front(), std::to_string(std::stoi(shown.back().front()) + 1));
+    driver.Close("NUMBERS");
+}
+
+// While the file takes no writes, the write buttons are greyed out and their tips say why; once
+// it takes them again (seen at the next move), they are back, with their own tips alone.
+TEST(BrowseManager, WriteButtonsSayWhyTheFileIsReadOnly) {
+    disp::TestDisplay display;
+    const disp::Environment env{display, rt::SystemClock()};
+    Numbers view(100);
+    view.Refuse("the file is read-only");
+    disp::TestDriver driver(display);
+    driver.Start([&] { browseNumbers(env, view); });
+    ASSERT_TRUE(driver.IsOpen("NUMBERS"));
+    for (const char* button : {"?INSERT", "?CHANGE", "?DELETE"}) {
+        EXPECT_FALSE(driver.Enabled("NUMBERS", button)) << button;
+        EXPECT_EQ(driver.ToolTip("NUMBERS", button),
+                  "Its own tip\nRead-only here: the file is read-only")
+            << button;
+    }
+    view.Refuse({});
+    driver.Scroll("NUMBERS", disp::EventKind::ScrollDown);
+    for (const char* button : {"?INSERT", "?CHANGE", "?DELETE"}) {
+        EXPECT_TRUE(driver.Enabled("NUMBERS", button)) << button;
+        EXPECT_EQ(driver.ToolTip("NUMBERS", button), "Its own tip") << button;
+    }
     driver.Close("NUMBERS");
 }
 

@@ -82,6 +82,13 @@ const std::array kTable = {
             "This record was deleted by another station. Your changes were not saved.|Do you "
             "want to add them as a new record? No discards them; Cancel goes back to the form."),
         kYesNo | ButtonCancel, ButtonYes, rt::Icon::Question},
+    MessageText{
+        Msg::ReservationLost, SUITE_TEXT("Message", "Record Was Not Added"),
+        SUITE_TEXT("Message",
+                   "The number kept for this record in %File was deleted or used by another "
+                   "station. Your entries were not saved.|Do you want to add them under a new "
+                   "number? No discards them; Cancel goes back to the form."),
+        kYesNo | ButtonCancel, ButtonYes, rt::Icon::Question},
 };
 
 thread_local ErrorStatus t_unboundStatus;

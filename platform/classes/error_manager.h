@@ -34,6 +34,7 @@ enum class Msg {
     RecordRetrievalError,
     DeleteError,
     RecordDeletedByOther,  // "Record Was Deleted": add the changes as a new record?
+    ReservationLost,       // "Record Was Not Added": the reserved number is gone; a new one?
 };
 
 // A thread's error fields.

@@ -7,6 +7,7 @@
 
 #include "platform/runtime/busy.h"
 #include "platform/runtime/log.h"
+#include "platform/runtime/translation.h"
 
 namespace classes {
 namespace {
@@ -34,6 +35,7 @@ void FileManager::TearDown() {
     m_users = 0;
     m_reserved = 0;
     m_openFailed = false;
+    m_writeRefusal.clear();
 }
 
 void FileManager::SetBuffer(void* buffer, std::size_t length) {
@@ -95,7 +97,9 @@ ErrorManager& FileManager::Errors() const {
 void FileManager::noteError() {
     ErrorManager& e = Errors();
     e.SetFile(m_name);
-    e.SetErrorText(m_file != nullptr ? m_file->ErrorText() : "no file");
+    // The store's own reasons are in the catalogue; an engine's text comes back as it is.
+    e.SetErrorText(rt::Translate(rt::kMessageTexts, m_file != nullptr ? m_file->ErrorText()
+                                                                       : SUITE_TEXT("Message", "no file")));
     e.SetErrorCode(m_file != nullptr ? m_file->ErrorCode() : 0);
 }
 
@@ -176,7 +180,8 @@ FileResult FileManager::DeclareUse(Use kind) {
     }
     if (!m_initialised || m_file == nullptr) {
         Errors().SetFile(m_name);
-        Errors().SetErrorText("the file is not initialised");
+        Errors().SetErrorText(
+            rt::Translate(rt::kMessageTexts, SUITE_TEXT("Message", "the file is not initialised")));
         return FileResult::Failed;
     }
     if (IsOpen()) {
@@ -189,6 +194,7 @@ FileResult FileManager::DeclareUse(Use kind) {
                 m_last = r;
                 return {FileResult::Refused, r};
             }
+            m_writeRefusal.clear();
         }
         return FileResult::Done;
     }
@@ -214,8 +220,33 @@ FileResult FileManager::DeclareUse(Use kind) {
     return r;
 }
 
+FileResult FileManager::Reopen(bool report) {
+    if (!m_openFailed) {
+        return FileResult::Done;
+    }
+    if (!report) {
+        const store::Result quiet = m_file->Open(store::Access::ReadWrite);
+        if (quiet == m_last && quiet != store::Result::Ok) {
+            noteError();
+            return {FileResult::Failed, quiet};  // refused as before: said already
+        }
+        if (quiet == store::Result::Ok) {
+            m_openFailed = false;
+            m_openLocked = false;
+            m_last = quiet;
+            return {FileResult::Done, quiet};
+        }
+        // Refused otherwise now (a server back, but read-only): that is news, and said.
+    }
+    const FileResult r = openFile();
+    m_openFailed = r != FileResult::Done;
+    m_openLocked = m_openFailed && m_last == store::Result::Busy;
+    return r;
+}
+
 // The open of the file, each refusal with its own message.
 FileResult FileManager::openFile() {
+    m_writeRefusal.clear();
     store::Result r = m_file->Open(store::Access::ReadWrite);
     // Busy from a create is another copy still making the file, which an open would find
     // missing: the second try waits for its turn again.
@@ -244,8 +275,11 @@ FileResult FileManager::openFile() {
         }
         if (r == store::Result::ReadOnly || r == store::Result::Busy) {
             noteError();
+            const std::string refusal = r == store::Result::ReadOnly ? Errors().Status().errorText
+                                                                     : std::string();
             Errors().Throw(Msg::AccessDenied);
             r = m_file->Open(store::Access::ReadOnly);
+            m_writeRefusal = r == store::Result::Ok ? refusal : std::string();
         }
     }
     if (r == store::Result::BadKey) {
@@ -283,6 +317,7 @@ void FileManager::Close() {
     if (m_users > 0 && --m_users == 0 && m_file != nullptr) {
         m_file->Close();
         m_reserved = 0;
+        m_writeRefusal.clear();
     }
 }
 
@@ -334,12 +369,19 @@ FileResult FileManager::TryInsert() {
     if (r == store::Result::Ok && reserved) {
         m_reserved = 0;
     }
-    return result(r);
+    const FileResult written = result(r);
+    if (reserved && (written == FileResult::Changed || written == FileResult::NotFound)) {
+        // Deleted or filled in by another station: the number is no longer this insert's, and
+        // what another station wrote there is never overwritten or removed.
+        m_reserved = 0;
+        return {FileResult::NotFound, r};
+    }
+    return written;
 }
 
 FileResult FileManager::Insert() {
     const FileResult r = TryInsert();
-    if (r != FileResult::Done) {
+    if (r != FileResult::Done && r != FileResult::NotFound) {
         Errors().Throw(Msg::RecordInsertError);
     }
     return r;
@@ -404,6 +446,14 @@ FileResult FileManager::Delete() {
     return r;
 }
 
+// Only a number taken or a lock held past its wait is worth "Try Again?"; anything else (a
+// full disk, a server gone, a file that takes no writes) is told as what it is, once.
+FileManager::Round FileManager::roundAfter(FileResult failed) {
+    return failed.cause() == store::Result::Busy || failed == FileResult::Duplicate
+               ? Round::Failed
+               : Round::Refused;
+}
+
 // One round of add-and-retry. Only a number taken by another station is tried again at once;
 // any other failure ends the round, so that no wait for a lock is repeated unasked.
 FileManager::Round FileManager::attemptAutoInc(const KeyEntry& key) {
@@ -424,12 +474,13 @@ FileManager::Round FileManager::attemptAutoInc(const KeyEntry& key) {
             }
             next = highest + 1;
         } else if (range != store::Result::NotFound) {
-            return result(range) == FileResult::Refused ? Round::Refused : Round::Failed;
+            return roundAfter(result(range));
         }
         if (next > std::numeric_limits<std::int32_t>::max()) {
             // Wrapping would give a negative number, and then the same one again.
             Errors().SetFile(m_name);
-            Errors().SetErrorText("no identifier left above the highest one");
+            Errors().SetErrorText(rt::Translate(
+                rt::kMessageTexts, SUITE_TEXT("Message", "no identifier left above the highest one")));
             m_last = store::Result::Error;
             return Round::Failed;
         }
@@ -441,11 +492,8 @@ FileManager::Round FileManager::attemptAutoInc(const KeyEntry& key) {
             return Round::Reserved;
         }
         const FileResult failed = result(r);
-        if (failed == FileResult::Refused) {
-            return Round::Refused;
-        }
         if (failed != FileResult::Duplicate) {
-            return Round::Failed;
+            return roundAfter(failed);
         }
         ++m_autoIncRetries;
         // The file's own name only: the folders it is in are shown by no box here.
@@ -507,6 +555,7 @@ FileResult FileManager::CancelAutoInc() {
         return FileResult::Done;
     }
     if (const FileResult use = DeclareUse(Use::Delete); use != FileResult::Done) {
+        m_reserved = 0;  // left to the sweep, as below
         return {FileResult::Failed, use.cause()};
     }
     std::string record(m_length, '\0');
@@ -517,11 +566,17 @@ FileResult FileManager::CancelAutoInc() {
                             .offset,
         &m_reserved, sizeof m_reserved);
     const FileResult r = result(withKeys([&] { return m_file->Delete(record.data()); }));
-    if (r == FileResult::Done || r == FileResult::NotFound) {
-        m_reserved = 0;
+    // Gone, or filled in by another station (then it is theirs): nothing left to free. A
+    // number that cannot be freed now is no one listed, and the sweep of a later open frees
+    // it once this process has ended: the insert ends in every case.
+    const std::int32_t id = m_reserved;
+    m_reserved = 0;
+    if (r == FileResult::Done || r == FileResult::NotFound || r == FileResult::Changed) {
         return {FileResult::Done, r.cause()};
     }
-    ReportDeleteError();
+    rt::log::Info(rt::log::Category::Classes,
+                  m_name.substr(m_name.rfind('/') + 1) + ": number " + std::to_string(id) +
+                      " not freed now: " + Errors().Status().errorText);
     return r;
 }
 
@@ -530,6 +585,16 @@ FileResult FileManager::Fetch(std::string_view position) {
         return {FileResult::Failed, use.cause()};
     }
     return result(withKeys([&] { return m_file->Fetch(position, m_buffer); }));
+}
+
+FileResult FileManager::SameAsShown(const std::string& shown) {
+    if (EqualBuffer(shown)) {
+        return FileResult::Done;
+    }
+    Errors().SetFile(m_name);
+    Errors().SetErrorText(rt::Translate(
+        rt::kMessageTexts, SUITE_TEXT("Message", "record changed by another station")));
+    return {FileResult::Changed, store::Result::ChangedByOther};
 }
 
 FileResult FileManager::Get(std::int64_t id) {

@@ -68,6 +68,15 @@ public:
     // regain write access; Refused (quiet, the write reports it) when it cannot.
     [[nodiscard]] virtual FileResult DeclareUse(Use kind);
 
+    // Whether the last open was refused (and reported); Reopen tries it again: with `report`
+    // as the first open does, with its messages; quietly otherwise, saying nothing while it is
+    // refused as before. Done once the file is open.
+    bool OpenFailed() const { return m_openFailed; }
+    [[nodiscard]] FileResult Reopen(bool report);
+    // Why the open file takes no writes (a read-only file, folder or role), as the driver said;
+    // empty when it takes them, or when only a lock made it read-only (a write tries again).
+    const std::string& WriteRefusal() const { return m_writeRefusal; }
+
     // Users: Open counts one more (and opens at once unless lazy); the last Close closes.
     [[nodiscard]] FileResult Open();
     void Close();
@@ -75,7 +84,9 @@ public:
     bool IsOpen() const { return m_file != nullptr && m_file->IsOpen(); }
 
     // Writes of the buffer. Insert rewrites the record reserved by auto-numbering when the
-    // buffer holds it, and adds a new record otherwise.
+    // buffer holds it, and adds a new record otherwise. NotFound, with nothing shown or written,
+    // when the reserved record was deleted or changed by another station: the number is no
+    // longer this insert's.
     [[nodiscard]] FileResult Insert();  // reports "Record Insert Error"
     [[nodiscard]] FileResult
     Update();  // reports a change by another station or "Record was not updated"
@@ -96,13 +107,18 @@ public:
     // reported once as "Record Insert Error", with no question. Done with the record reserved;
     // Failed when abandoned.
     [[nodiscard]] FileResult PrimeAutoInc();
-    // Removes the record reserved by PrimeAutoInc (an insert cancelled).
+    // Removes the record reserved by PrimeAutoInc (an insert cancelled), unless another station
+    // deleted or changed it meanwhile. Whatever it gives, the reservation is this insert's no
+    // longer: one that cannot be removed now is logged and left to the sweep of a later open.
     [[nodiscard]] FileResult CancelAutoInc();
     bool HasReserved() const { return m_reserved != 0; }
     int AutoIncRetries() const { return m_autoIncRetries; }
 
     // Reads (quiet). Fetch re-reads the record at a position and watches it.
     [[nodiscard]] FileResult Fetch(std::string_view position);
+    // After a Fetch: Done when the buffer holds `shown` (a record as listed), every field;
+    // Changed, with the error fields saying so, when another station changed it meanwhile.
+    [[nodiscard]] FileResult SameAsShown(const std::string& shown);
     [[nodiscard]] FileResult Get(std::int64_t id);
     [[nodiscard]] FileResult ReadPage(int key, store::PageFrom from, std::string_view arg,
                                       int count, std::vector<store::Row>& rows);
@@ -148,6 +164,7 @@ private:
     void setBufferId(std::int32_t id);
     enum class Round { Reserved, Failed, Refused };
     Round attemptAutoInc(const KeyEntry& key);
+    static Round roundAfter(FileResult failed);
 
     void* m_buffer = nullptr;
     std::size_t m_length = 0;
@@ -162,6 +179,7 @@ private:
     int m_users = 0;
     bool m_openFailed = false;  // the last open was refused and reported
     bool m_openLocked = false;  // ... because of a lock another program held
+    std::string m_writeRefusal;  // why the file was opened read-only, unless a lock
     std::vector<KeyEntry> m_keys;
     std::int32_t m_reserved = 0;  // id of the record reserved by auto-numbering
     int m_autoIncRetries = 0;

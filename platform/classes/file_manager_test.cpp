@@ -18,6 +18,7 @@
 #include "platform/classes/relation_manager.h"
 #include "platform/runtime/log_capture.h"
 #include "platform/runtime/message_box_capture.h"
+#include "platform/runtime/translation.h"
 #include "platform/store/keyed_file_driver.h"
 
 namespace classes {
@@ -60,6 +61,9 @@ public:
     FlakyFile() : KeyedFile(TestLayout()) {}
     store::Result Add(const void* record) override {
         ++adds;
+        if (failAdds) {
+            return store::Result::Error;  // as a full disk or a lost server answers
+        }
         if (duplicates > 0 && thief != nullptr) {
             --duplicates;
             thief->Add(record);  // another station takes the number first
@@ -99,6 +103,7 @@ public:
     int adds = 0;
     int begins = 0;
     bool cannotFrame = false;
+    bool failAdds = false;
 };
 
 class FileManagerTest : public ::testing::Test {
@@ -246,6 +251,65 @@ TEST_F(FileManagerTest, AutoNumberingRetriesThenAsks) {
                                                   Path() + "\nKey: ITM:KeyId\nError: ",
                                               ".\nTry Again?"))
         << "the fields show the file, the key's description and the driver's text: " << shown[0];
+}
+
+// A fault that no retry can mend (a full disk, a server gone) is told as what it is, once: no
+// "Try Again?" that would only fail again.
+TEST_F(FileManagerTest, AutoNumberingAsksAgainOnlyWhenAgainCanHelp) {
+    ASSERT_EQ(m_manager.DeclareUse(Use::Open), FileResult::Done);
+    m_file.failAdds = true;
+    EXPECT_EQ(m_manager.PrimeAutoInc(), FileResult::Failed);
+    EXPECT_EQ(m_file.adds, 1);
+    EXPECT_EQ(m_boxes.Captions(), std::vector<std::string>{"Record Insert Error"});
+}
+
+// The store's own reasons reach the boxes through the translation hook; an engine's text,
+// which has no entry, comes as it is.
+TEST_F(FileManagerTest, TheStoresReasonsAreTranslated) {
+    const rt::Translator kept =
+        rt::SetTranslator([](const char* context, const std::string& source) -> std::string {
+            if (std::string(context) == rt::kMessageTexts &&
+                source == "record changed by another station") {
+                return "von einer anderen Station geändert";
+            }
+            return {};
+        });
+    struct Restore {
+        rt::Translator kept;
+        ~Restore() { rt::SetTranslator(kept); }
+    } restore{kept};
+    ASSERT_EQ(m_manager.PrimeAutoInc(), FileResult::Done);
+    SetName(m_buffer, "Mine");
+    ASSERT_EQ(m_manager.Insert(), FileResult::Done);
+    ASSERT_EQ(m_manager.Get(1), FileResult::Done);
+    store::KeyedFile other(TestLayout());
+    other.SetName(m_dir + "/items");
+    ASSERT_EQ(other.Open(store::Access::ReadWrite), store::Result::Ok);
+    Rec theirs{};
+    ASSERT_EQ(other.Get(1, &theirs), store::Result::Ok);
+    SetName(theirs, "Theirs");
+    ASSERT_EQ(other.Update(&theirs), store::Result::Ok);
+    SetName(m_buffer, "Again");
+    EXPECT_EQ(m_manager.TryUpdate(), FileResult::Changed);
+    EXPECT_EQ(m_errors.Status().errorText, "von einer anderen Station geändert");
+    // A listed record that no longer matches the file says the same.
+    ASSERT_EQ(m_manager.Get(1), FileResult::Done);
+    Rec listed = m_buffer;
+    SetName(listed, "Mine");
+    EXPECT_EQ(m_manager.SameAsShown(std::string(reinterpret_cast<const char*>(&listed),
+                                                sizeof listed)),
+              FileResult::Changed);
+    EXPECT_EQ(m_errors.Status().errorText, "von einer anderen Station geändert");
+    other.Close();
+    // An engine's own text has no entry.
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(Path().c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    m_file.SetWait(std::chrono::milliseconds(50));
+    EXPECT_EQ(m_manager.TryUpdate(), FileResult::Failed);
+    EXPECT_EQ(m_errors.Status().errorText.rfind("database is locked", 0), 0u)
+        << m_errors.Status().errorText;
+    sqlite3_close(holder);
 }
 
 // A number taken by another station is tried again with no box: the log tells of it, naming the

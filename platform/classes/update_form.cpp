@@ -13,6 +13,7 @@ void UpdateForm::Init(WindowManager& manager, FormFile& file, std::uint8_t reque
     m_file = &file;
     m_request = request;
     m_closeAllowed = false;
+    m_numberLost = false;
 }
 
 void UpdateForm::SetHistory(int key, std::span<char> record, std::span<char> history,
@@ -53,10 +54,16 @@ void UpdateForm::save() {
         std::memcpy(m_history.data(), m_record.data(), m_record.size());
     }
     if (m_request == InsertRecord) {
-        if (m_file->Insert() == FileResult::Done) {
+        // Once the number is lost, every OK asks again: the typing never lands under it.
+        const FileResult inserted = m_numberLost ? FileResult{FileResult::NotFound}
+                                                 : m_file->Insert();
+        m_numberLost = inserted == FileResult::NotFound;
+        if (inserted == FileResult::Done) {
             m_manager->response = RequestCompleted;
             m_closeAllowed = true;
             m_manager->PostClose();
+        } else if (inserted == FileResult::NotFound) {
+            savedOverDeleted(Msg::ReservationLost);
         } else {
             stayOnFirstField();
         }
@@ -82,7 +89,7 @@ void UpdateForm::save() {
             return;
         }
         if (result == FileResult::NotFound) {
-            savedOverDeleted();
+            savedOverDeleted(Msg::RecordDeletedByOther);
             return;
         }
         if (result == FileResult::Changed) {
@@ -119,9 +126,9 @@ void UpdateForm::closeWith(std::uint8_t response) {
     m_manager->PostClose();
 }
 
-void UpdateForm::savedOverDeleted() {
+void UpdateForm::savedOverDeleted(Msg question) {
     ErrorManager& errors = m_manager->errors ? *m_manager->errors : GlobalErrors();
-    switch (errors.Throw(Msg::RecordDeletedByOther)) {
+    switch (errors.Throw(question)) {
         case rt::ButtonYes:
             if (m_file->InsertAsNew() == FileResult::Done) {
                 closeWith(RequestCompleted);
@@ -152,10 +159,10 @@ bool UpdateForm::cancelAllowed() {
         stayOnFirstField();
         return false;
     }
-    // A reservation that cannot be removed now goes at a later open, once this process is gone.
-    if (m_request == InsertRecord && m_file->CancelAutoInc() != FileResult::Done && !ending) {
-        stayOnFirstField();
-        return false;
+    // Leaving is never refused: a reservation that cannot be removed now lists no one, and goes
+    // at a later open, once this process is gone.
+    if (m_request == InsertRecord) {
+        (void)m_file->CancelAutoInc();
     }
     m_closeAllowed = true;
     return true;

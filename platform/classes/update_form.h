@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/classes/error_manager.h"
 #include "platform/classes/file_result.h"
 #include "platform/classes/window_manager.h"
 
@@ -25,6 +26,8 @@ public:
     virtual void SaveBuffer() = 0;     // keep a copy of the record buffer
     virtual bool BufferChanged() = 0;  // differs from the copy
     // Rewrites the record reserved by auto-numbering with the buffer (errors already reported).
+    // NotFound, with nothing written or shown, when the reserved record is no longer this
+    // insert's (deleted or changed by another station).
     [[nodiscard]] virtual FileResult Insert() = 0;
     // Writes the changed buffer in a transaction (errors already reported). On Changed
     // nothing was written and the buffer holds the record as the other station left it, watched.
@@ -35,7 +38,8 @@ public:
     [[nodiscard]] virtual FileResult InsertAsNew() = 0;
     // Deletes the record of the buffer in a transaction (errors already reported).
     [[nodiscard]] virtual FileResult Delete() = 0;
-    // Removes the record reserved for an insert (errors already reported).
+    // Removes the record reserved for an insert; one it cannot remove now is left to a later
+    // sweep (nothing is shown: the insert ends either way).
     [[nodiscard]] virtual FileResult CancelAutoInc() = 0;
 };
 
@@ -66,8 +70,9 @@ public:
 
 private:
     void save();
-    // The record being changed was deleted meanwhile: add the typed values anew or drop them.
-    void savedOverDeleted();
+    // The record being changed, or the number reserved for the insert, is gone: `question`
+    // offers to add the typed values under a new number or drop them.
+    void savedOverDeleted(Msg question);
     void closeWith(std::uint8_t response);
     bool cancelAllowed();
     void stayOnFirstField();
@@ -83,6 +88,7 @@ private:
     std::span<char> m_history;
     std::vector<HistoryField> m_historyFields;
     bool m_closeAllowed = false;
+    bool m_numberLost = false;  // the insert's reserved number went to another station
 };
 
 }  // namespace classes

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include "platform/runtime/log.h"
+#include "platform/runtime/translation.h"
 #include "platform/store/collation.h"
 
 #include <fcntl.h>
@@ -246,10 +247,10 @@ Result KeyedFile::Open(Access access) {
     }
     struct stat st {};
     if (::stat(m_path.c_str(), &st) != 0) {
-        return failText(Result::NoFile, "file not found");
+        return failText(Result::NoFile, SUITE_TEXT("Message", "file not found"));
     }
     if (S_ISDIR(st.st_mode)) {
-        return failText(Result::NotDatabase, "is a directory");
+        return failText(Result::NotDatabase, SUITE_TEXT("Message", "is a directory"));
     }
     Result r = connect(access, false);
     // Beside a file in WAL mode every reader needs the shared-memory index; a folder that
@@ -322,7 +323,7 @@ Result KeyedFile::connect(Access access, bool immutable, const std::string* path
     m_readOnly = access == Access::ReadOnly || sqlite3_db_readonly(m_db, "main") == 1;
     if (access == Access::ReadWrite && m_readOnly) {
         Close();
-        return failText(Result::ReadOnly, "the file is read-only");
+        return failText(Result::ReadOnly, SUITE_TEXT("Message", "the file is read-only"));
     }
     // What the name leads to now, the file SQLite has just opened; its journal once read.
     std::error_code ec;
@@ -335,7 +336,7 @@ Result KeyedFile::connect(Access access, bool immutable, const std::string* path
         m_inode = static_cast<unsigned long long>(st.st_ino);
         r = probe();
     } else {
-        r = failText(Result::FileGone, "the file was removed");
+        r = failText(Result::FileGone, SUITE_TEXT("Message", "the file was removed"));
     }
     if (r == Result::Ok) {
         int j = 0;
@@ -382,7 +383,7 @@ Result KeyedFile::Create() {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
-    Result r = turn ? Result::Ok : failText(Result::Busy, "another copy is making the file");
+    Result r = turn ? Result::Ok : failText(Result::Busy, SUITE_TEXT("Message", "another copy is making the file"));
     if (r == Result::Ok && !std::filesystem::exists(m_path, ec)) {
         if (CreateHook hook = g_createHook.load()) {
             hook();
@@ -449,7 +450,7 @@ Result KeyedFile::createBeside() {
 Result KeyedFile::RegainWrite() {
     WaitScope scope(*this);
     if (m_db == nullptr) {
-        return failText(Result::NotOpen, "file not open");
+        return failText(Result::NotOpen, SUITE_TEXT("Message", "file not open"));
     }
     if (!m_readOnly) {
         return Result::Ok;
@@ -470,7 +471,7 @@ Result KeyedFile::RegainWrite() {
     Result r = connect(Access::ReadWrite, false);
     if (r == Result::Ok && (m_device != device || m_inode != inode)) {
         Close();
-        r = failText(Result::FileGone, "the file was replaced by another file");
+        r = failText(Result::FileGone, SUITE_TEXT("Message", "the file was replaced by another file"));
     }
     if (r == Result::Ok) {
         for (sqlite3_stmt* s : oldStatements) {
@@ -501,14 +502,14 @@ Result KeyedFile::checkName() {
         const int error = errno;
         releaseJournal();
         return failText(Result::FileGone, error == ENOENT || error == ENOTDIR
-                                              ? "the file was removed"
+                                              ? SUITE_TEXT("Message", "the file was removed")
                                               : std::string("the file cannot be found: ") +
                                                     std::strerror(error));
     }
     if (static_cast<unsigned long long>(st.st_dev) != m_device ||
         static_cast<unsigned long long>(st.st_ino) != m_inode) {
         releaseJournal();
-        return failText(Result::FileGone, "the file was replaced by another file");
+        return failText(Result::FileGone, SUITE_TEXT("Message", "the file was replaced by another file"));
     }
     return Result::Ok;
 }

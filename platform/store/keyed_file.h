@@ -24,7 +24,9 @@
 // on this boot). The record's next Update or Delete ends the reservation in the same
 // transaction. An open for writing removes the still blank records whose owner on this machine
 // has ended; an owner on another machine, or one that cannot be told, is left alone. A file
-// without that table (made before it existed) gets it at its first open for writing.
+// without that table (made before it existed) gets it at its first open for writing. No page
+// lists a reserved record (it is no one yet); Get and KeyRange still see it, so that its
+// number stays taken.
 //
 // Threads: a KeyedFile is one connection and belongs to the thread that uses it; give every
 // thread its own. Nothing is shared between KeyedFile objects but the file, whose locking is

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/runtime/translation.h"
 #include "platform/store/collation.h"
 #include "platform/store/keyed_file.h"
 #include "platform/store/record_keys.h"
@@ -190,7 +191,7 @@ bool KeyedFile::KeyPrefix(int key, std::string_view typed, std::string& from,
 Result KeyedFile::RebuildKeys() {
     WaitScope scope(*this);
     if (m_db == nullptr) {
-        return failText(Result::NotOpen, "file not open");
+        return failText(Result::NotOpen, SUITE_TEXT("Message", "file not open"));
     }
     Result r = writeBegin();
     if (r != Result::Ok) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/translation.h"
 #include "platform/store/keyed_file.h"
 #include "platform/store/record_keys.h"
 
@@ -125,7 +126,7 @@ Result KeyedFile::readPage(int key, PageFrom from, std::string_view arg, int cou
                            std::vector<Row>& rows) {
     if (m_db == nullptr) {
         rows.clear();
-        return failText(Result::NotOpen, "file not open");
+        return failText(Result::NotOpen, SUITE_TEXT("Message", "file not open"));
     }
     if (!m_keys->IsKey(key) || count < 0) {
         rows.clear();
@@ -190,7 +191,7 @@ Result KeyedFile::readPage(int key, PageFrom from, std::string_view arg, int cou
 Result KeyedFile::KeyRange(int key, std::string& low, std::string& high) {
     WaitScope scope(*this);
     if (m_db == nullptr) {
-        return failText(Result::NotOpen, "file not open");
+        return failText(Result::NotOpen, SUITE_TEXT("Message", "file not open"));
     }
     if (!m_keys->IsKey(key)) {
         return failText(Result::BadArgument, "no such key");
@@ -210,7 +211,7 @@ Result KeyedFile::KeyRange(int key, std::string& low, std::string& high) {
         }
         sqlite3_reset(s);
         if (rc == SQLITE_DONE) {
-            return failText(Result::NotFound, "the file is empty");
+            return failText(Result::NotFound, SUITE_TEXT("Message", "the file is empty"));
         }
         if (rc != SQLITE_ROW) {
             return fail(rc);

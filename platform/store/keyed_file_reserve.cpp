@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/runtime/log.h"
+#include "platform/runtime/translation.h"
 #include "platform/store/keyed_file.h"
 #include "platform/store/record_keys.h"
 
@@ -181,7 +182,7 @@ Result KeyedFile::SweepReservations(int* removed) {
         *removed = 0;
     }
     if (m_db == nullptr) {
-        return failText(Result::NotOpen, "file not open");
+        return failText(Result::NotOpen, SUITE_TEXT("Message", "file not open"));
     }
     if (m_readOnly || !m_hasReservations || m_inTransaction) {
         return Result::Ok;

@@ -51,6 +51,8 @@ Result KeyedFile::probe() {
     }
     if (r == Result::Ok && !m_readOnly) {
         openReservations(reads.reservations, reads.gone);
+    } else {
+        m_hasReservations = reads.reservations;  // read by the reads, which leave them out
     }
     if (r == Result::Ok && reads.stale) {
         r = renewKeys();
@@ -139,7 +141,10 @@ Result KeyedFile::createTable() {
 }
 
 std::string KeyedFile::sqlFor(int index) const {
-    const SchemaText schema(*m_keys, kFileSql);
+    SchemaText schema(*m_keys, kFileSql);
+    if (m_hasReservations) {
+        schema.HideReserved("id");
+    }
     static_assert(int{kSelectId} == int{SchemaText::kSelectId});
     if (index < SchemaText::kRecordSql) {
         return schema.Record(index);

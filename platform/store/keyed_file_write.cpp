@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/runtime/log.h"
+#include "platform/runtime/translation.h"
 #include "platform/store/keyed_file.h"
 #include "platform/store/record_keys.h"
 
@@ -63,10 +64,10 @@ void KeyedFile::decode(sqlite3_stmt* s, void* record) const {
 
 Result KeyedFile::writeBegin() {
     if (m_db == nullptr) {
-        return failText(Result::NotOpen, "file not open");
+        return failText(Result::NotOpen, SUITE_TEXT("Message", "file not open"));
     }
     if (m_readOnly) {
-        return failText(Result::ReadOnly, "the file is open read-only");
+        return failText(Result::ReadOnly, SUITE_TEXT("Message", "the file is open read-only"));
     }
     if (m_inTransaction) {
         return Result::Ok;
@@ -182,7 +183,7 @@ Result KeyedFile::Delete(const void* record) {
 Result KeyedFile::Get(std::int64_t id, void* record) {
     WaitScope scope(*this);
     if (m_db == nullptr) {
-        return failText(Result::NotOpen, "file not open");
+        return failText(Result::NotOpen, SUITE_TEXT("Message", "file not open"));
     }
     sqlite3_stmt* s = statement(kSelectId);
     if (s == nullptr) {
@@ -195,7 +196,7 @@ Result KeyedFile::Get(std::int64_t id, void* record) {
         decode(s, record);
         m_watched = std::string(static_cast<const char*>(record), m_layout.recordSize);
     } else {
-        r = rc == SQLITE_DONE ? failText(Result::NotFound, "record not found") : fail(rc);
+        r = rc == SQLITE_DONE ? failText(Result::NotFound, SUITE_TEXT("Message", "record not found")) : fail(rc);
     }
     sqlite3_reset(s);
     return r;
@@ -204,13 +205,13 @@ Result KeyedFile::Get(std::int64_t id, void* record) {
 Result KeyedFile::Begin(std::chrono::milliseconds wait) {
     WaitScope scope(*this);
     if (m_db == nullptr) {
-        return failText(Result::NotOpen, "file not open");
+        return failText(Result::NotOpen, SUITE_TEXT("Message", "file not open"));
     }
     if (m_inTransaction) {
-        return failText(Result::Error, "a transaction is already open");
+        return failText(Result::Error, SUITE_TEXT("Message", "a transaction is already open"));
     }
     if (m_readOnly) {
-        return failText(Result::ReadOnly, "the file is open read-only");
+        return failText(Result::ReadOnly, SUITE_TEXT("Message", "the file is open read-only"));
     }
     m_lockWait = wait;
     Result r = exec("BEGIN IMMEDIATE");
@@ -227,7 +228,7 @@ Result KeyedFile::Begin(std::chrono::milliseconds wait) {
 
 Result KeyedFile::Commit() {
     if (!m_inTransaction) {
-        return failText(Result::Error, "no transaction");
+        return failText(Result::Error, SUITE_TEXT("Message", "no transaction"));
     }
     WaitScope scope(*this);
     Result r = exec("COMMIT");
@@ -257,7 +258,7 @@ void KeyedFile::rollBackQuietly() {
 Result KeyedFile::Rollback() {
     WaitScope scope(*this);
     if (!m_inTransaction) {
-        return failText(Result::Error, "no transaction");
+        return failText(Result::Error, SUITE_TEXT("Message", "no transaction"));
     }
     m_inTransaction = false;
     return exec("ROLLBACK");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/runtime/translation.h"
 #include "platform/store/collation.h"
 
 namespace store {
@@ -110,11 +111,11 @@ Result RecordKeys::CheckWatch(const std::optional<std::string>& watched, std::in
                               const std::string* current, const char*& text) const {
     const std::string* asRead = AsRead(watched, id);
     if (current == nullptr) {
-        text = asRead != nullptr ? "record deleted by another station" : "record not found";
+        text = asRead != nullptr ? SUITE_TEXT("Message", "record deleted by another station") : SUITE_TEXT("Message", "record not found");
         return asRead != nullptr ? Result::ChangedByOther : Result::NotFound;
     }
     if (asRead != nullptr && *current != *asRead) {
-        text = "record changed by another station";
+        text = SUITE_TEXT("Message", "record changed by another station");
         return Result::ChangedByOther;
     }
     return Result::Ok;

@@ -17,6 +17,16 @@ std::string SchemaText::order(int key, bool down) const {
                     : " ORDER BY " + m_keys.KeyColumn(key) + dir + ", " + pk + dir;
 }
 
+std::string SchemaText::listed(bool more) const {
+    if (m_reservedId.empty()) {
+        return {};
+    }
+    const std::string& t = m_keys.GetLayout().table;
+    return std::string(more ? " AND" : " WHERE") + " NOT EXISTS (SELECT 1 FROM " +
+           m_keys.ReservedTable() + " r WHERE r." + m_reservedId + " = " + t + "." +
+           m_keys.PkColumn() + m_dialect.perRow + ")";
+}
+
 std::string SchemaText::CreateTable() const {
     const Layout& layout = m_keys.GetLayout();
     std::string sql = "CREATE TABLE IF NOT EXISTS " + layout.table + " (";
@@ -105,11 +115,11 @@ std::string SchemaText::Read(int key, int which) const {
 }
 
 std::string SchemaText::First(int key, bool last) const {
-    return select() + order(key, last) + " LIMIT " + parameter(1);
+    return select() + listed(false) + order(key, last) + " LIMIT " + parameter(1);
 }
 
 std::string SchemaText::AtValue(int key) const {
-    return select() + " WHERE " + m_keys.KeyColumn(key) + " >= " + parameter(1) +
+    return select() + " WHERE " + m_keys.KeyColumn(key) + " >= " + parameter(1) + listed(true) +
            order(key, false) + " LIMIT " + parameter(2);
 }
 
@@ -119,16 +129,16 @@ std::string SchemaText::Beside(int key, bool before) const {
     const std::string& pk = m_keys.PkColumn();
     const char* beyond = before ? " < " : " > ";
     if (key == 0) {
-        return select() + " WHERE " + pk + beyond + parameter(1) + order(0, before) + " LIMIT " +
-               parameter(2);
+        return select() + " WHERE " + pk + beyond + parameter(1) + listed(true) +
+               order(0, before) + " LIMIT " + parameter(2);
     }
     return select() + " WHERE " + m_keys.KeyColumn(key) + " = " + parameter(1) + " AND " + pk +
-           beyond + parameter(2) + order(key, before) + " LIMIT " + parameter(3);
+           beyond + parameter(2) + listed(true) + order(key, before) + " LIMIT " + parameter(3);
 }
 
 std::string SchemaText::Beyond(int key, bool before, int count) const {
     return select() + " WHERE " + m_keys.KeyColumn(key) + (before ? " < " : " > ") +
-           parameter(1) + order(key, before) + " LIMIT " + parameter(count);
+           parameter(1) + listed(true) + order(key, before) + " LIMIT " + parameter(count);
 }
 
 std::string SchemaText::End(int key, bool high) const {

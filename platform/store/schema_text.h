@@ -15,16 +15,24 @@ struct SqlDialect {
     const char* text;     // a text column
     const char* key;      // the stored key of a no-case key
     char parameter;       // before a parameter's number
+    // Ends a subquery of a row's own so that it stays one look-up a row, by the index, and is
+    // not made a join that reads (and sorts) the whole of its table.
+    const char* perRow;
 };
 
-inline constexpr SqlDialect kFileSql{"INTEGER", "TEXT", "BLOB", '?'};
+inline constexpr SqlDialect kFileSql{"INTEGER", "TEXT", "BLOB", '?', ""};
 // Text orders by byte, as the program's keys do.
-inline constexpr SqlDialect kServerSql{"integer", "text COLLATE \"C\"", "bytea", '$'};
+inline constexpr SqlDialect kServerSql{"integer", "text COLLATE \"C\"", "bytea", '$',
+                                       " OFFSET 0"};
 
 class SchemaText {
 public:
     SchemaText(const RecordKeys& keys, const SqlDialect& dialect)
         : m_keys(keys), m_dialect(dialect) {}
+
+    // The ordered reads leave out the records that the table of reservations holds, by its
+    // identifier column: a number taken for a record not yet typed is no one to list.
+    void HideReserved(std::string idColumn) { m_reservedId = std::move(idColumn); }
 
     std::string CreateTable() const;
     std::string CreateIndex(int key) const;  // on (key column, primary key)
@@ -67,9 +75,11 @@ private:
     std::string parameter(int n) const;
     std::string select() const;
     std::string order(int key, bool down) const;
+    std::string listed(bool more) const;  // the condition of HideReserved, after a WHERE or not
 
     const RecordKeys& m_keys;
     const SqlDialect& m_dialect;
+    std::string m_reservedId;  // empty: every record is read
 };
 
 }  // namespace store

@@ -191,7 +191,7 @@ TEST_F(ShownTextsTest, EveryMessageShowsItsTextWithItsFieldsFilled) {
     errors.SetFile("FILE#");
     errors.SetKey("KEY#");
     errors.SetErrorText("ERROR#");
-    const auto last = static_cast<int>(classes::Msg::RecordDeletedByOther);
+    const auto last = static_cast<int>(classes::Msg::ReservationLost);
     for (int m = 0; m <= last; ++m) {
         const auto id = static_cast<classes::Msg>(m);
         const rt::Translator kept = rt::SetTranslator({});

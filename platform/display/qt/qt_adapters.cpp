@@ -116,7 +116,22 @@ public:
         drawn()->setAccessibleName(WithoutAccessKeys(text));
     }
     QString Text() const override { return drawn()->text(); }
+    // A button's hint says why it is greyed out, below its own tip (a tip shows on a disabled
+    // button too).
+    void SetRules(const disp::FieldRules& rules) override {
+        if (!m_tipTaken) {
+            m_tip = drawn()->toolTip();
+            m_tipTaken = true;
+        }
+        const QString hint = QString::fromStdString(rules.hint);
+        drawn()->setToolTip(hint.isEmpty()    ? m_tip
+                            : m_tip.isEmpty() ? hint
+                                              : m_tip + QLatin1Char('\n') + hint);
+    }
 
+private:
+    QString m_tip;
+    bool m_tipTaken = false;
 };
 
 class GroupAdapter : public Drawn<QGroupBox> {

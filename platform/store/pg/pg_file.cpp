@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/runtime/log.h"
+#include "platform/runtime/translation.h"
 #include "platform/store/collation.h"
 #include "platform/store/pg/pg_wire.h"
 #include "platform/store/record_keys.h"
@@ -203,7 +204,7 @@ std::string PgFile::sessionTimeout() const {
 // A connection that broke is made again before the next action.
 Result PgFile::alive() {
     if (m_conn == nullptr) {
-        return failText(Result::NotOpen, "file not open");
+        return failText(Result::NotOpen, SUITE_TEXT("Message", "file not open"));
     }
     if (m_sweeping) {
         // The open's sweep, whose outcome no caller waits for: what it could not remove is left
@@ -444,7 +445,9 @@ Result PgFile::checkTable(Access access, bool fresh) {
          " current_setting('transaction_read_only') = 'on',"
          " current_user, to_regclass($2) IS NOT NULL,"
          " to_regclass($3) IS NOT NULL AND"
-         " has_table_privilege(to_regclass($3), 'SELECT')"
+         " has_table_privilege(to_regclass($3), 'SELECT'),"
+         " to_regclass($2) IS NOT NULL AND"
+         " has_table_privilege(to_regclass($2), 'SELECT')"
          " FROM pg_class c WHERE c.oid = to_regclass($1)",
          t, m_keys->ReservedTable(), m_keys->CollationTable()});
     // Every column there, of a type a record can hold.
@@ -481,6 +484,10 @@ Result PgFile::checkTable(Access access, bool fresh) {
     const bool serverReadOnly = std::strcmp(PQgetvalue(exists.get(), 0, 3), "t") == 0;
     const std::string role = PQgetvalue(exists.get(), 0, 4);
     const bool hasReserved = std::strcmp(PQgetvalue(exists.get(), 0, 5), "t") == 0;
+    // Decided once a connection, before its reads are prepared.
+    if (fresh) {
+        m_hideReserved = std::strcmp(PQgetvalue(exists.get(), 0, 7), "t") == 0;
+    }
     if (!canRead) {
         return failText(Result::Error, "the role " + role + " may not read the table " + t);
     }
@@ -572,7 +579,7 @@ Result PgFile::checkTable(Access access, bool fresh) {
     if (access == Access::ReadWrite) {
         if (!canWrite || serverReadOnly) {
             return failText(Result::ReadOnly, serverReadOnly
-                                                  ? "the server takes no writes"
+                                                  ? SUITE_TEXT("Message", "the server takes no writes")
                                                   : "the role " + role + " may not write the table " + t);
         }
         if (!unique) {
@@ -584,6 +591,7 @@ Result PgFile::checkTable(Access access, bool fresh) {
             if (Result r = makeTable(); r != Result::Ok) {
                 return r;
             }
+            m_hideReserved = m_hideReserved || fresh;
         }
         // Orphans are removed by every open for writing; what this one cannot remove (a lock
         // not granted, a role without the right) is left for another. Not waited for: the next
@@ -601,6 +609,7 @@ void PgFile::Close() {
     m_conn = nullptr;
     m_inTransaction = false;
     m_readOnly = false;
+    m_hideReserved = false;
     m_sweeping = false;
     m_damagedKey.clear();
     m_watched.reset();

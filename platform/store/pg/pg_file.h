@@ -81,7 +81,8 @@ public:
 
     Result Add(const void* record) override;
     // Add, noting this connection's session as the owner of the record (in "<table>_reserved")
-    // until its next Update or Delete.
+    // until its next Update or Delete, by this station or (the record read blank) another. No
+    // page lists it meanwhile.
     Result Reserve(const void* record) override;
     // Removes the blank records reserved by sessions that have ended (done by every open for
     // writing); `removed` counts them. Busy leaves them for a later open.
@@ -167,6 +168,9 @@ private:
         return r == Result::Ok ? writeEnd(work()) : r;
     }
     Result writeWatched(const void* record, int index);
+    // Whether the record `id` was read blank: a number reserved by some station, whose
+    // reservation its next write ends, whoever makes it.
+    bool readBlank(std::int64_t id) const;
     Result readPage(int key, PageFrom from, std::string_view arg, int count,
                     std::vector<Row>& rows);
     Result takeRows(pg_result* r, int key, std::vector<Row>& rows);
@@ -188,6 +192,7 @@ private:
     std::vector<bool> m_prepared;
     std::chrono::milliseconds m_wait = kDefaultWait;
     bool m_readOnly = false;
+    bool m_hideReserved = false;  // reads leave out the reserved numbers' blank records
     bool m_inTransaction = false;
     std::optional<std::string> m_watched;
     std::string m_damagedKey;  // an index found unlike its key at open: BadKey until rebuilt

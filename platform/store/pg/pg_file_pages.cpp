@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/runtime/translation.h"
 #include "platform/store/collation.h"
 #include "platform/store/pg/pg_wire.h"
 #include "platform/store/record_keys.h"
@@ -166,7 +167,7 @@ Result PgFile::KeyRange(int key, std::string& low, std::string& high) {
         return failReply(reply.get());
     }
     if (*PQgetvalue(reply.get(), 0, 2) == 0) {  // the binary false: no row
-        return failText(Result::NotFound, "the file is empty");
+        return failText(Result::NotFound, SUITE_TEXT("Message", "the file is empty"));
     }
     std::string* out[] = {&low, &high};
     for (int i = 0; i < 2; ++i) {

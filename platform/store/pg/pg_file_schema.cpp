@@ -20,9 +20,12 @@ namespace store {
 using namespace pgwire;
 
 std::string PgFile::sqlFor(int index) const {
-    const SchemaText schema(*m_keys, kServerSql);
+    SchemaText schema(*m_keys, kServerSql);
     const std::string& t = m_layout.table;
     const std::string& pk = m_keys->PkColumn();
+    if (m_hideReserved) {
+        schema.HideReserved(pk);
+    }
     static_assert(int{kSelectId} == int{SchemaText::kSelectId});
     if (index < SchemaText::kRecordSql) {
         return schema.Record(index);

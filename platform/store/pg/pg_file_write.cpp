@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/runtime/translation.h"
 #include "platform/store/collation.h"
 #include "platform/store/pg/pg_wire.h"
 #include "platform/store/record_keys.h"
@@ -68,7 +69,7 @@ Result PgFile::writeBegin() {
         return r;
     }
     if (m_readOnly) {
-        return failText(Result::ReadOnly, "the file is open read-only");
+        return failText(Result::ReadOnly, SUITE_TEXT("Message", "the file is open read-only"));
     }
     // In the caller's transaction a failed write must not end it: a savepoint takes the fall.
     return m_inTransaction ? simple("SAVEPOINT keyed_write")
@@ -87,7 +88,7 @@ Result PgFile::writeEnd(Result result) {
     };
     if (PQstatus(m_conn) != CONNECTION_OK) {
         m_inTransaction = false;
-        return result == Result::Ok ? failText(Result::Error, "the connection was lost") : result;
+        return result == Result::Ok ? failText(Result::Error, SUITE_TEXT("Message", "the connection was lost")) : result;
     }
     if (m_inTransaction) {
         if (result == Result::Ok) {
@@ -103,7 +104,7 @@ Result PgFile::writeEnd(Result result) {
             return Result::Ok;
         }
         // Not confirmed (the connection lost on the way, say): never reported done.
-        return r.Is(PGRES_COMMAND_OK) ? failText(Result::Error, "the transaction was rolled back")
+        return r.Is(PGRES_COMMAND_OK) ? failText(Result::Error, SUITE_TEXT("Message", "the transaction was rolled back"))
                                       : failReply(r.get());
     }
     simple("ROLLBACK");
@@ -139,9 +140,31 @@ Result PgFile::Add(const void* record) {
     return m_keys->Written(framed([&] { return insertRecord(record); }), m_watched, record);
 }
 
+bool PgFile::readBlank(std::int64_t id) const {
+    const std::string* asRead = m_keys->AsRead(m_watched, id);
+    if (asRead == nullptr) {
+        return false;
+    }
+    const std::string& pk = m_keys->PkColumn();
+    for (const FieldSpec& f : m_layout.fields) {
+        if (f.column == pk) {
+            continue;
+        }
+        const std::string_view bytes(asRead->data() + f.offset, f.size);
+        const char pad = f.kind == FieldKind::Text ? ' ' : '\0';
+        for (const char c : bytes) {
+            if (c != pad && c != '\0') {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 Result PgFile::writeWatched(const void* record, int index) {
     const std::int64_t id = m_keys->Primary(record);
     const auto mine = std::find(m_reserved.begin(), m_reserved.end(), id);
+    const bool reservation = mine != m_reserved.end() || readBlank(id);
     const Result r = framed([&] {
         Result done = checkWatch(id);
         if (done != Result::Ok) {
@@ -158,8 +181,7 @@ Result PgFile::writeWatched(const void* record, int index) {
         // The record's next write ends its reservation, in the same transaction.
         Params reserved;
         reserved.Int(id);
-        return done == Result::Ok && mine != m_reserved.end() ? command(kUnreserve, reserved)
-                                                              : done;
+        return done == Result::Ok && reservation ? command(kUnreserve, reserved) : done;
     });
     if (r == Result::Ok && mine != m_reserved.end()) {
         m_reserved.erase(mine);
@@ -180,7 +202,7 @@ Result PgFile::Get(std::int64_t id, void* record) {
         return r;
     }
     if (id < INT32_MIN || id > INT32_MAX) {
-        return failText(Result::NotFound, "record not found");
+        return failText(Result::NotFound, SUITE_TEXT("Message", "record not found"));
     }
     Params p;
     p.Int(id);
@@ -189,7 +211,7 @@ Result PgFile::Get(std::int64_t id, void* record) {
         return failReply(reply.get());
     }
     if (PQntuples(reply.get()) == 0) {
-        return failText(Result::NotFound, "record not found");
+        return failText(Result::NotFound, SUITE_TEXT("Message", "record not found"));
     }
     decode(reply.get(), 0, record);
     m_watched = std::string(static_cast<const char*>(record), m_layout.recordSize);
@@ -201,10 +223,10 @@ Result PgFile::Begin(std::chrono::milliseconds wait) {
         return r;
     }
     if (m_inTransaction) {
-        return failText(Result::Error, "a transaction is already open");
+        return failText(Result::Error, SUITE_TEXT("Message", "a transaction is already open"));
     }
     if (m_readOnly) {
-        return failText(Result::ReadOnly, "the file is open read-only");
+        return failText(Result::ReadOnly, SUITE_TEXT("Message", "the file is open read-only"));
     }
     const Result r = simple("BEGIN; SET LOCAL lock_timeout = '" +
                             std::to_string(std::max<std::int64_t>(wait.count(), 1)) + "ms'");
@@ -214,20 +236,20 @@ Result PgFile::Begin(std::chrono::milliseconds wait) {
 
 Result PgFile::Commit() {
     if (!m_inTransaction) {
-        return failText(Result::Error, "no transaction");
+        return failText(Result::Error, SUITE_TEXT("Message", "no transaction"));
     }
     m_inTransaction = false;
     Reply r(PQexec(m_conn, "COMMIT"));
     if (r.Is(PGRES_COMMAND_OK) && std::strcmp(PQcmdStatus(r.get()), "COMMIT") == 0) {
         return Result::Ok;
     }
-    return r.Is(PGRES_COMMAND_OK) ? failText(Result::Error, "the transaction was rolled back")
+    return r.Is(PGRES_COMMAND_OK) ? failText(Result::Error, SUITE_TEXT("Message", "the transaction was rolled back"))
                                   : failReply(r.get());
 }
 
 Result PgFile::Rollback() {
     if (!m_inTransaction) {
-        return failText(Result::Error, "no transaction");
+        return failText(Result::Error, SUITE_TEXT("Message", "no transaction"));
     }
     m_inTransaction = false;
     return simple("ROLLBACK");

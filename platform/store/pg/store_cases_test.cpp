@@ -265,6 +265,55 @@ TEST_P(StoreCases, WatchDetectsChangeAndDeleteByAnotherStation) {
     EXPECT_EQ(mine->Delete(&gone), Result::NotFound);
 }
 
+// A number reserved by another station is no one yet: no page of either key lists it, though
+// it is taken (the highest number, read by its identifier). Its first write, by whichever
+// station, makes it a record like any other.
+TEST_P(StoreCases, ReservedNumbersAreListedByNoPage) {
+    auto mine = Created();
+    for (std::int32_t id : {1, 2}) {
+        Rec r = MakeRec(id, "A", id == 1 ? "Baker" : "Adams");
+        ASSERT_EQ(mine->Add(&r), Result::Ok);
+    }
+    auto other = Station();
+    ASSERT_EQ(other->Open(Access::ReadWrite), Result::Ok) << other->ErrorText();
+    Rec blank = MakeRec(3, "", "");
+    blank.code[0] = ' ';  // as auto-numbering reserves it: nothing typed yet
+    ASSERT_EQ(other->Reserve(&blank), Result::Ok) << other->ErrorText();
+
+    std::vector<Row> rows;
+    for (int key : {0, 1}) {
+        SCOPED_TRACE(key);
+        const std::vector<std::int32_t> order =
+            key == 0 ? std::vector<std::int32_t>{1, 2} : std::vector<std::int32_t>{2, 1};
+        ASSERT_EQ(mine->ReadPage(key, PageFrom::First, "", 10, rows), Result::Ok);
+        EXPECT_EQ(Ids(rows), order);
+        ASSERT_EQ(mine->ReadPage(key, PageFrom::Last, "", 10, rows), Result::Ok);
+        EXPECT_EQ(Ids(rows), order);
+        ASSERT_EQ(mine->ReadPage(key, PageFrom::After, mine->Position(key, &blank), 10, rows),
+                  Result::Ok);
+        EXPECT_EQ(Ids(rows), key == 0 ? std::vector<std::int32_t>{} : order);
+        ASSERT_EQ(mine->ReadPage(key, PageFrom::Before, mine->Position(key, &blank), 10, rows),
+                  Result::Ok);
+        EXPECT_EQ(Ids(rows), key == 0 ? order : std::vector<std::int32_t>{});
+        ASSERT_EQ(mine->ReadPage(key, PageFrom::AtValue, key == 0 ? "0" : "", 10, rows),
+                  Result::Ok);
+        EXPECT_EQ(Ids(rows), order);
+    }
+    std::string low, high;
+    ASSERT_EQ(mine->KeyRange(0, low, high), Result::Ok);
+    EXPECT_EQ(high, "3") << "taken all the same";
+    Rec got{};
+    ASSERT_EQ(mine->Get(3, &got), Result::Ok);
+
+    // Filled in by this station, not the one that reserved it: a person now, for both.
+    SetFirst(got, "Cy");
+    ASSERT_EQ(mine->Update(&got), Result::Ok) << mine->ErrorText();
+    for (auto* f : {mine.get(), other.get()}) {
+        ASSERT_EQ(f->ReadPage(0, PageFrom::First, "", 10, rows), Result::Ok);
+        EXPECT_EQ(Ids(rows), (std::vector<std::int32_t>{1, 2, 3}));
+    }
+}
+
 // A change writes only the fields that differ: what another tool stored beyond a field's width
 // survives a change of another field, and so does another station's change of another field.
 TEST_P(StoreCases, ChangeWritesOnlyWhatDiffers) {
@@ -353,6 +402,18 @@ TEST_P(StoreCases, ReadOnlyOpenRefusesWrites) {
     EXPECT_EQ(f->Begin(std::chrono::milliseconds(0)), Result::ReadOnly);
 }
 
+// Numbers reserved and not yet filled in: each is taken and the highest is the last one. (No
+// page lists a number while it is reserved; one whose holder has ended may be swept meanwhile.)
+void ExpectReservedOnly(Driver& f, const std::set<std::int32_t>& ids) {
+    std::string low, high;
+    ASSERT_EQ(f.KeyRange(0, low, high), Result::Ok);
+    EXPECT_EQ(high, std::to_string(ids.size()));
+    for (const std::int32_t id : ids) {
+        Rec r{};
+        EXPECT_EQ(f.Get(id, &r), Result::Ok) << id;
+    }
+}
+
 // Threads of one process, each its own connection, numbering as stations do.
 TEST_P(StoreCases, ThreadsNumberingTogetherTakeDistinctNumbers) {
     Created();
@@ -381,10 +442,7 @@ TEST_P(StoreCases, ThreadsNumberingTogetherTakeDistinctNumbers) {
     EXPECT_EQ(all.size(), static_cast<std::size_t>(kThreads * kEach));
     auto f = Station();
     ASSERT_EQ(f->Open(Access::ReadOnly), Result::Ok);
-    std::vector<Row> rows;
-    ASSERT_EQ(f->ReadPage(0, PageFrom::First, "", 1000, rows), Result::Ok);
-    EXPECT_EQ(rows.size(), all.size());
-    EXPECT_EQ(FromRow(rows.back()).id, kThreads * kEach);
+    ExpectReservedOnly(*f, all);
 }
 
 // Eight processes of four threads each: every number taken once, none lost.
@@ -407,9 +465,7 @@ TEST_P(StoreCases, ProcessesNumberingTogetherLoseNothing) {
     EXPECT_EQ(std::set<std::int32_t>(said.begin(), said.end()).size(), total);
     auto f = Station();
     ASSERT_EQ(f->Open(Access::ReadOnly), Result::Ok);
-    std::vector<Row> rows;
-    ASSERT_EQ(f->ReadPage(0, PageFrom::First, "", 10000, rows), Result::Ok);
-    EXPECT_EQ(rows.size(), total);
+    ExpectReservedOnly(*f, std::set<std::int32_t>(said.begin(), said.end()));
 }
 
 // Stations adding to one counter, each again after another's change: no update is lost.
