@@ -41,6 +41,15 @@ void PeopleView::TypedRange(const std::string& typed, classes::KeyValue& from,
     }
 }
 
+bool PeopleView::AccentedLetter(const std::string& letter) {
+    return m_file.File() != nullptr && m_file.File()->LetterAccented(m_key, letter);
+}
+
+bool PeopleView::BeginsWithLetter(const std::string& record, const std::string& letter) {
+    return m_file.File() != nullptr && record.size() >= sizeof(PeopleRecord) &&
+           m_file.File()->BeginsWithLetter(m_key, record.data(), letter);
+}
+
 std::string PeopleView::PositionOf(const std::string& record) {
     if (m_file.File() == nullptr) {
         return {};

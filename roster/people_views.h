@@ -25,6 +25,8 @@ public:
                                   std::vector<classes::ViewRow>& rows) override;
     void TypedRange(const std::string& typed, classes::KeyValue& from,
                     classes::KeyValue& to) override;
+    bool AccentedLetter(const std::string& letter) override;
+    bool BeginsWithLetter(const std::string& record, const std::string& letter) override;
     classes::FileResult Bounds(classes::KeyValue& low, classes::KeyValue& high) override;
     classes::FileResult Reget(const std::string& position) override;
     classes::FileResult Prime() override;

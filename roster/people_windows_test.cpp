@@ -134,8 +134,9 @@ protected:
 
     roster::testing::TempCurrentDir m_folder;  // made first, removed after the driver has ended
     disp::TestDisplay m_display;
-    // The people windows show no date or time: the system's clock serves.
-    const disp::Environment m_env{m_display, rt::SystemClock()};
+    // The people windows show no date or time; the locator times the keys typed in the list.
+    rt::FixedClock m_clock{76818, 0};
+    const disp::Environment m_env{m_display, m_clock};
     disp::TestDriver m_driver{m_display};
 };
 
@@ -394,7 +395,64 @@ TEST_F(RosterWindows, LocatorStepsThroughALetterWhateverItsAccents) {
         m_driver.TypeInList(kBrowse, "ö");
         seen.push_back(highlighted(2));
     }
-    EXPECT_EQ(seen, (std::vector<std::string>{"oberg", "Öberg", "Olsen", "Ørsted", "oberg"}));
+    // The accented letter finds its own name first, then steps on through every O.
+    EXPECT_EQ(seen, (std::vector<std::string>{"Öberg", "Olsen", "Ørsted", "oberg", "Öberg"}));
+}
+
+// Keys typed within a second make one search; Backspace takes one off; a pause starts anew.
+TEST_F(RosterWindows, TypeAheadReadsWhatIsTyped) {
+    std::vector<Person> people;
+    const char* names[] = {"Ebert", "Élan", "Emerson", "Mann", "Muller", "Murphy", "Nash",
+                           "Ubach", "Ulm", "Eagle", "Öberg", "Olsen"};
+    int id = 1;
+    for (const char* n : names) {
+        people.push_back({id++, "P", n, "X"});
+    }
+    for (; id <= 25; ++id) {
+        people.push_back({id, "P", "Zed" + std::to_string(id), "X"});
+    }
+    seed(people);
+    startMain();
+    m_driver.SetListPageRows(kBrowse, 5);
+    const rt::StandardTime second = 100;
+    struct Key {
+        const char* typed;
+        rt::StandardTime after;  // hundredths since the key before
+        const char* lands;
+    };
+    struct Case {
+        int tab;
+        std::vector<Key> keys;
+    };
+    const Case cases[] = {
+        {1, {{"m", 0, "Mann"}, {"u", 50, "Muller"}}},
+        {1, {{"m", 0, "Mann"}, {"u", 50, "Muller"}, {"r", 50, "Murphy"}, {"\b", 50, "Murphy"},
+             {"l", 50, "Muller"}}},
+        {1, {{"m", 0, "Mann"}, {"u", second + 1, "Ubach"}}},
+        {1, {{"u", 0, "Ubach"}, {"u", 20, "Ulm"}, {"u", 20, "Ubach"}}},
+        {1, {{"é", 0, "Élan"}, {"m", 30, "Emerson"}}},
+        {1, {{"e", 0, "Ebert"}, {"l", 30, "Élan"}}},
+        {1, {{"ö", 0, "Öberg"}}},
+        {1, {{"o", 0, "Öberg"}, {"l", 30, "Olsen"}}},
+        {0, {{"1", 0, "1"}, {"2", 40, "12"}}},
+        {0, {{"2", 0, "2"}, {"5", 40, "25"}, {"\b", 40, "2"}}},
+        {0, {{"1", 0, "1"}, {"2", second + 5, "2"}}},
+        {0, {{"9", 0, "9"}, {"9", 40, "25"}}},
+    };
+    rt::StandardTime now = 0;
+    for (const Case& c : cases) {
+        m_driver.SetTab(kBrowse, "?CURRENTTAB", c.tab);
+        m_driver.Scroll(kBrowse, disp::EventKind::ScrollTop);
+        std::string trail;
+        for (const Key& k : c.keys) {
+            now += k.after;
+            m_clock.Set(76818, now);
+            m_driver.TypeInList(kBrowse, k.typed);
+            trail += std::string(k.typed) + "@" + std::to_string(k.after) + " ";
+            EXPECT_EQ(highlighted(c.tab == 1 ? 2 : 0), k.lands) << trail;
+        }
+        now += 10 * second;
+    }
 }
 
 // The list holds one page; every move reads the next one from the file.

@@ -57,6 +57,13 @@ public:
     // The key values of the current text order whose text begins with `typed`, compared as
     // the order compares letters: from.text <= value < to.text.
     virtual void TypedRange(const std::string& typed, KeyValue& from, KeyValue& to) = 0;
+    // Whether `letter` (one typed letter) carries an accent of its own, and whether the text of
+    // `record` under the current order begins with that very letter, case aside. A view whose
+    // order tells no accents apart answers false to both.
+    virtual bool AccentedLetter(const std::string& /*letter*/) { return false; }
+    virtual bool BeginsWithLetter(const std::string& /*record*/, const std::string& /*letter*/) {
+        return false;
+    }
     // The lowest and highest key values of the current order; NotFound when the file is empty.
     [[nodiscard]] virtual FileResult Bounds(KeyValue& low, KeyValue& high) = 0;
 
@@ -162,6 +169,9 @@ private:
     void scrollDown(int n);
     void scrollUp(int n);
     void locate(const std::string& typed);
+    void locateText(const std::string& typed, bool stepFirst);
+    bool locateAccented(const std::string& typed, const KeyValue& from, const KeyValue& to);
+    std::int64_t nowHundredths() const;
     void drag(int thumb);
     void updateButtons();
     bool actionEnabled(Action a) const;
@@ -190,6 +200,9 @@ private:
     int m_selected = -1;
     int m_thumb = 0;
     bool m_started = false;
+    // The search typed so far, and when its last key came (hundredths of a second).
+    std::string m_typed;
+    std::int64_t m_typedAt = 0;
 };
 
 }  // namespace classes

@@ -40,6 +40,11 @@ public:
     // The keys of every text that begins with `typed`, letters compared as the order compares
     // them but accents and case aside: from <= key < to.
     void PrefixRange(std::string_view typed, std::string& from, std::string& to) const;
+    // Whether `letter` (one whole letter) carries an accent that the order tells apart from its
+    // base letter ("é", "ö"; not "e", nor "ł" where the order counts it a letter of its own).
+    bool Accented(std::string_view letter) const;
+    // Whether `text` begins with `letter` itself, accents told apart, case aside.
+    bool BeginsWithLetter(std::string_view text, std::string_view letter) const;
 
 private:
     Collation(UCollator* collator, std::string name);

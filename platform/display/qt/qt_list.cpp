@@ -368,6 +368,9 @@ bool ListControl::rowsKey(QKeyEvent* event) {
             return post(EventKind::AlertKey, KeyCode(*event));
         case Qt::Key_Menu:
             return post(EventKind::ContextMenu, -1);
+        case Qt::Key_Backspace:
+            m_post(EventKind::Locate, 0, "\b");  // takes the last typed letter off the search
+            return true;
         case Qt::Key_F10:
             if (mods == Qt::ShiftModifier) {
                 return post(EventKind::ContextMenu, -1);
