@@ -116,9 +116,9 @@ void Updatepeople(const disp::Environment& environment) {
     PeopleRecord& record = People();
     disp::Window window(environment, FormWindow());
     window.Bind("?PEO:ID", disp::Binding::Of(record.ID));
-    window.Bind("?PEO:FIRSTNAME", disp::Binding::OfText(record.FirstName));
-    window.Bind("?PEO:LASTNAME", disp::Binding::OfText(record.LastName));
-    window.Bind("?PEO:GENDER", disp::Binding::OfText(record.Gender));
+    window.Bind("?PEO:FIRSTNAME", disp::Binding::OfName(record.FirstName));
+    window.Bind("?PEO:LASTNAME", disp::Binding::OfName(record.LastName));
+    window.Bind("?PEO:GENDER", disp::Binding::OfName(record.Gender));
     FormManager manager(window);
     shell::RunProcedure(manager);
 }

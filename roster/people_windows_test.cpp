@@ -399,6 +399,55 @@ TEST_F(RosterWindows, LocatorStepsThroughALetterWhateverItsAccents) {
     EXPECT_EQ(seen, (std::vector<std::string>{"Öberg", "Olsen", "Ørsted", "oberg", "Öberg"}));
 }
 
+// A name field keeps 30 bytes of whole letters and says so; what is pasted becomes one line.
+TEST_F(RosterWindows, NameFieldsKeepWholeLettersAndSayHowMuchRoomIsLeft) {
+    struct Case {
+        const char* what;
+        std::string typed;
+        std::string kept;   // what the field holds, and the file after OK
+        bool refused;       // the field showed that it took less than was typed
+        const char* room;   // the tool tip's last line
+    };
+    const std::string a28(28, 'a');
+    const std::string a25(25, 'a');
+    const Case cases[] = {
+        {"Greek keeps 15 of 19", "Παπαδημητρακόπουλος", "Παπαδημητρακόπο", true,
+         "Room left: 0 of 30 bytes"},
+        {"Cyrillic", "Ивановский", "Ивановский", false, "Room left: 10 of 30 bytes"},
+        {"CJK keeps 10 of 14", "中村山田佐藤鈴木高橋田中伊藤", "中村山田佐藤鈴木高橋", true,
+         "Room left: 0 of 30 bytes"},
+        {"a mark past the limit takes its letter along", a28 + "u\xCC\x88", a28, true,
+         "Room left: 2 of 30 bytes"},
+        {"a ZWJ emoji whole or not at all", a25 + "👩‍💻", a25, true, "Room left: 5 of 30 bytes"},
+        {"a pasted line break and tab are blanks", "Mary\nAnn\tLee", "Mary Ann Lee", false,
+         "Room left: 18 of 30 bytes"},
+        {"blanks at the ends are no part of a name", "  Smith \t", "Smith", false,
+         "Room left: 25 of 30 bytes"},
+    };
+    startMain();
+    int id = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_driver.Press(kBrowse, "?INSERT:4");
+        m_driver.Type(kForm, "?PEO:LASTNAME", c.typed);
+        EXPECT_EQ(m_driver.Refused(kForm, "?PEO:LASTNAME"), c.refused);
+        m_driver.Leave(kForm);
+        EXPECT_EQ(m_driver.Text(kForm, "?PEO:LASTNAME"), c.kept);
+        const std::string tip = m_driver.ToolTip(kForm, "?PEO:LASTNAME");
+        EXPECT_EQ(tip.substr(tip.rfind('\n') + 1), c.room) << tip;
+        m_driver.Invoke(kForm, "?OK");
+        ASSERT_FALSE(m_driver.IsOpen(kForm));
+        const std::optional<Person> saved = OtherStation().Find(++id);
+        ASSERT_TRUE(saved.has_value());
+        EXPECT_EQ(saved->last, c.kept);
+    }
+    // The trimmed name sorts and is found as typed: "s" finds Smith.
+    m_driver.SetTab(kBrowse, "?CURRENTTAB", 1);
+    m_driver.Scroll(kBrowse, disp::EventKind::ScrollTop);
+    m_driver.TypeInList(kBrowse, "s");
+    EXPECT_EQ(highlighted(2), "Smith");
+}
+
 // Keys typed within a second make one search; Backspace takes one off; a pause starts anew.
 TEST_F(RosterWindows, TypeAheadReadsWhatIsTyped) {
     std::vector<Person> people;

@@ -294,6 +294,10 @@
         <source>the folder &apos;%1&apos; cannot be made: %2</source>
         <translation>der Ordner „%1“ kann nicht angelegt werden: %2</translation>
     </message>
+    <message>
+        <source>Room left: %1 of %2 bytes</source>
+        <translation>Noch Platz: %1 von %2 Bytes</translation>
+    </message>
 </context>
 <context>
     <name>Window</name>

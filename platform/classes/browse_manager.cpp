@@ -587,6 +587,7 @@ Flow BrowseManager::pressAction(Action a) {
 }
 
 void BrowseManager::Ask(int request) {
+    m_typed.clear();  // what was typed before the form is no part of a search after it
     const bool hasRow = m_selected >= 0 && m_selected < static_cast<int>(m_rows.size());
     if (!hasRow && request != InsertRecord) {
         return;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/runtime/letters.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/utf8_text.h"
 
@@ -29,6 +30,12 @@ Binding Binding::OfText(std::span<char> bytes) {
     b.m_getText = [bytes] { return std::string(rt::ReadFixedText(bytes)); };
     b.m_setText = [bytes](const std::string& v) { rt::StoreFixedText(bytes, v); };
     b.m_bytes = bytes.size();
+    return b;
+}
+
+Binding Binding::OfName(std::span<char> bytes) {
+    Binding b = OfText(bytes);
+    b.m_setText = [bytes](const std::string& v) { rt::StoreFixedText(bytes, rt::letters::Name(v)); };
     return b;
 }
 
