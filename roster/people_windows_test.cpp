@@ -4,7 +4,9 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "platform/classes/settings_manager.h"
@@ -446,6 +448,84 @@ TEST_F(RosterWindows, NameFieldsKeepWholeLettersAndSayHowMuchRoomIsLeft) {
     m_driver.Scroll(kBrowse, disp::EventKind::ScrollTop);
     m_driver.TypeInList(kBrowse, "s");
     EXPECT_EQ(highlighted(2), "Smith");
+}
+
+// The environment's language settings, put back as they were.
+class LanguageSettings {
+public:
+    explicit LanguageSettings(const char* collate) {
+        for (const char* name : kNames) {
+            const char* v = std::getenv(name);
+            m_saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+            ::unsetenv(name);
+        }
+        ::setenv("LC_COLLATE", collate, 1);
+    }
+    ~LanguageSettings() {
+        for (const auto& [name, value] : m_saved) {
+            if (value) {
+                ::setenv(name, value->c_str(), 1);
+            } else {
+                ::unsetenv(name);
+            }
+        }
+    }
+
+private:
+    static constexpr const char* kNames[] = {"LC_ALL", "LC_COLLATE", "LANG"};
+    std::vector<std::pair<const char*, std::optional<std::string>>> m_saved;
+};
+
+// A new file sorts as the language of the user who makes it, and keeps that order for all.
+TEST_F(RosterWindows, ANewFileSortsInItsMakersLanguage) {
+    struct Case {
+        const char* collate;
+        const char* recorded;
+        std::vector<std::string> order;  // of the same names
+    };
+    const std::vector<std::string> names = {"Zimmer", "Lewandowski", "Łukasz", "Mazur", "Öberg",
+                                            "Olsen", "Ärlig", "Adams"};
+    const Case cases[] = {
+        {"pl_PL.UTF-8", "pl",
+         {"Adams", "Ärlig", "Lewandowski", "Łukasz", "Mazur", "Öberg", "Olsen", "Zimmer"}},
+        {"sv_SE.UTF-8", "sv",
+         {"Adams", "Lewandowski", "Łukasz", "Mazur", "Olsen", "Zimmer", "Ärlig", "Öberg"}},
+        {"de_DE.UTF-8", "root",
+         {"Adams", "Ärlig", "Lewandowski", "Łukasz", "Mazur", "Öberg", "Olsen", "Zimmer"}},
+        {"en_GB.UTF-8", "root",
+         {"Adams", "Ärlig", "Lewandowski", "Łukasz", "Mazur", "Öberg", "Olsen", "Zimmer"}},
+        {"C", "root",
+         {"Adams", "Ärlig", "Lewandowski", "Łukasz", "Mazur", "Öberg", "Olsen", "Zimmer"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.collate);
+        std::filesystem::remove("people.db");
+        {
+            const LanguageSettings language(c.collate);
+            startMain();  // the browse makes the file
+        }
+        for (const std::string& n : names) {
+            m_driver.Press(kBrowse, "?INSERT:4");
+            m_driver.Type(kForm, "?PEO:LASTNAME", n);
+            m_driver.Invoke(kForm, "?OK");
+        }
+        m_driver.SetListPageRows(kBrowse, 10);
+        m_driver.SetTab(kBrowse, "?CURRENTTAB", 1);
+        EXPECT_EQ(column(2), c.order);
+        // The Polish L-stroke is a letter of its own there, and found as such.
+        m_driver.Scroll(kBrowse, disp::EventKind::ScrollTop);
+        m_driver.TypeInList(kBrowse, "ł");
+        EXPECT_EQ(highlighted(2), "Łukasz");
+        m_driver.Close(kBrowse);
+        {
+            // Another station of another language sorts the file as it was made.
+            const LanguageSettings other("sv_SE.UTF-8");
+            store::KeyedFile file(roster::PeopleLayout());
+            file.SetName("people");
+            ASSERT_EQ(file.Open(store::Access::ReadOnly), store::Result::Ok);
+            EXPECT_EQ(file.CollationName(), c.recorded);
+        }
+    }
 }
 
 // Keys typed within a second make one search; Backspace takes one off; a pause starts anew.

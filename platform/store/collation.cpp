@@ -91,6 +91,24 @@ std::unique_ptr<Collation> Collation::Open(std::string_view name, std::string& e
     return std::unique_ptr<Collation>(new Collation(collator, locale));
 }
 
+std::string Collation::ForLanguage(std::string_view language) {
+    if (language.empty() || language.size() > 8) {
+        return kRoot;
+    }
+    const std::string locale(language);
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* collator = ucol_open(locale.c_str(), &status);
+    if (U_FAILURE(status) || collator == nullptr) {
+        return kRoot;
+    }
+    // The data the collator was actually built from: "root" for a language with no order of
+    // its own ("en", "de").
+    const char* actual = ucol_getLocaleByType(collator, ULOC_ACTUAL_LOCALE, &status);
+    const std::string from = U_SUCCESS(status) && actual != nullptr ? actual : "";
+    ucol_close(collator);
+    return from.empty() || from == "root" || status == U_USING_DEFAULT_WARNING ? kRoot : locale;
+}
+
 Collation::Collation(UCollator* collator, std::string name)
     : m_collator(collator), m_name(std::move(name)) {
     UVersionInfo version;

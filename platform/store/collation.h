@@ -26,6 +26,9 @@ public:
     // The collation of `name` ("root", or a language such as "sv", "de", "tr"); null with
     // `error` set for a name the collation library does not know.
     static std::unique_ptr<Collation> Open(std::string_view name, std::string& error);
+    // The collation a file made for a user of `language` ("pl", "sv") sorts by: the language's
+    // own order where it has one, root where it has none or is unknown.
+    static std::string ForLanguage(std::string_view language);
     ~Collation();
     Collation(const Collation&) = delete;
     Collation& operator=(const Collation&) = delete;
