@@ -28,6 +28,7 @@ public:
     bool AccentedLetter(const std::string& letter) override;
     bool BeginsWithLetter(const std::string& record, const std::string& letter) override;
     classes::FileResult Bounds(classes::KeyValue& low, classes::KeyValue& high) override;
+    std::vector<std::string> SampleKeys(int count) override;
     classes::FileResult Reget(const std::string& position) override;
     classes::FileResult Prime() override;
     std::string Buffer() override { return m_file.SaveBuffer(); }

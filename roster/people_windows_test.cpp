@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -377,6 +379,52 @@ TEST_F(RosterWindows, EveryAlphabetSortsLocatesAndScrollsInTheReadersOrder) {
         m_driver.Scroll(kBrowse, disp::EventKind::ScrollDrag, thumbs[static_cast<std::size_t>(row)]);
         EXPECT_EQ(highlighted(2), expected[static_cast<std::size_t>(row)])
             << "dragged to " << thumbs[static_cast<std::size_t>(row)];
+    }
+}
+
+// The last-name thumb goes by rank: a drag to x % lands near x % of the list whatever the
+// scripts, where the key bytes of the scripts would crowd most of the track onto one of them.
+TEST_F(RosterWindows, TheThumbGoesByRankInEveryScript) {
+    const char* stems[] = {"Gallo", "Wagner", "Παππάς", "Иванов", "כהן", "حداد", "佐藤", "中村"};
+    const int perStem[] = {50, 50, 300, 300, 300, 300, 600, 1100};
+    std::vector<Person> people;
+    std::vector<std::string> names;
+    for (std::size_t s = 0; s < std::size(stems); ++s) {
+        for (int i = 0; i < perStem[s]; ++i) {
+            names.push_back(stems[s] + std::to_string(10000 + i));
+        }
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        // Identifiers in another order than the names.
+        const int id = static_cast<int>((i * 7919) % names.size()) + 1;
+        people.push_back({id, "P", names[i], "X"});
+    }
+    seed(people);
+    // The rank of each name in the file's own order.
+    std::map<std::string, int> rank;
+    {
+        store::KeyedFile file(roster::PeopleLayout());
+        file.SetName("people");
+        ASSERT_EQ(file.Open(store::Access::ReadOnly), store::Result::Ok);
+        std::vector<store::Row> rows;
+        ASSERT_EQ(file.ReadPage(roster::KeyLastName, store::PageFrom::First, {}, 100000, rows),
+                  store::Result::Ok);
+        for (const store::Row& row : rows) {
+            roster::PeopleRecord r;
+            std::memcpy(&r, row.record.data(), sizeof r);
+            rank[roster::LastName(r)] = static_cast<int>(rank.size());
+        }
+    }
+    const int n = static_cast<int>(names.size());
+    ASSERT_EQ(static_cast<int>(rank.size()), n);
+    startMain();
+    m_driver.SetTab(kBrowse, "?CURRENTTAB", 1);
+    for (int x : {3, 10, 25, 40, 50, 60, 75, 90, 97}) {
+        m_driver.Scroll(kBrowse, disp::EventKind::ScrollDrag, x);
+        const int at = rank.at(highlighted(2));
+        EXPECT_NEAR(at * 100.0 / n, x, 6.0) << "dragged to " << x << " % landed on "
+                                            << highlighted(2);
+        EXPECT_EQ(m_driver.ScrollThumb(kBrowse), x) << "the thumb stays where it was let go";
     }
 }
 

@@ -11,6 +11,9 @@ namespace classes {
 namespace {
 
 constexpr int kThumbMax = 100;
+// Keys sampled for a text order's thumb: enough for a percentile each, few enough to read in
+// milliseconds.
+constexpr int kThumbSample = 400;
 
 // The scale reads this many bytes of a key after the prefix that the first and the last key
 // share, as the digits of a number in base 256: byte order is the key order, so the number
@@ -82,6 +85,23 @@ void StringStep::Init(const KeyValue& low, const KeyValue& high) {
     }
 }
 
+void StringStep::Sample(const std::vector<std::string>& sorted) {
+    // Too few to tell ranks apart: the spread between the ends serves.
+    if (sorted.size() < 2 || m_samples.size() != kThumbMax + 1) {
+        return;
+    }
+    const std::size_t last = sorted.size() - 1;
+    for (int t = 1; t < kThumbMax; ++t) {
+        const std::size_t at = static_cast<std::size_t>(t) * last / kThumbMax;
+        m_samples[static_cast<std::size_t>(t)] = sorted[at];
+    }
+    // The ends stay the file's own; the order of the samples never falls.
+    for (int t = 1; t <= kThumbMax; ++t) {
+        auto& v = m_samples[static_cast<std::size_t>(t)];
+        v = std::max(v, m_samples[static_cast<std::size_t>(t - 1)]);
+    }
+}
+
 KeyValue StringStep::ValueAt(int thumb) const {
     KeyValue v;
     if (!m_samples.empty()) {
@@ -94,9 +114,16 @@ int StringStep::ThumbOf(const KeyValue& value) const {
     if (m_samples.empty()) {
         return 0;
     }
+    if (value.text >= m_samples.back()) {
+        return kThumbMax;
+    }
+    // The first thumb position of the last sample at or before the value: where a drag to it
+    // lands again.
     auto it = std::upper_bound(m_samples.begin(), m_samples.end(), value.text);
-    int index = static_cast<int>(it - m_samples.begin()) - 1;
-    return std::clamp(index, 0, kThumbMax);
+    if (it != m_samples.begin()) {
+        it = std::lower_bound(m_samples.begin(), it, *(it - 1));
+    }
+    return std::clamp(static_cast<int>(it - m_samples.begin()), 0, kThumbMax);
 }
 
 BrowseManager::BrowseManager() = default;
@@ -154,7 +181,11 @@ int BrowseManager::SetSort(int order, bool force) {
 void BrowseManager::rescale() {
     KeyValue low, high;
     if (m_order > 0 && m_view->Bounds(low, high) == FileResult::Done) {
-        m_orders[static_cast<std::size_t>(m_order - 1)].step->Init(low, high);
+        Step& step = *m_orders[static_cast<std::size_t>(m_order - 1)].step;
+        step.Init(low, high);
+        if (!low.numeric) {
+            step.Sample(m_view->SampleKeys(kThumbSample));
+        }
     }
 }
 
@@ -524,6 +555,12 @@ void BrowseManager::drag(int thumb) {
         return;
     }
     showAround(rows.front().position, 0);
+    // The thumb stays where it was let go, as long as what it shows is what the list shows.
+    if (!m_rows.empty() && m_thumb != thumb) {
+        m_thumb = thumb;
+        disp::Window& w = m_manager->window();
+        w.display().SetScrollThumb(w.Id(), m_list, m_thumb);
+    }
 }
 
 bool BrowseManager::actionEnabled(Action a) const {

@@ -66,6 +66,9 @@ public:
     }
     // The lowest and highest key values of the current order; NotFound when the file is empty.
     [[nodiscard]] virtual FileResult Bounds(KeyValue& low, KeyValue& high) = 0;
+    // About `count` key values of the current text order, sorted, spread over the file as its
+    // records are (every key when the file holds fewer); empty when it has none to give.
+    virtual std::vector<std::string> SampleKeys(int /*count*/) { return {}; }
 
     // Reads the record at `position` into the file's record buffer and watches it, so a later
     // write detects a change made meanwhile by another process. NotFound when it is gone; the
@@ -81,6 +84,8 @@ class Step {
 public:
     virtual ~Step() = default;
     virtual void Init(const KeyValue& low, const KeyValue& high) = 0;
+    // Sorted key values spread over the file as its records are, when the view has them.
+    virtual void Sample(const std::vector<std::string>& /*sorted*/) {}
     virtual KeyValue ValueAt(int thumb) const = 0;  // 0..100
     virtual int ThumbOf(const KeyValue& value) const = 0;
 };
@@ -100,9 +105,13 @@ private:
 // of the file after their common leading bytes, computed when the browse resets. The keys are
 // the order's own bytes (a collation's sort key ranks every alphabet's letters), so every name
 // falls between the two ends and the thumb never goes back as the list goes on.
+//
+// Given a sample of the file's keys, the thumb goes by rank instead: thumb t stands at the
+// sample's t-th percentile, so a drag to x % lands near x % of the list in every script.
 class StringStep : public Step {
 public:
     void Init(const KeyValue& low, const KeyValue& high) override;
+    void Sample(const std::vector<std::string>& sorted) override;
     KeyValue ValueAt(int thumb) const override;
     int ThumbOf(const KeyValue& value) const override;
     const std::vector<std::string>& Samples() const { return m_samples; }
