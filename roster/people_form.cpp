@@ -55,13 +55,13 @@ protected:
         }
         m_file.emplace(*AccessPeople(), *RelatePeople());
         m_form.Init(*this, *m_file, request);
+        m_form.SetCancelControl(m_cancel);  // in view mode too: Escape closes it
         if (request == classes::ViewRecord) {
             m_form.SetCancelAction(classes::UpdateForm::CancelAction::NothingAsked);
             return classes::LevelBenign;
         }
         m_form.SetCancelAction(classes::UpdateForm::CancelAction::AskWithoutSave);
         m_form.SetOkControl(m_ok);
-        m_form.SetCancelControl(m_cancel);
         return m_form.EditStart();
     }
 

@@ -449,6 +449,33 @@ TEST_F(RosterWindows, LocatorStepsThroughALetterWhateverItsAccents) {
     EXPECT_EQ(seen, (std::vector<std::string>{"Öberg", "Olsen", "Ørsted", "oberg", "Öberg"}));
 }
 
+// Escape in the form does what Cancel does: asks once something was typed, then closes.
+TEST_F(RosterWindows, EscapeInTheFormIsCancel) {
+    seed({{1, "Ada", "Lovelace", "F"}});
+    startMain();
+    m_driver.Press(kBrowse, "?INSERT:4");
+    m_driver.Key(kForm, disp::kKeyEscape);
+    EXPECT_FALSE(m_driver.IsOpen(kForm)) << "nothing typed: no question";
+    EXPECT_EQ(OtherStation().Count(), 1) << "the reserved record is gone";
+
+    m_driver.Press(kBrowse, "?CHANGE:4");
+    m_driver.Type(kForm, "?PEO:FIRSTNAME", "Augusta");
+    m_driver.Key(kForm, disp::kKeyEscape);
+    ASSERT_EQ(m_driver.PendingMessages().size(), 1u);
+    EXPECT_EQ(m_driver.PendingMessages()[0].text, "Are you sure you want to cancel?");
+    m_driver.Answer(rt::ButtonNo);
+    ASSERT_TRUE(m_driver.IsOpen(kForm));
+    m_driver.Key(kForm, disp::kKeyEscape);
+    ASSERT_EQ(m_driver.PendingMessages().size(), 1u);
+    m_driver.Answer(rt::ButtonYes);
+    EXPECT_FALSE(m_driver.IsOpen(kForm));
+    EXPECT_EQ(OtherStation().Find(1)->first, "Ada");
+
+    m_driver.Press(kBrowse, "?VIEW:3");
+    m_driver.Key(kForm, disp::kKeyEscape);
+    EXPECT_FALSE(m_driver.IsOpen(kForm));
+}
+
 // A name field keeps 30 bytes of whole letters and says so; what is pasted becomes one line.
 TEST_F(RosterWindows, NameFieldsKeepWholeLettersAndSayHowMuchRoomIsLeft) {
     struct Case {

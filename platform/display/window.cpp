@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/display/keys.h"
 #include "platform/runtime/letters.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/utf8_text.h"
@@ -177,7 +178,9 @@ bool Window::Accept(const Event& event) {
 }
 
 bool Window::completesTyping(const Event& event) const {
-    if (event.kind == EventKind::CloseWindow) {
+    // Escape, where the window takes it, leaves as closing does.
+    if (event.kind == EventKind::CloseWindow ||
+        (event.kind == EventKind::AlertKey && event.value == kKeyEscape)) {
         return true;
     }
     return event.kind == EventKind::Accepted && event.control != 0 &&
