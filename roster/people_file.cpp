@@ -4,6 +4,8 @@
 
 #include "platform/classes/settings_manager.h"
 #include "platform/runtime/settings_file.h"
+#include "platform/runtime/user_language.h"
+#include "platform/store/collation.h"
 #include "platform/store/keyed_file_driver.h"
 #include "platform/store/server_driver.h"
 #include "shell/start_folder.h"
@@ -77,6 +79,9 @@ classes::FileResult PeopleFileManager::DeclareUse(classes::Use kind) {
     } else if (!Initialised()) {
         Initialise(&PeopleFile(), &classes::GlobalErrors());
         SetCreate(true);
+        // A file made here sorts as its maker's language does; a file that exists keeps its own.
+        (void)PeopleFile().SetOption(
+            "Collation=" + store::Collation::ForLanguage(rt::CollationLanguage()));
         SetLockRecover(kPeopleLockRecover);
         AddKey(KeyId, "PEO:KeyId", true);
         AddKey(KeyLastName, "PEO:KeyLastName", false);

@@ -55,13 +55,13 @@ protected:
         }
         m_file.emplace(*AccessPeople(), *RelatePeople());
         m_form.Init(*this, *m_file, request);
+        m_form.SetCancelControl(m_cancel);  // in view mode too: Escape closes it
         if (request == classes::ViewRecord) {
             m_form.SetCancelAction(classes::UpdateForm::CancelAction::NothingAsked);
             return classes::LevelBenign;
         }
         m_form.SetCancelAction(classes::UpdateForm::CancelAction::AskWithoutSave);
         m_form.SetOkControl(m_ok);
-        m_form.SetCancelControl(m_cancel);
         return m_form.EditStart();
     }
 
@@ -116,9 +116,9 @@ void Updatepeople(const disp::Environment& environment) {
     PeopleRecord& record = People();
     disp::Window window(environment, FormWindow());
     window.Bind("?PEO:ID", disp::Binding::Of(record.ID));
-    window.Bind("?PEO:FIRSTNAME", disp::Binding::OfText(record.FirstName));
-    window.Bind("?PEO:LASTNAME", disp::Binding::OfText(record.LastName));
-    window.Bind("?PEO:GENDER", disp::Binding::OfText(record.Gender));
+    window.Bind("?PEO:FIRSTNAME", disp::Binding::OfName(record.FirstName));
+    window.Bind("?PEO:LASTNAME", disp::Binding::OfName(record.LastName));
+    window.Bind("?PEO:GENDER", disp::Binding::OfName(record.Gender));
     FormManager manager(window);
     shell::RunProcedure(manager);
 }

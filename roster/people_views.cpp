@@ -1,6 +1,8 @@
 #include "roster/people_views.h"
 
+#include <algorithm>
 #include <charconv>
+#include <random>
 #include <cstring>
 
 #include "platform/store/keyed_file.h"
@@ -39,6 +41,15 @@ void PeopleView::TypedRange(const std::string& typed, classes::KeyValue& from,
     if (m_file.File() != nullptr) {
         m_file.File()->KeyPrefix(m_key, typed, from.text, to.text);
     }
+}
+
+bool PeopleView::AccentedLetter(const std::string& letter) {
+    return m_file.File() != nullptr && m_file.File()->LetterAccented(m_key, letter);
+}
+
+bool PeopleView::BeginsWithLetter(const std::string& record, const std::string& letter) {
+    return m_file.File() != nullptr && record.size() >= sizeof(PeopleRecord) &&
+           m_file.File()->BeginsWithLetter(m_key, record.data(), letter);
 }
 
 std::string PeopleView::PositionOf(const std::string& record) {
@@ -119,6 +130,47 @@ classes::FileResult PeopleView::Bounds(classes::KeyValue& low, classes::KeyValue
         high.text = b;
     }
     return classes::FileResult::Done;
+}
+
+// The keys of the records at random identifiers: as many as each stretch of the order holds.
+std::vector<std::string> PeopleView::SampleKeys(int count) {
+    std::vector<std::string> keys;
+    if (m_key == KeyId || m_file.File() == nullptr || count <= 0) {
+        return keys;
+    }
+    std::vector<classes::ViewRow> rows;
+    if (Read(Seek::First, {}, count, rows) != classes::FileResult::Done) {
+        return keys;
+    }
+    if (static_cast<int>(rows.size()) < count) {
+        for (const classes::ViewRow& row : rows) {
+            keys.push_back(KeyOf(row.record).text);
+        }
+        return keys;  // the whole file, in its order
+    }
+    const int order = m_key;
+    m_key = KeyId;
+    classes::KeyValue low, high;
+    if (Bounds(low, high) == classes::FileResult::Done) {
+        // A fixed seed: the same file gives the same thumb on every station.
+        std::mt19937_64 random(0x7468756d62ULL);
+        std::uniform_int_distribution<std::int64_t> pick(low.number, high.number);
+        for (int i = 0; i < count; ++i) {
+            classes::KeyValue at;
+            at.numeric = true;
+            at.number = pick(random);
+            if (ReadAtKey(at, 1, rows) != classes::FileResult::Done) {
+                keys.clear();
+                break;
+            }
+            if (!rows.empty() && rows.front().record.size() >= sizeof(PeopleRecord)) {
+                keys.push_back(m_file.File()->KeyOf(order, rows.front().record.data()));
+            }
+        }
+    }
+    m_key = order;
+    std::sort(keys.begin(), keys.end());
+    return keys;
 }
 
 classes::FileResult PeopleView::Reget(const std::string& position) {

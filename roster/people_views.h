@@ -25,7 +25,10 @@ public:
                                   std::vector<classes::ViewRow>& rows) override;
     void TypedRange(const std::string& typed, classes::KeyValue& from,
                     classes::KeyValue& to) override;
+    bool AccentedLetter(const std::string& letter) override;
+    bool BeginsWithLetter(const std::string& record, const std::string& letter) override;
     classes::FileResult Bounds(classes::KeyValue& low, classes::KeyValue& high) override;
+    std::vector<std::string> SampleKeys(int count) override;
     classes::FileResult Reget(const std::string& position) override;
     classes::FileResult SameAsShown(const std::string& shown) override {
         return m_file.SameAsShown(shown);

@@ -4,7 +4,11 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <map>
+#include <optional>
 #include <thread>
 
 #include "platform/classes/settings_manager.h"
@@ -134,8 +138,9 @@ protected:
 
     roster::testing::TempCurrentDir m_folder;  // made first, removed after the driver has ended
     disp::TestDisplay m_display;
-    // The people windows show no date or time: the system's clock serves.
-    const disp::Environment m_env{m_display, rt::SystemClock()};
+    // The people windows show no date or time; the locator times the keys typed in the list.
+    rt::FixedClock m_clock{76818, 0};
+    const disp::Environment m_env{m_display, m_clock};
     disp::TestDriver m_driver{m_display};
 };
 
@@ -377,6 +382,52 @@ TEST_F(RosterWindows, EveryAlphabetSortsLocatesAndScrollsInTheReadersOrder) {
     }
 }
 
+// The last-name thumb goes by rank: a drag to x % lands near x % of the list whatever the
+// scripts, where the key bytes of the scripts would crowd most of the track onto one of them.
+TEST_F(RosterWindows, TheThumbGoesByRankInEveryScript) {
+    const char* stems[] = {"Gallo", "Wagner", "Παππάς", "Иванов", "כהן", "حداد", "佐藤", "中村"};
+    const int perStem[] = {50, 50, 300, 300, 300, 300, 600, 1100};
+    std::vector<Person> people;
+    std::vector<std::string> names;
+    for (std::size_t s = 0; s < std::size(stems); ++s) {
+        for (int i = 0; i < perStem[s]; ++i) {
+            names.push_back(stems[s] + std::to_string(10000 + i));
+        }
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        // Identifiers in another order than the names.
+        const int id = static_cast<int>((i * 7919) % names.size()) + 1;
+        people.push_back({id, "P", names[i], "X"});
+    }
+    seed(people);
+    // The rank of each name in the file's own order.
+    std::map<std::string, int> rank;
+    {
+        store::KeyedFile file(roster::PeopleLayout());
+        file.SetName("people");
+        ASSERT_EQ(file.Open(store::Access::ReadOnly), store::Result::Ok);
+        std::vector<store::Row> rows;
+        ASSERT_EQ(file.ReadPage(roster::KeyLastName, store::PageFrom::First, {}, 100000, rows),
+                  store::Result::Ok);
+        for (const store::Row& row : rows) {
+            roster::PeopleRecord r;
+            std::memcpy(&r, row.record.data(), sizeof r);
+            rank[roster::LastName(r)] = static_cast<int>(rank.size());
+        }
+    }
+    const int n = static_cast<int>(names.size());
+    ASSERT_EQ(static_cast<int>(rank.size()), n);
+    startMain();
+    m_driver.SetTab(kBrowse, "?CURRENTTAB", 1);
+    for (int x : {3, 10, 25, 40, 50, 60, 75, 90, 97}) {
+        m_driver.Scroll(kBrowse, disp::EventKind::ScrollDrag, x);
+        const int at = rank.at(highlighted(2));
+        EXPECT_NEAR(at * 100.0 / n, x, 6.0) << "dragged to " << x << " % landed on "
+                                            << highlighted(2);
+        EXPECT_EQ(m_driver.ScrollThumb(kBrowse), x) << "the thumb stays where it was let go";
+    }
+}
+
 // Typing the same letter steps through every name that begins with it, whatever its accents.
 TEST_F(RosterWindows, LocatorStepsThroughALetterWhateverItsAccents) {
     seed({{1, "A", "Ørsted", "X"},
@@ -394,7 +445,218 @@ TEST_F(RosterWindows, LocatorStepsThroughALetterWhateverItsAccents) {
         m_driver.TypeInList(kBrowse, "ö");
         seen.push_back(highlighted(2));
     }
-    EXPECT_EQ(seen, (std::vector<std::string>{"oberg", "Öberg", "Olsen", "Ørsted", "oberg"}));
+    // The accented letter finds its own name first, then steps on through every O.
+    EXPECT_EQ(seen, (std::vector<std::string>{"Öberg", "Olsen", "Ørsted", "oberg", "Öberg"}));
+}
+
+// Escape in the form does what Cancel does: asks once something was typed, then closes.
+TEST_F(RosterWindows, EscapeInTheFormIsCancel) {
+    seed({{1, "Ada", "Lovelace", "F"}});
+    startMain();
+    m_driver.Press(kBrowse, "?INSERT:4");
+    m_driver.Key(kForm, disp::kKeyEscape);
+    EXPECT_FALSE(m_driver.IsOpen(kForm)) << "nothing typed: no question";
+    EXPECT_EQ(OtherStation().Count(), 1) << "the reserved record is gone";
+
+    m_driver.Press(kBrowse, "?CHANGE:4");
+    m_driver.Type(kForm, "?PEO:FIRSTNAME", "Augusta");
+    m_driver.Key(kForm, disp::kKeyEscape);
+    ASSERT_EQ(m_driver.PendingMessages().size(), 1u);
+    EXPECT_EQ(m_driver.PendingMessages()[0].text, "Are you sure you want to cancel?");
+    m_driver.Answer(rt::ButtonNo);
+    ASSERT_TRUE(m_driver.IsOpen(kForm));
+    m_driver.Key(kForm, disp::kKeyEscape);
+    ASSERT_EQ(m_driver.PendingMessages().size(), 1u);
+    m_driver.Answer(rt::ButtonYes);
+    EXPECT_FALSE(m_driver.IsOpen(kForm));
+    EXPECT_EQ(OtherStation().Find(1)->first, "Ada");
+
+    m_driver.Press(kBrowse, "?VIEW:3");
+    m_driver.Key(kForm, disp::kKeyEscape);
+    EXPECT_FALSE(m_driver.IsOpen(kForm));
+}
+
+// A name field keeps 30 bytes of whole letters and says so; what is pasted becomes one line.
+TEST_F(RosterWindows, NameFieldsKeepWholeLettersAndSayHowMuchRoomIsLeft) {
+    struct Case {
+        const char* what;
+        std::string typed;
+        std::string kept;   // what the field holds, and the file after OK
+        bool refused;       // the field showed that it took less than was typed
+        const char* room;   // the tool tip's last line
+    };
+    const std::string a28(28, 'a');
+    const std::string a25(25, 'a');
+    const Case cases[] = {
+        {"Greek keeps 15 of 19", "Παπαδημητρακόπουλος", "Παπαδημητρακόπο", true,
+         "Room left: 0 of 30 bytes"},
+        {"Cyrillic", "Ивановский", "Ивановский", false, "Room left: 10 of 30 bytes"},
+        {"CJK keeps 10 of 14", "中村山田佐藤鈴木高橋田中伊藤", "中村山田佐藤鈴木高橋", true,
+         "Room left: 0 of 30 bytes"},
+        {"a mark past the limit takes its letter along", a28 + "u\xCC\x88", a28, true,
+         "Room left: 2 of 30 bytes"},
+        {"a ZWJ emoji whole or not at all", a25 + "👩‍💻", a25, true, "Room left: 5 of 30 bytes"},
+        {"a pasted line break and tab are blanks", "Mary\nAnn\tLee", "Mary Ann Lee", false,
+         "Room left: 18 of 30 bytes"},
+        {"blanks at the ends are no part of a name", "  Smith \t", "Smith", false,
+         "Room left: 25 of 30 bytes"},
+    };
+    startMain();
+    int id = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_driver.Press(kBrowse, "?INSERT:4");
+        m_driver.Type(kForm, "?PEO:LASTNAME", c.typed);
+        EXPECT_EQ(m_driver.Refused(kForm, "?PEO:LASTNAME"), c.refused);
+        m_driver.Leave(kForm);
+        EXPECT_EQ(m_driver.Text(kForm, "?PEO:LASTNAME"), c.kept);
+        const std::string tip = m_driver.ToolTip(kForm, "?PEO:LASTNAME");
+        EXPECT_EQ(tip.substr(tip.rfind('\n') + 1), c.room) << tip;
+        m_driver.Invoke(kForm, "?OK");
+        ASSERT_FALSE(m_driver.IsOpen(kForm));
+        const std::optional<Person> saved = OtherStation().Find(++id);
+        ASSERT_TRUE(saved.has_value());
+        EXPECT_EQ(saved->last, c.kept);
+    }
+    // The trimmed name sorts and is found as typed: "s" finds Smith.
+    m_driver.SetTab(kBrowse, "?CURRENTTAB", 1);
+    m_driver.Scroll(kBrowse, disp::EventKind::ScrollTop);
+    m_driver.TypeInList(kBrowse, "s");
+    EXPECT_EQ(highlighted(2), "Smith");
+}
+
+// The environment's language settings, put back as they were.
+class LanguageSettings {
+public:
+    explicit LanguageSettings(const char* collate) {
+        for (const char* name : kNames) {
+            const char* v = std::getenv(name);
+            m_saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+            ::unsetenv(name);
+        }
+        ::setenv("LC_COLLATE", collate, 1);
+    }
+    ~LanguageSettings() {
+        for (const auto& [name, value] : m_saved) {
+            if (value) {
+                ::setenv(name, value->c_str(), 1);
+            } else {
+                ::unsetenv(name);
+            }
+        }
+    }
+
+private:
+    static constexpr const char* kNames[] = {"LC_ALL", "LC_COLLATE", "LANG"};
+    std::vector<std::pair<const char*, std::optional<std::string>>> m_saved;
+};
+
+// A new file sorts as the language of the user who makes it, and keeps that order for all.
+TEST_F(RosterWindows, ANewFileSortsInItsMakersLanguage) {
+    struct Case {
+        const char* collate;
+        const char* recorded;
+        std::vector<std::string> order;  // of the same names
+    };
+    const std::vector<std::string> names = {"Zimmer", "Lewandowski", "Łukasz", "Mazur", "Öberg",
+                                            "Olsen", "Ärlig", "Adams"};
+    const Case cases[] = {
+        {"pl_PL.UTF-8", "pl",
+         {"Adams", "Ärlig", "Lewandowski", "Łukasz", "Mazur", "Öberg", "Olsen", "Zimmer"}},
+        {"sv_SE.UTF-8", "sv",
+         {"Adams", "Lewandowski", "Łukasz", "Mazur", "Olsen", "Zimmer", "Ärlig", "Öberg"}},
+        {"de_DE.UTF-8", "root",
+         {"Adams", "Ärlig", "Lewandowski", "Łukasz", "Mazur", "Öberg", "Olsen", "Zimmer"}},
+        {"en_GB.UTF-8", "root",
+         {"Adams", "Ärlig", "Lewandowski", "Łukasz", "Mazur", "Öberg", "Olsen", "Zimmer"}},
+        {"C", "root",
+         {"Adams", "Ärlig", "Lewandowski", "Łukasz", "Mazur", "Öberg", "Olsen", "Zimmer"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.collate);
+        std::filesystem::remove("people.db");
+        {
+            const LanguageSettings language(c.collate);
+            startMain();  // the browse makes the file
+        }
+        for (const std::string& n : names) {
+            m_driver.Press(kBrowse, "?INSERT:4");
+            m_driver.Type(kForm, "?PEO:LASTNAME", n);
+            m_driver.Invoke(kForm, "?OK");
+        }
+        m_driver.SetListPageRows(kBrowse, 10);
+        m_driver.SetTab(kBrowse, "?CURRENTTAB", 1);
+        EXPECT_EQ(column(2), c.order);
+        // The Polish L-stroke is a letter of its own there, and found as such.
+        m_driver.Scroll(kBrowse, disp::EventKind::ScrollTop);
+        m_driver.TypeInList(kBrowse, "ł");
+        EXPECT_EQ(highlighted(2), "Łukasz");
+        m_driver.Close(kBrowse);
+        {
+            // Another station of another language sorts the file as it was made.
+            const LanguageSettings other("sv_SE.UTF-8");
+            store::KeyedFile file(roster::PeopleLayout());
+            file.SetName("people");
+            ASSERT_EQ(file.Open(store::Access::ReadOnly), store::Result::Ok);
+            EXPECT_EQ(file.CollationName(), c.recorded);
+        }
+    }
+}
+
+// Keys typed within a second make one search; Backspace takes one off; a pause starts anew.
+TEST_F(RosterWindows, TypeAheadReadsWhatIsTyped) {
+    std::vector<Person> people;
+    const char* names[] = {"Ebert", "Élan", "Emerson", "Mann", "Muller", "Murphy", "Nash",
+                           "Ubach", "Ulm", "Eagle", "Öberg", "Olsen"};
+    int id = 1;
+    for (const char* n : names) {
+        people.push_back({id++, "P", n, "X"});
+    }
+    for (; id <= 25; ++id) {
+        people.push_back({id, "P", "Zed" + std::to_string(id), "X"});
+    }
+    seed(people);
+    startMain();
+    m_driver.SetListPageRows(kBrowse, 5);
+    const rt::StandardTime second = 100;
+    struct Key {
+        const char* typed;
+        rt::StandardTime after;  // hundredths since the key before
+        const char* lands;
+    };
+    struct Case {
+        int tab;
+        std::vector<Key> keys;
+    };
+    const Case cases[] = {
+        {1, {{"m", 0, "Mann"}, {"u", 50, "Muller"}}},
+        {1, {{"m", 0, "Mann"}, {"u", 50, "Muller"}, {"r", 50, "Murphy"}, {"\b", 50, "Murphy"},
+             {"l", 50, "Muller"}}},
+        {1, {{"m", 0, "Mann"}, {"u", second + 1, "Ubach"}}},
+        {1, {{"u", 0, "Ubach"}, {"u", 20, "Ulm"}, {"u", 20, "Ubach"}}},
+        {1, {{"é", 0, "Élan"}, {"m", 30, "Emerson"}}},
+        {1, {{"e", 0, "Ebert"}, {"l", 30, "Élan"}}},
+        {1, {{"ö", 0, "Öberg"}}},
+        {1, {{"o", 0, "Öberg"}, {"l", 30, "Olsen"}}},
+        {0, {{"1", 0, "1"}, {"2", 40, "12"}}},
+        {0, {{"2", 0, "2"}, {"5", 40, "25"}, {"\b", 40, "2"}}},
+        {0, {{"1", 0, "1"}, {"2", second + 5, "2"}}},
+        {0, {{"9", 0, "9"}, {"9", 40, "25"}}},
+    };
+    rt::StandardTime now = 0;
+    for (const Case& c : cases) {
+        m_driver.SetTab(kBrowse, "?CURRENTTAB", c.tab);
+        m_driver.Scroll(kBrowse, disp::EventKind::ScrollTop);
+        std::string trail;
+        for (const Key& k : c.keys) {
+            now += k.after;
+            m_clock.Set(76818, now);
+            m_driver.TypeInList(kBrowse, k.typed);
+            trail += std::string(k.typed) + "@" + std::to_string(k.after) + " ";
+            EXPECT_EQ(highlighted(c.tab == 1 ? 2 : 0), k.lands) << trail;
+        }
+        now += 10 * second;
+    }
 }
 
 // The list holds one page; every move reads the next one from the file.

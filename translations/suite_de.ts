@@ -386,6 +386,10 @@
         <source>Read-only here: %1</source>
         <translation>Hier nur lesbar: %1</translation>
     </message>
+    <message>
+        <source>Room left: %1 of %2 bytes</source>
+        <translation>Noch Platz: %1 von %2 Bytes</translation>
+    </message>
 </context>
 <context>
     <name>Window</name>

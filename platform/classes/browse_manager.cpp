@@ -4,12 +4,17 @@
 #include <string>
 
 #include "platform/display/keys.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/letters.h"
 #include "platform/runtime/translation.h"
 
 namespace classes {
 namespace {
 
 constexpr int kThumbMax = 100;
+// Keys sampled for a text order's thumb: enough for a percentile each, few enough to read in
+// milliseconds.
+constexpr int kThumbSample = 400;
 
 // How often the window's timer tries a refused open again, in hundredths of a second.
 constexpr int kRetryPeriod = 200;
@@ -84,6 +89,23 @@ void StringStep::Init(const KeyValue& low, const KeyValue& high) {
     }
 }
 
+void StringStep::Sample(const std::vector<std::string>& sorted) {
+    // Too few to tell ranks apart: the spread between the ends serves.
+    if (sorted.size() < 2 || m_samples.size() != kThumbMax + 1) {
+        return;
+    }
+    const std::size_t last = sorted.size() - 1;
+    for (int t = 1; t < kThumbMax; ++t) {
+        const std::size_t at = static_cast<std::size_t>(t) * last / kThumbMax;
+        m_samples[static_cast<std::size_t>(t)] = sorted[at];
+    }
+    // The ends stay the file's own; the order of the samples never falls.
+    for (int t = 1; t <= kThumbMax; ++t) {
+        auto& v = m_samples[static_cast<std::size_t>(t)];
+        v = std::max(v, m_samples[static_cast<std::size_t>(t - 1)]);
+    }
+}
+
 KeyValue StringStep::ValueAt(int thumb) const {
     KeyValue v;
     if (!m_samples.empty()) {
@@ -96,9 +118,16 @@ int StringStep::ThumbOf(const KeyValue& value) const {
     if (m_samples.empty()) {
         return 0;
     }
+    if (value.text >= m_samples.back()) {
+        return kThumbMax;
+    }
+    // The first thumb position of the last sample at or before the value: where a drag to it
+    // lands again.
     auto it = std::upper_bound(m_samples.begin(), m_samples.end(), value.text);
-    int index = static_cast<int>(it - m_samples.begin()) - 1;
-    return std::clamp(index, 0, kThumbMax);
+    if (it != m_samples.begin()) {
+        it = std::lower_bound(m_samples.begin(), it, *(it - 1));
+    }
+    return std::clamp(static_cast<int>(it - m_samples.begin()), 0, kThumbMax);
 }
 
 BrowseManager::BrowseManager() = default;
@@ -156,7 +185,11 @@ int BrowseManager::SetSort(int order, bool force) {
 void BrowseManager::rescale() {
     KeyValue low, high;
     if (m_order > 0 && m_view->Bounds(low, high) == FileResult::Done) {
-        m_orders[static_cast<std::size_t>(m_order - 1)].step->Init(low, high);
+        Step& step = *m_orders[static_cast<std::size_t>(m_order - 1)].step;
+        step.Init(low, high);
+        if (!low.numeric) {
+            step.Sample(m_view->SampleKeys(kThumbSample));
+        }
     }
 }
 
@@ -386,40 +419,105 @@ void BrowseManager::scrollUp(int n) {
     show();
 }
 
+// Letters typed within this long of each other (hundredths of a second) search together.
+constexpr std::int64_t kTypingPause = 100;
+// Rows read at most, past the start of a typed range, for a name that begins with the very
+// accented letter typed: the letter's names lie among those of its base letter.
+constexpr int kAccentScanRows = 2000;
+
+std::int64_t BrowseManager::nowHundredths() const {
+    const rt::LocalNow now = m_manager->window().environment().clock.Now();
+    return static_cast<std::int64_t>(now.date) * 8'640'000 + now.time;
+}
+
 // `typed` is all that one key press gave: a whole character, or several (an input method
-// hands a word over at once), compared under the order's own key.
+// hands a word over at once), or a backspace ("\b"). Keys that follow within a second make
+// one search; a pause starts a new one.
 void BrowseManager::locate(const std::string& typed) {
     if (m_order == 0 || m_rows.empty() || typed.empty()) {
         return;
     }
+    const std::int64_t now = nowHundredths();
+    const bool goesOn = !m_typed.empty() && now - m_typedAt <= kTypingPause && now >= m_typedAt;
+    m_typedAt = now;
+    if (typed == "\b") {
+        if (!goesOn) {
+            m_typed.clear();
+            return;
+        }
+        m_typed = std::string(rt::letters::WithoutLast(m_typed));
+        if (m_typed.empty()) {
+            return;
+        }
+    } else {
+        m_typed = goesOn ? m_typed + typed : typed;
+    }
     const bool numeric = m_view->KeyOf(m_rows.front().record).numeric;
-    KeyValue from, to;
     if (numeric) {
-        from.numeric = to.numeric = true;
-        // The typed digits as a number; anything else seeks to 0.
+        // The digits typed so far as a number; anything else seeks to 0.
+        KeyValue from;
+        from.numeric = true;
         std::size_t digits = 0;
-        while (digits < typed.size() && digits < 18 && typed[digits] >= '0' &&
-               typed[digits] <= '9') {
+        while (digits < m_typed.size() && digits < 18 && m_typed[digits] >= '0' &&
+               m_typed[digits] <= '9') {
             ++digits;
         }
-        from.number = digits == 0 ? 0 : std::stoll(typed.substr(0, digits));
-    } else {
-        m_view->TypedRange(typed, from, to);
-    }
-    auto beginsWithTyped = [&](const KeyValue& key) {
-        if (numeric) {
-            return std::to_string(key.number).starts_with(typed);
+        from.number = digits == 0 ? 0 : std::stoll(m_typed.substr(0, digits));
+        std::vector<ViewRow> rows;
+        if (m_view->ReadAtKey(from, pageRows(), rows) != FileResult::Done) {
+            return;
         }
+        if (rows.empty()) {
+            showLast();
+        } else {
+            showAround(rows.front().position, 0);
+        }
+        return;
+    }
+    // One letter, or the same letter again and again: step through the names it begins.
+    // The same letter as the order compares letters: "s" and "S", "o" and "ö".
+    const std::string_view first = rt::letters::First(m_typed);
+    KeyValue firstFrom, firstTo, from, to;
+    m_view->TypedRange(std::string(first), firstFrom, firstTo);
+    bool repeated = true;
+    for (std::string_view rest = m_typed; !rest.empty() && repeated;) {
+        const std::string_view letter = rt::letters::First(rest);
+        m_view->TypedRange(std::string(letter), from, to);
+        repeated = from.text == firstFrom.text && to.text == firstTo.text;
+        rest.remove_prefix(std::max<std::size_t>(letter.size(), 1));
+    }
+    if (repeated) {
+        locateText(std::string(first), rt::letters::Count(m_typed) > 1 ||
+                                           !m_view->AccentedLetter(std::string(first)));
+    } else {
+        locateText(m_typed, false);
+    }
+}
+
+// Under a text order. `stepFirst`: one row down first, so that the same letter again goes to
+// the next name it begins; otherwise the highlighted name stays when it begins with `typed`.
+void BrowseManager::locateText(const std::string& typed, bool stepFirst) {
+    KeyValue from, to;
+    m_view->TypedRange(typed, from, to);
+    auto beginsWithTyped = [&](const KeyValue& key) {
         return from.text <= key.text && key.text < to.text;
     };
-    // One row down first, so pressing the same letter steps through the keys that begin with it.
-    if (m_selected + 1 < static_cast<int>(m_rows.size())) {
-        ++m_selected;
-        show();
-    } else {
-        scrollDown(1);
+    const std::string letter(rt::letters::First(typed));
+    const bool accented = m_view->AccentedLetter(letter);
+    if (stepFirst) {
+        if (m_selected + 1 < static_cast<int>(m_rows.size())) {
+            ++m_selected;
+            show();
+        } else {
+            scrollDown(1);
+        }
     }
-    if (beginsWithTyped(m_view->KeyOf(m_rows[static_cast<std::size_t>(m_selected)].record))) {
+    const std::string& current = m_rows[static_cast<std::size_t>(m_selected)].record;
+    if (beginsWithTyped(m_view->KeyOf(current)) &&
+        (stepFirst || !accented || m_view->BeginsWithLetter(current, letter))) {
+        return;
+    }
+    if (!stepFirst && accented && locateAccented(letter, from, to)) {
         return;
     }
     std::vector<ViewRow> rows;
@@ -431,6 +529,34 @@ void BrowseManager::locate(const std::string& typed) {
         return;
     }
     showAround(rows.front().position, 0);
+}
+
+// The first name in [from, to) that begins with the very accented `letter`, when the first
+// rows of the range hold one.
+bool BrowseManager::locateAccented(const std::string& letter, const KeyValue& from,
+                                   const KeyValue& to) {
+    const int page = std::max(pageRows(), 50);
+    std::vector<ViewRow> rows;
+    if (m_view->ReadAtKey(from, page, rows) != FileResult::Done) {
+        return false;
+    }
+    for (int read = 0; !rows.empty() && read < kAccentScanRows;) {
+        for (const ViewRow& row : rows) {
+            if (!(m_view->KeyOf(row.record).text < to.text)) {
+                return false;
+            }
+            if (m_view->BeginsWithLetter(row.record, letter)) {
+                showAround(row.position, 0);
+                return true;
+            }
+        }
+        read += static_cast<int>(rows.size());
+        const std::string last = rows.back().position;
+        if (m_view->Read(BrowseView::Seek::After, last, page, rows) != FileResult::Done) {
+            return false;
+        }
+    }
+    return false;
 }
 
 // The last page, its last row highlighted.
@@ -465,6 +591,12 @@ void BrowseManager::drag(int thumb) {
         return;
     }
     showAround(rows.front().position, 0);
+    // The thumb stays where it was let go, as long as what it shows is what the list shows.
+    if (!m_rows.empty() && m_thumb != thumb) {
+        m_thumb = thumb;
+        disp::Window& w = m_manager->window();
+        w.display().SetScrollThumb(w.Id(), m_list, m_thumb);
+    }
 }
 
 bool BrowseManager::actionEnabled(Action a) const {
@@ -569,6 +701,7 @@ void BrowseManager::Ask(int request) {
     if (!fileReady(true)) {
         return;
     }
+    m_typed.clear();  // what was typed before the form is no part of a search after it
     const bool hasRow = m_selected >= 0 && m_selected < static_cast<int>(m_rows.size());
     if (!hasRow && request != InsertRecord) {
         return;
@@ -644,6 +777,7 @@ Flow BrowseManager::TakeEvent(WindowManager&, const disp::Event& event) {
         return Flow::Continue;
     }
     if (event.kind == EventKind::TabChanged) {
+        m_typed.clear();
         if (fileReady(true)) {
             Reset(false);
         }
@@ -670,6 +804,9 @@ Flow BrowseManager::TakeEvent(WindowManager&, const disp::Event& event) {
     }
     if (event.control != m_list) {
         return Flow::Continue;
+    }
+    if (event.kind != EventKind::Locate) {
+        m_typed.clear();  // a move of another kind ends the search being typed
     }
     switch (event.kind) {
         case EventKind::ScrollDown:

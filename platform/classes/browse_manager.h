@@ -57,8 +57,18 @@ public:
     // The key values of the current text order whose text begins with `typed`, compared as
     // the order compares letters: from.text <= value < to.text.
     virtual void TypedRange(const std::string& typed, KeyValue& from, KeyValue& to) = 0;
+    // Whether `letter` (one typed letter) carries an accent of its own, and whether the text of
+    // `record` under the current order begins with that very letter, case aside. A view whose
+    // order tells no accents apart answers false to both.
+    virtual bool AccentedLetter(const std::string& /*letter*/) { return false; }
+    virtual bool BeginsWithLetter(const std::string& /*record*/, const std::string& /*letter*/) {
+        return false;
+    }
     // The lowest and highest key values of the current order; NotFound when the file is empty.
     [[nodiscard]] virtual FileResult Bounds(KeyValue& low, KeyValue& high) = 0;
+    // About `count` key values of the current text order, sorted, spread over the file as its
+    // records are (every key when the file holds fewer); empty when it has none to give.
+    virtual std::vector<std::string> SampleKeys(int /*count*/) { return {}; }
 
     // Reads the record at `position` into the file's record buffer and watches it, so a later
     // write detects a change made meanwhile by another process. NotFound when it is gone; the
@@ -86,6 +96,8 @@ class Step {
 public:
     virtual ~Step() = default;
     virtual void Init(const KeyValue& low, const KeyValue& high) = 0;
+    // Sorted key values spread over the file as its records are, when the view has them.
+    virtual void Sample(const std::vector<std::string>& /*sorted*/) {}
     virtual KeyValue ValueAt(int thumb) const = 0;  // 0..100
     virtual int ThumbOf(const KeyValue& value) const = 0;
 };
@@ -105,9 +117,13 @@ private:
 // of the file after their common leading bytes, computed when the browse resets. The keys are
 // the order's own bytes (a collation's sort key ranks every alphabet's letters), so every name
 // falls between the two ends and the thumb never goes back as the list goes on.
+//
+// Given a sample of the file's keys, the thumb goes by rank instead: thumb t stands at the
+// sample's t-th percentile, so a drag to x % lands near x % of the list in every script.
 class StringStep : public Step {
 public:
     void Init(const KeyValue& low, const KeyValue& high) override;
+    void Sample(const std::vector<std::string>& sorted) override;
     KeyValue ValueAt(int thumb) const override;
     int ThumbOf(const KeyValue& value) const override;
     const std::vector<std::string>& Samples() const { return m_samples; }
@@ -181,6 +197,9 @@ private:
     void scrollDown(int n);
     void scrollUp(int n);
     void locate(const std::string& typed);
+    void locateText(const std::string& typed, bool stepFirst);
+    bool locateAccented(const std::string& typed, const KeyValue& from, const KeyValue& to);
+    std::int64_t nowHundredths() const;
     void drag(int thumb);
     void updateButtons();
     bool actionEnabled(Action a) const;
@@ -212,6 +231,9 @@ private:
     std::string m_writeRefusal;  // shown in the write buttons' tips while they are greyed
     bool m_retrying = false;     // the window's timer tries a refused open again
     int m_timerBefore = 0;       // the window's timer period before
+    // The search typed so far, and when its last key came (hundredths of a second).
+    std::string m_typed;
+    std::int64_t m_typedAt = 0;
 };
 
 }  // namespace classes

@@ -1,5 +1,7 @@
 #include "platform/classes/update_form.h"
 
+#include "platform/display/keys.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -187,6 +189,14 @@ Flow UpdateForm::TakeEvent(WindowManager&, const disp::Event& event) {
         case EventKind::CloseWindow:
             return cancelAllowed() ? Flow::Continue : Flow::Cycle;
         case EventKind::AlertKey:
+            // Escape is the Cancel button's key: the same question, the same close.
+            if (m_cancel != 0 && event.value == disp::kKeyEscape) {
+                if (ViewOnly() || cancelAllowed()) {
+                    m_manager->response = RequestCancelled;
+                    m_manager->PostClose();
+                }
+                return Flow::Cycle;
+            }
             if (m_historyKey != 0 && event.value == m_historyKey) {
                 const int focused =
                     event.control != 0 ? event.control : m_manager->window().Focus();
@@ -209,6 +219,9 @@ Flow UpdateForm::TakeEvent(WindowManager&, const disp::Event& event) {
 void UpdateForm::SetAlerts(WindowManager& manager) {
     if (m_historyKey != 0) {
         manager.AddAlertKey(m_historyKey);
+    }
+    if (m_cancel != 0) {
+        manager.AddAlertKey(disp::kKeyEscape);
     }
 }
 

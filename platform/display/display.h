@@ -51,7 +51,7 @@ enum class EventKind {
     ScrollTop,     // Home, or the thumb to the top
     ScrollBottom,  // End, or the thumb to the bottom
     ScrollDrag,    // value: the thumb position 0..100
-    Locate,        // text: the printable character typed in the list
+    Locate,        // text: the printable character typed in the list, or "\b" for Backspace
     DoubleClick,   // value: row
     ContextMenu,   // value: row under the pointer, -1 from the keyboard
     // Sheets (control: the sheet).

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/display/keys.h"
+#include "platform/runtime/letters.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/utf8_text.h"
 
@@ -29,6 +31,12 @@ Binding Binding::OfText(std::span<char> bytes) {
     b.m_getText = [bytes] { return std::string(rt::ReadFixedText(bytes)); };
     b.m_setText = [bytes](const std::string& v) { rt::StoreFixedText(bytes, v); };
     b.m_bytes = bytes.size();
+    return b;
+}
+
+Binding Binding::OfName(std::span<char> bytes) {
+    Binding b = OfText(bytes);
+    b.m_setText = [bytes](const std::string& v) { rt::StoreFixedText(bytes, rt::letters::Name(v)); };
     return b;
 }
 
@@ -170,7 +178,9 @@ bool Window::Accept(const Event& event) {
 }
 
 bool Window::completesTyping(const Event& event) const {
-    if (event.kind == EventKind::CloseWindow) {
+    // Escape, where the window takes it, leaves as closing does.
+    if (event.kind == EventKind::CloseWindow ||
+        (event.kind == EventKind::AlertKey && event.value == kKeyEscape)) {
         return true;
     }
     return event.kind == EventKind::Accepted && event.control != 0 &&

@@ -33,6 +33,8 @@ public:
     static Binding Of(std::int32_t& value);
     // Fixed-width text: UTF-8 padded with spaces, never longer than its bytes.
     static Binding OfText(std::span<char> bytes);
+    // A name: as OfText, and what is entered is made one line without blanks at its ends.
+    static Binding OfName(std::span<char> bytes);
     template <int D, int P>
     static Binding Of(rt::FixedDecimal<D, P>& value) {
         Binding b;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/runtime/letters.h"
+
 namespace rt::utf8 {
 namespace {
 
@@ -107,7 +109,8 @@ std::size_t BoundaryAtOrBefore(std::string_view text, std::size_t at) {
 namespace rt {
 
 void StoreFixedText(std::span<char> field, std::string_view text) {
-    const std::string_view kept = utf8::Cut(text, field.size());
+    // Whole letters, and no sequence that the text's end cuts short.
+    const std::string_view kept = utf8::Cut(letters::CutWhole(text, field.size()), field.size());
     if (!kept.empty()) {
         std::memcpy(field.data(), kept.data(), kept.size());
     }

@@ -52,7 +52,7 @@ std::size_t BoundaryAtOrBefore(std::string_view text, std::size_t at);
 
 namespace rt {
 
-// Writes `text` into a fixed field: cut at a character boundary to fit, padded with spaces.
+// Writes `text` into a fixed field: cut between whole letters to fit, padded with spaces.
 void StoreFixedText(std::span<char> field, std::string_view text);
 // The field's text without its trailing padding (spaces or NULs).
 std::string_view ReadFixedText(std::span<const char> field);

@@ -6,11 +6,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/runtime/letters.h"
+
 namespace store {
 namespace {
 
 // Names in keys are short: most never leave the stack buffers.
 constexpr std::int32_t kShort = 128;
+// The secondary weight of a letter without an accent in a sort key.
+constexpr std::uint8_t kCommonSecondary = 0x05;
 
 std::u16string toUtf16(std::string_view text) {
     std::u16string out(text.size(), u'\0');
@@ -87,14 +91,33 @@ std::unique_ptr<Collation> Collation::Open(std::string_view name, std::string& e
     return std::unique_ptr<Collation>(new Collation(collator, locale));
 }
 
+std::string Collation::ForLanguage(std::string_view language) {
+    if (language.empty() || language.size() > 8) {
+        return kRoot;
+    }
+    const std::string locale(language);
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* collator = ucol_open(locale.c_str(), &status);
+    if (U_FAILURE(status) || collator == nullptr) {
+        return kRoot;
+    }
+    // The data the collator was actually built from: "root" for a language with no order of
+    // its own ("en", "de").
+    const char* actual = ucol_getLocaleByType(collator, ULOC_ACTUAL_LOCALE, &status);
+    const std::string from = U_SUCCESS(status) && actual != nullptr ? actual : "";
+    ucol_close(collator);
+    return from.empty() || from == "root" || status == U_USING_DEFAULT_WARNING ? kRoot : locale;
+}
+
 Collation::Collation(UCollator* collator, std::string name)
     : m_collator(collator), m_name(std::move(name)) {
     UVersionInfo version;
     ucol_getVersion(m_collator, version);
     char text[U_MAX_VERSION_STRING_LENGTH] = {};
     u_versionToString(version, text);
-    // The second part names how the keys are made here: strength and normalisation.
-    m_version = std::string(text) + " secondary normalised";
+    // The second part names how the keys are made here: strength, normalisation, and the
+    // blanks at a text's ends left out.
+    m_version = std::string(text) + " secondary normalised trimmed";
 }
 
 Collation::~Collation() {
@@ -116,6 +139,37 @@ void Collation::PrefixRange(std::string_view typed, std::string& from, std::stri
     }
     from = bound(key, UCOL_BOUND_LOWER);
     to = bound(key, UCOL_BOUND_UPPER_LONG);
+}
+
+bool Collation::Accented(std::string_view letter) const {
+    // After the primary weights and their separator, a letter without an accent has only the
+    // common secondary weight.
+    const std::vector<std::uint8_t> key = sortKey(m_collator, letter);
+    std::size_t at = 0;
+    while (at < key.size() && key[at] != 1) {
+        ++at;
+    }
+    if (at == 0 || at >= key.size()) {
+        return false;
+    }
+    for (++at; at < key.size() && key[at] > 1; ++at) {
+        if (key[at] != kCommonSecondary) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Collation::BeginsWithLetter(std::string_view text, std::string_view letter) const {
+    const std::string_view first = rt::letters::First(rt::letters::Trimmed(text));
+    if (first.empty() || letter.empty()) {
+        return false;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult r = ucol_strcollUTF8(
+        m_collator, first.data(), static_cast<std::int32_t>(first.size()), letter.data(),
+        static_cast<std::int32_t>(letter.size()), &status);
+    return U_SUCCESS(status) && r == UCOL_EQUAL;
 }
 
 }  // namespace store

@@ -26,6 +26,9 @@ public:
     // The collation of `name` ("root", or a language such as "sv", "de", "tr"); null with
     // `error` set for a name the collation library does not know.
     static std::unique_ptr<Collation> Open(std::string_view name, std::string& error);
+    // The collation a file made for a user of `language` ("pl", "sv") sorts by: the language's
+    // own order where it has one, root where it has none or is unknown.
+    static std::string ForLanguage(std::string_view language);
     ~Collation();
     Collation(const Collation&) = delete;
     Collation& operator=(const Collation&) = delete;
@@ -40,6 +43,11 @@ public:
     // The keys of every text that begins with `typed`, letters compared as the order compares
     // them but accents and case aside: from <= key < to.
     void PrefixRange(std::string_view typed, std::string& from, std::string& to) const;
+    // Whether `letter` (one whole letter) carries an accent that the order tells apart from its
+    // base letter ("é", "ö"; not "e", nor "ł" where the order counts it a letter of its own).
+    bool Accented(std::string_view letter) const;
+    // Whether `text` begins with `letter` itself, accents told apart, case aside.
+    bool BeginsWithLetter(std::string_view text, std::string_view letter) const;
 
 private:
     Collation(UCollator* collator, std::string name);

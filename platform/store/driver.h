@@ -44,6 +44,13 @@ public:
     virtual std::string KeyOf(int key, const void* record) const = 0;
     virtual bool KeyPrefix(int key, std::string_view typed, std::string& from,
                            std::string& to) const = 0;
+    // Whether a typed letter carries an accent the key tells apart, and whether the record's
+    // text under the key begins with that very letter; a store without a collation says no.
+    virtual bool LetterAccented(int /*key*/, std::string_view /*letter*/) const { return false; }
+    virtual bool BeginsWithLetter(int /*key*/, const void* /*record*/,
+                                  std::string_view /*letter*/) const {
+        return false;
+    }
     // The collation of no-case keys in the open store; whether this open made the keys again.
     virtual std::string CollationName() const = 0;
     virtual bool RebuiltAtOpen() const = 0;

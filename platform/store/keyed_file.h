@@ -206,6 +206,10 @@ public:
     // The stored key values of every text beginning with `typed` under a no-case key, letters
     // compared as the key compares them: from <= value < to. false for any other key.
     bool KeyPrefix(int key, std::string_view typed, std::string& from, std::string& to) const;
+    // Whether the typed `letter` carries an accent the key tells apart, and whether `record`'s
+    // text under the key begins with that very letter (false for any key but a no-case one).
+    bool LetterAccented(int key, std::string_view letter) const;
+    bool BeginsWithLetter(int key, const void* record, std::string_view letter) const;
     // The lowest and highest stored key values (as KeyOf gives them).
     virtual Result KeyRange(int key, std::string& low, std::string& high);
     // The collation the open file's keys are made by (empty while closed, or for a file read

@@ -49,6 +49,12 @@ public:
                    std::string& to) const override {
         return m_file.KeyPrefix(key, typed, from, to);
     }
+    bool LetterAccented(int key, std::string_view letter) const override {
+        return m_file.LetterAccented(key, letter);
+    }
+    bool BeginsWithLetter(int key, const void* record, std::string_view letter) const override {
+        return m_file.BeginsWithLetter(key, record, letter);
+    }
     std::string CollationName() const override { return m_file.CollationName(); }
     bool RebuiltAtOpen() const override { return m_file.RebuiltAtOpen(); }
     void Unwatch() override { m_file.Unwatch(); }

@@ -188,6 +188,14 @@ bool KeyedFile::KeyPrefix(int key, std::string_view typed, std::string& from,
     return m_keys->KeyPrefix(key, typed, from, to);
 }
 
+bool KeyedFile::LetterAccented(int key, std::string_view letter) const {
+    return m_keys->LetterAccented(key, letter);
+}
+
+bool KeyedFile::BeginsWithLetter(int key, const void* record, std::string_view letter) const {
+    return m_keys->BeginsWithLetter(key, record, letter);
+}
+
 Result KeyedFile::RebuildKeys() {
     WaitScope scope(*this);
     if (m_db == nullptr) {

@@ -1,5 +1,7 @@
 #include "platform/store/record_keys.h"
 
+#include "platform/runtime/letters.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -85,8 +87,24 @@ std::string RecordKeys::StoredKey(int key, const void* record) const {
     return k.noCase ? KeyOfText(text) : std::string(text);
 }
 
+// Blanks at a name's ends are no part of it, so they do not move it in the order.
 std::string RecordKeys::KeyOfText(std::string_view text) const {
-    return m_collation ? m_collation->Key(text) : UpperCase(text);
+    return m_collation ? m_collation->Key(rt::letters::Trimmed(text)) : UpperCase(text);
+}
+
+bool RecordKeys::LetterAccented(int key, std::string_view letter) const {
+    return IsKey(key) && key > 0 && m_layout.keys[static_cast<std::size_t>(key)].noCase &&
+           m_collation && m_collation->Accented(letter);
+}
+
+bool RecordKeys::BeginsWithLetter(int key, const void* record, std::string_view letter) const {
+    if (!LetterAccented(key, letter)) {
+        return false;
+    }
+    const KeySpec& k = m_layout.keys[static_cast<std::size_t>(key)];
+    const FieldSpec& f = m_layout.fields[static_cast<std::size_t>(k.field)];
+    return m_collation->BeginsWithLetter(
+        coding::Trimmed(static_cast<const char*>(record) + f.offset, f.size), letter);
 }
 
 std::string RecordKeys::KeyOf(int key, const void* record) const {

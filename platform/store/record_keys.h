@@ -73,6 +73,10 @@ public:
     std::string KeyOfText(std::string_view text) const;
     std::string KeyOf(int key, const void* record) const;
     bool KeyPrefix(int key, std::string_view typed, std::string& from, std::string& to) const;
+    // Under a no-case key with a collation: whether `letter` carries an accent of its own, and
+    // whether the record's text begins with that very letter.
+    bool LetterAccented(int key, std::string_view letter) const;
+    bool BeginsWithLetter(int key, const void* record, std::string_view letter) const;
     // "key:id", or "key:id:stored key value" for a key that is not the primary one.
     std::string Position(int key, const void* record) const;
     static void AppendPosition(std::string& out, int key, std::int64_t id,

@@ -251,8 +251,8 @@ class Rostera(unittest.TestCase):
             roster = Roster(session, folder)
             app = roster.app
             app.key(roster.browse, "alt+2")  # by last name
-            # ö is an o: the first press goes to the first O, the next one steps on.
-            app.key(roster.browse, "odiaeresis", "odiaeresis")
+            # A typed ö goes first to the name that begins with ö itself.
+            app.key(roster.browse, "odiaeresis")
             form = roster.form(["Return"], "Record Will Be Changed")
             self.assertEqual(app.field("Record Will Be Changed", "Last Name").strip(), "Öberg")
             app.key(form, "alt+c")

@@ -38,6 +38,15 @@ protected:
             option.features &= ~QStyleOptionButton::Flat;
         }
         painter.drawControl(QStyle::CE_PushButton, option);
+        // A flat button draws no focus of its own: the frame says which one Space presses.
+        if ((option.features & QStyleOptionButton::Flat) &&
+            (option.state & QStyle::State_HasFocus)) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            focus.rect = rect().adjusted(1, 1, -1, -1);
+            focus.backgroundColor = palette().color(QPalette::Button);
+            painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+        }
     }
 };
 

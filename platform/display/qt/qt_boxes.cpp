@@ -17,6 +17,7 @@
 
 #include "platform/display/qt/qt_controls.h"
 #include "platform/display/qt/qt_gui_calls.h"
+#include "platform/display/qt/qt_list.h"
 #include "platform/display/qt/qt_title.h"
 #include "platform/display/qt/qt_translation.h"
 #include "platform/display/qt/qt_units.h"
@@ -150,7 +151,10 @@ int QtDisplay::Popup(disp::WindowId id, const std::vector<disp::PopupItem>& item
         QObject::connect(menu, &QObject::destroyed, qApp,
                          [answer] { QTimer::singleShot(0, qApp, [answer] { answer->Give(-1); }); });
         QPoint at = QCursor::pos();
-        if (!w->frameGeometry().contains(at)) {
+        if (const QVariant anchor = w->property(kPopupAnchor); anchor.isValid()) {
+            at = anchor.toPoint();  // asked for from the keyboard
+            w->setProperty(kPopupAnchor, QVariant());
+        } else if (!w->frameGeometry().contains(at)) {
             QWidget* focus = w->focusWidget() ? w->focusWidget() : w;
             at = focus->mapToGlobal(focus->rect().center());
         }

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/display/field_room.h"
 #include "platform/display/qt/qt_units.h"
+#include "platform/runtime/letters.h"
 
 namespace qtdisp {
 
@@ -161,8 +163,11 @@ QPalette RefusedPalette(const QPalette& normal) {
 }
 
 QValidator::State ByteLimit::validate(QString& input, int& pos) const {
-    auto bytes = [](const QString& s) { return static_cast<int>(s.toUtf8().size()); };
-    if (bytes(input) <= m_bytes) {
+    const auto bytes = static_cast<std::size_t>(m_bytes);
+    if (static_cast<std::size_t>(input.toUtf8().size()) <= bytes) {
+        if (m_cut) {
+            m_cut(false);
+        }
         return Acceptable;
     }
     // The text before the edit fitted, so what is too much was inserted before the cursor.
@@ -170,15 +175,21 @@ QValidator::State ByteLimit::validate(QString& input, int& pos) const {
     if (at == 0) {
         at = static_cast<int>(input.size());
     }
-    while (at > 0 && bytes(input) > m_bytes) {
-        const int width =
-            at >= 2 && input.at(at - 1).isLowSurrogate() && input.at(at - 2).isHighSurrogate() ? 2
-                                                                                               : 1;
-        input.remove(at - width, width);
-        at -= width;
+    std::string left = FromQ(input.left(at));
+    const std::string right = FromQ(input.mid(at));
+    // Whole letters off the end of what was inserted, and the letter the cursor splits (a mark
+    // typed after its base letter) whole as well.
+    while (!left.empty() && (left.size() + right.size() > bytes ||
+                             rt::letters::CutWhole(left + right, left.size()).size() <
+                                 left.size())) {
+        left = std::string(rt::letters::WithoutLast(left));
     }
-    pos = at;
-    return bytes(input) <= m_bytes ? Acceptable : Invalid;
+    input = ToQ(left) + ToQ(right);
+    pos = static_cast<int>(ToQ(left).size());
+    if (m_cut) {
+        m_cut(true);
+    }
+    return static_cast<std::size_t>(input.toUtf8().size()) <= bytes ? Acceptable : Invalid;
 }
 
 EntryField::EntryField(QWidget* parent, Poster post) : Field(parent, std::move(post)) {
@@ -186,8 +197,45 @@ EntryField::EntryField(QWidget* parent, Poster post) : Field(parent, std::move(p
 }
 
 void EntryField::SetRules(const disp::FieldRules& rules, const QString& ownTip) {
-    setValidator(rules.maxBytes > 0 ? new ByteLimit(this, rules.maxBytes) : nullptr);
+    m_ownTip = ownTip;
+    m_maxBytes = rules.maxBytes;
+    setValidator(rules.maxBytes > 0
+                     ? new ByteLimit(this, rules.maxBytes, [this](bool cut) { limitMet(cut); })
+                     : nullptr);
     State().SetHint(ToQ(rules.hint), ownTip);
+    if (m_maxBytes > 0 && !m_watchingRoom) {
+        m_watchingRoom = true;
+        connect(this, &QLineEdit::textChanged, this, [this] { showRoom(); });
+    }
+    if (m_maxBytes > 0) {
+        showRoom();
+    }
+}
+
+void EntryField::showRoom() {
+    const std::string text = FromQ(Text());
+    setToolTip(ToQ(disp::TipWithRoom(FromQ(m_ownTip), FromQ(State().Hint()), text, m_maxBytes)));
+    setStatusTip(ToQ(disp::RoomLeftText(text, m_maxBytes)));
+}
+
+void EntryField::limitMet(bool cut) {
+    if (cut == m_full) {
+        return;
+    }
+    m_full = cut;
+    // After the line edit has taken the edit: the look and the tip follow what it now holds.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_full) {
+                State().SetRefused(true);
+                showRoom();
+                QToolTip::showText(mapToGlobal(QPoint(0, height())), statusTip(), this);
+            } else if (State().Refused()) {
+                State().SetRefused(false);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 SpinField::SpinField(QWidget* parent, Poster post) : Field(parent, std::move(post)) {

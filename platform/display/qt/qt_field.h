@@ -65,14 +65,17 @@ QPalette RefusedPalette(const QPalette& normal);
 double ContrastRatio(const QColor& a, const QColor& b);
 
 // Keeps typed and pasted text within a number of UTF-8 bytes, cutting what was just inserted
-// (the characters before the cursor) at a character boundary.
+// (the letters before the cursor) between whole letters. `cut` hears of every edit: whether
+// something had to be left out.
 class ByteLimit : public QValidator {
 public:
-    ByteLimit(QObject* parent, int bytes) : QValidator(parent), m_bytes(bytes) {}
+    ByteLimit(QObject* parent, int bytes, std::function<void(bool)> cut = {})
+        : QValidator(parent), m_bytes(bytes), m_cut(std::move(cut)) {}
     State validate(QString& input, int& pos) const override;
 
 private:
     int m_bytes;
+    std::function<void(bool)> m_cut;
 };
 
 // Another window or a menu taking the focus for a while is not leaving a field.
@@ -154,6 +157,18 @@ public:
 
 protected:
     QLineEdit* edit() const override { return const_cast<EntryField*>(this); }
+
+private:
+    // The tool tip and status text say how much room the byte limit leaves.
+    void showRoom();
+    // A key or paste the limit cut short is refused as a refused value is, until the next edit
+    // that fits.
+    void limitMet(bool cut);
+
+    QString m_ownTip;
+    int m_maxBytes = 0;
+    bool m_full = false;
+    bool m_watchingRoom = false;
 };
 
 // The arrows (and Up, Down, the wheel) ask the program to step; it sets the new text.

@@ -147,7 +147,8 @@ ListControl::ListControl(QWidget* parent, const std::vector<disp::ListColumn>& c
     m_rows->setSelectionMode(QAbstractItemView::SingleSelection);
     m_rows->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_rows->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_rows->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Columns widened past the list's width scroll it sideways; none is pushed out of reach.
+    m_rows->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_rows->setContextMenuPolicy(Qt::PreventContextMenu);
     m_rows->setEditTriggers(QAbstractItemView::NoEditTriggers);
     setFocusProxy(m_rows);
@@ -234,6 +235,20 @@ void ListControl::ColumnWidths(const std::vector<int>& pixels) {
 }
 
 void ListControl::SetRows(const std::vector<std::vector<std::string>>& rows, int selected) {
+    // The same rows again (a click that only moved the highlight): the items stay, so the
+    // second click of a double-click lands on the item its first one did.
+    if (sameRows(rows)) {
+        m_setting = true;
+        if (selected >= 0 && selected < m_rows->topLevelItemCount()) {
+            m_rows->setCurrentItem(m_rows->topLevelItem(selected));
+        } else {
+            m_rows->setCurrentItem(nullptr);
+            m_rows->clearSelection();
+        }
+        m_row = selected;
+        m_setting = false;
+        return;
+    }
     m_setting = true;
     m_row = -1;
     m_rows->clear();
@@ -258,6 +273,31 @@ void ListControl::SetRows(const std::vector<std::vector<std::string>>& rows, int
     m_setting = false;
 }
 
+bool ListControl::sameRows(const std::vector<std::vector<std::string>>& rows) const {
+    if (static_cast<int>(rows.size()) != m_rows->topLevelItemCount() || rows.empty()) {
+        return false;
+    }
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const auto& row = rows[static_cast<std::size_t>(r)];
+        const QTreeWidgetItem* item = m_rows->topLevelItem(r);
+        for (int i = 0; i < static_cast<int>(row.size()); ++i) {
+            if (item->text(i) != ToQ(row[static_cast<std::size_t>(i)])) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// From the keyboard the popup opens at the highlighted row, not wherever the pointer rests.
+void ListControl::anchorPopupAtRow() {
+    QTreeWidgetItem* item = m_rows->currentItem();
+    const QRect r = item ? m_rows->visualItemRect(item) : QRect();
+    const QPoint at = item ? m_rows->viewport()->mapToGlobal(r.bottomLeft())
+                           : m_rows->mapToGlobal(m_rows->rect().center());
+    window()->setProperty(kPopupAnchor, at);
+}
+
 int ListControl::PageRows() const {
     int rowHeight = 0;
     if (m_rows->topLevelItemCount() > 0) {
@@ -276,6 +316,9 @@ int ListControl::PageRows() const {
     int available = m_rows->height() - 2 * m_rows->frameWidth();
     if (!m_rows->isHeaderHidden()) {
         available -= m_rows->header()->sizeHint().height();
+    }
+    if (m_rows->horizontalScrollBar()->isVisible()) {
+        available -= m_rows->horizontalScrollBar()->height();
     }
     return std::max(1, available / rowHeight);
 }
@@ -367,9 +410,14 @@ bool ListControl::rowsKey(QKeyEvent* event) {
         case Qt::Key_Enter:
             return post(EventKind::AlertKey, KeyCode(*event));
         case Qt::Key_Menu:
+            anchorPopupAtRow();
             return post(EventKind::ContextMenu, -1);
+        case Qt::Key_Backspace:
+            m_post(EventKind::Locate, 0, "\b");  // takes the last typed letter off the search
+            return true;
         case Qt::Key_F10:
             if (mods == Qt::ShiftModifier) {
+                anchorPopupAtRow();
                 return post(EventKind::ContextMenu, -1);
             }
             return false;

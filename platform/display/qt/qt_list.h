@@ -12,6 +12,9 @@ namespace qtdisp {
 
 // A list showing exactly the rows it is given, with a scroll bar of 0..100 beside it that only
 // reports; the program answers by giving the next page of rows and the thumb's place.
+// The window property where a list leaves the place a keyboard-asked popup opens at.
+inline constexpr const char* kPopupAnchor = "suitePopupAnchor";
+
 class ListControl : public QWidget {
 public:
     ListControl(QWidget* parent, const std::vector<disp::ListColumn>& columns, int indentUnit,
@@ -30,6 +33,8 @@ protected:
 
 private:
     bool rowsKey(QKeyEvent* event);
+    bool sameRows(const std::vector<std::vector<std::string>>& rows) const;
+    void anchorPopupAtRow();
     void wheel(int delta);
 
     QTreeWidget* m_rows;

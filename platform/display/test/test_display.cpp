@@ -252,6 +252,7 @@ void TestDisplay::SetText(WindowId id, int control, const std::string& text) {
         c->text = text;
         c->shown = text;
         c->edited = false;
+        c->full = false;
     }
 }
 

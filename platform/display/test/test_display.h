@@ -104,6 +104,7 @@ private:
         bool hidden = false;
         bool readOnly = false;
         bool refused = false;
+        bool full = false;  // the last typing met the field's byte limit and was cut
         bool edited = false;  // typed into since the program last set the text or it was accepted
         FieldRules rules;
         std::vector<std::vector<std::string>> rows;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "platform/display/field_room.h"
 #include "platform/runtime/program.h"
 
 namespace disp {
@@ -435,7 +436,7 @@ bool TestDriver::Refused(const WindowRef& window, const ControlRef& control) {
     std::lock_guard guard(m_display.m_lock);
     WindowState* w = findLocked(window, "Refused");
     const int n = w ? controlLocked(*w, control, "Refused") : 0;
-    return n != 0 && w->controls[n].refused;
+    return n != 0 && (w->controls[n].refused || w->controls[n].full);
 }
 
 std::string TestDriver::Focus(const WindowRef& window) {
@@ -462,6 +463,9 @@ std::string TestDriver::StatusText(const WindowRef& window, int section) {
             if (c.refused && !c.rules.hint.empty()) {
                 return c.rules.hint;
             }
+            if (c.full) {
+                return RoomLeftText(c.text, c.rules.maxBytes);
+            }
         }
     }
     auto it = w->status.find(section);
@@ -476,11 +480,8 @@ std::string TestDriver::ToolTip(const WindowRef& window, const ControlRef& contr
         return {};
     }
     const Control* c = descriptionOf(*w, n);
-    const std::string& hint = w->controls[n].rules.hint;
-    if (!c || c->tip.empty()) {
-        return hint;
-    }
-    return hint.empty() ? c->tip : c->tip + "\n" + hint;
+    const ControlState& s = w->controls[n];
+    return TipWithRoom(c ? c->tip : std::string(), s.rules.hint, s.text, s.rules.maxBytes);
 }
 
 std::vector<std::vector<std::string>> TestDriver::ListRows(const WindowRef& window,

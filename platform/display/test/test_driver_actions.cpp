@@ -7,6 +7,7 @@
 
 #include "platform/display/keys.h"
 #include "platform/display/test/test_driver.h"
+#include "platform/runtime/letters.h"
 #include "platform/runtime/utf8_text.h"
 
 namespace disp {
@@ -134,8 +135,10 @@ void TestDriver::Type(const WindowRef& window, const ControlRef& field, const st
         ControlState& typed = w->controls[n];
         typed.text = text;
         if (typed.rules.maxBytes > 0) {
-            typed.text = rt::utf8::Cut(text, static_cast<std::size_t>(typed.rules.maxBytes));
+            // Whole letters only; what did not fit is refused where the user sees it.
+            typed.text = rt::letters::CutWhole(text, static_cast<std::size_t>(typed.rules.maxBytes));
         }
+        typed.full = typed.text.size() < text.size();
         typed.edited = true;
     }
     act(std::move(events));

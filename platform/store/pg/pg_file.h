@@ -99,6 +99,8 @@ public:
     std::string KeyOf(int key, const void* record) const override;
     bool KeyPrefix(int key, std::string_view typed, std::string& from,
                    std::string& to) const override;
+    bool LetterAccented(int key, std::string_view letter) const override;
+    bool BeginsWithLetter(int key, const void* record, std::string_view letter) const override;
     void Unwatch() override { m_watched.reset(); }
     // The collation the open table's keys are made by; whether this open made them again.
     std::string CollationName() const override;

@@ -28,6 +28,14 @@ bool PgFile::KeyPrefix(int key, std::string_view typed, std::string& from, std::
     return m_keys->KeyPrefix(key, typed, from, to);
 }
 
+bool PgFile::LetterAccented(int key, std::string_view letter) const {
+    return m_keys->LetterAccented(key, letter);
+}
+
+bool PgFile::BeginsWithLetter(int key, const void* record, std::string_view letter) const {
+    return m_keys->BeginsWithLetter(key, record, letter);
+}
+
 std::string PgFile::CollationName() const {
     return m_keys->CollationName();
 }
