@@ -6,6 +6,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/runtime/busy.h"
+
 namespace store {
 namespace {
 
@@ -97,6 +99,8 @@ ServerDriverFn Entry(std::string& error) {
         entry = reinterpret_cast<ServerDriverFn>(::dlsym(module, kServerEntry));
         if (entry == nullptr) {
             reason = path.string() + " has no entry " + kServerEntry;
+        } else if (auto busy = reinterpret_cast<ServerBusyFn>(::dlsym(module, kServerBusyEntry))) {
+            busy(&rt::ShowBusy);
         }
     });
     error = reason;

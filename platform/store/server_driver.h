@@ -13,10 +13,13 @@ namespace store {
 // The module's file name and the name of its entry.
 inline constexpr const char* kServerModule = "libsuite_store_pg.so";
 inline constexpr const char* kServerEntry = "suite_store_server_driver";
+inline constexpr const char* kServerBusyEntry = "suite_store_server_busy";
 
 extern "C" {
 // A new driver, owned by the caller, for `layout` on the server that `connection` names.
 using ServerDriverFn = Driver* (*)(const Layout* layout, const char* connection);
+// Gives the module the program's busy cursor.
+using ServerBusyFn = void (*)(void (*show)(bool on));
 }
 
 // The server's driver; where its module cannot be loaded, a driver whose every action fails
