@@ -22,6 +22,11 @@ using ServerDriverFn = Driver* (*)(const Layout* layout, const char* connection)
 using ServerBusyFn = void (*)(void (*show)(bool on));
 }
 
+// The module's file for the program at `exe`: beside its install (or the build tree's, for a
+// program of the build tree); where `exe` is not an absolute path (the program's own path
+// could not be read), the install prefix's, never a path relative to the current folder.
+std::string ServerModulePath(const std::string& exe);
+
 // The server's driver; where its module cannot be loaded, a driver whose every action fails
 // with the reason, so that the failure reaches the user as any failure to open does.
 std::unique_ptr<Driver> ServerDriver(const Layout& layout, const std::string& connection);
