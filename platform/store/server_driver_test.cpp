@@ -3,12 +3,19 @@
 #include "platform/store/server_driver.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "platform/runtime/busy.h"
 #include "platform/runtime/testing/test_files.h"
+#include "platform/store/testing/store_records.h"
 
 namespace store {
 namespace {
@@ -36,6 +43,36 @@ TEST(ServerModulePath, NeverRelativeToTheCurrentFolder) {
     EXPECT_EQ(ServerModulePath((folder / "rostera").string()),
               (folder / "../lib/chronaut-suite" / kServerModule).lexically_normal().string());
     fs::current_path(before);
+}
+
+// A server that takes the connection and never answers: the open through the loaded module ends
+// within its bound, with the program's busy cursor shown meanwhile.
+TEST(ServerDriver, ServerThatNeverAnswersEndsTheOpenWithinItsBound) {
+    const rt::testing::TempFolder folder("silent_server");
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socket = (folder.Path() / ".s.PGSQL.5432").string();
+    ASSERT_LT(socket.size(), sizeof address.sun_path);
+    socket.copy(address.sun_path, socket.size());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+
+    std::atomic<int> on{0}, off{0};
+    const rt::BusyHandler previous =
+        rt::SetBusyHandler([&](bool shown) { ++(shown ? on : off); });
+    auto driver = ServerDriver(fixture::TestLayout(),
+                               "host=" + folder.Path().string() + " port=5432 dbname=people");
+    ASSERT_EQ(driver->SetOption("Answer=1"), Result::Ok) << driver->ErrorText();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(driver->Open(Access::ReadWrite), Result::Error);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
+    EXPECT_EQ(driver->ErrorText(), "the database server did not answer within 1 second");
+    EXPECT_EQ(on.load(), 1);
+    EXPECT_EQ(off.load(), 1);
+    rt::SetBusyHandler(previous);
+    ::close(listener);
 }
 
 }  // namespace

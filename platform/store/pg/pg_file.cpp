@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -68,6 +69,16 @@ std::string PgFile::FullName() const {
 }
 
 Result PgFile::SetOption(std::string_view option) {
+    if (option.starts_with("Answer=")) {
+        const std::string seconds(option.substr(7));
+        char* end = nullptr;
+        const long n = std::strtol(seconds.c_str(), &end, 10);
+        if (seconds.empty() || *end != '\0' || n < 1 || n > 3600) {
+            return failText(Result::BadArgument, "invalid option Answer");
+        }
+        m_answerWait = std::chrono::seconds(n);
+        return Result::Ok;
+    }
     std::string error = m_keys->SetOption(option);
     return error.empty() ? Result::Ok : failText(Result::BadArgument, std::move(error));
 }

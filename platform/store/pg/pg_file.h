@@ -83,7 +83,8 @@ public:
     std::string FullName() const override;
     // As for a file: "Recover=N", the wait in seconds for the locks of opening and creating;
     // "Collation=NAME", the collation of no-case keys in a table this connection makes (a table
-    // already made keeps the one it records, in "<table>_collation").
+    // already made keeps the one it records, in "<table>_collation"); "Answer=N", the wait in
+    // seconds for the server to answer, beyond any lock wait, and to let the program log in.
     Result SetOption(std::string_view option) override;
     void SetWait(std::chrono::milliseconds wait) override { m_wait = wait; }
 

@@ -29,7 +29,6 @@ using Clock = std::chrono::steady_clock;
 
 // A wait shorter than this shows no busy cursor.
 constexpr std::chrono::milliseconds kBusyAfter{200};
-constexpr std::chrono::seconds kConnectWait{10};
 
 // How the client library tells a connection string from a database name.
 bool LooksLikeConnection(std::string_view value) {
@@ -128,9 +127,9 @@ struct BusyWhile {
 }  // namespace
 
 void PgFile::unanswered(std::chrono::milliseconds waited) {
-    m_unanswered = "the database server did not answer within " +
-                   std::to_string(std::chrono::ceil<std::chrono::seconds>(waited).count()) +
-                   " seconds";
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(waited).count();
+    m_unanswered = "the database server did not answer within " + std::to_string(seconds) +
+                   (seconds == 1 ? " second" : " seconds");
 }
 
 std::string PgFile::Refusal(std::string_view connection) {
@@ -186,7 +185,7 @@ Result PgFile::connect() {
 
 bool PgFile::awaitConnection(bool reset) {
     const Clock::time_point start = Clock::now();
-    const Clock::time_point deadline = start + kConnectWait;
+    const Clock::time_point deadline = start + m_answerWait;
     BusyWhile busy;
     PostgresPollingStatusType state = PGRES_POLLING_WRITING;
     for (;;) {
@@ -201,7 +200,7 @@ bool PgFile::awaitConnection(bool reset) {
         }
         const short events = state == PGRES_POLLING_READING ? POLLIN : POLLOUT;
         if (!Ready(PQsocket(m_conn), events, start, deadline, busy.on)) {
-            unanswered(kConnectWait);
+            unanswered(m_answerWait);
             return false;
         }
         state = reset ? PQresetPoll(m_conn) : PQconnectPoll(m_conn);
