@@ -195,7 +195,7 @@ bool PgFile::awaitConnection(bool reset) {
         if (state == PGRES_POLLING_OK) {
             return true;
         }
-        if (state == PGRES_POLLING_FAILED) {
+        if (state == PGRES_POLLING_FAILED || PQsocket(m_conn) < 0) {
             return false;
         }
         const short events = state == PGRES_POLLING_READING ? POLLIN : POLLOUT;
@@ -225,6 +225,9 @@ bool PgFile::awaitReply() {
     bool cancelled = false;
     Clock::time_point until = deadline;
     for (;;) {
+        if (PQstatus(m_conn) == CONNECTION_BAD || PQsocket(m_conn) < 0) {
+            return true;  // nothing to wait for: the result says so at once
+        }
         const int flush = PQflush(m_conn);
         if (flush < 0 || (flush == 0 && PQisBusy(m_conn) == 0)) {
             return true;
