@@ -267,8 +267,12 @@ PGresult* PgFile::nextResult() {
     return PQgetResult(m_conn);
 }
 
-// As the library's own PQexec does: what an earlier query left unread is dropped first.
+// Before a query is sent, as the library's own PQexec does: what an earlier one left unread is
+// dropped.
 void PgFile::discardPending() {
+    if (PQstatus(m_conn) == CONNECTION_OK) {
+        m_unanswered.clear();  // of an earlier statement, whose failure has been told
+    }
     while (PGresult* r = nextResult()) {
         PQclear(r);
     }
@@ -291,8 +295,12 @@ PGresult* PgFile::finish(bool sent) {
         }
     }
     if (!m_unanswered.empty() && kept != nullptr && PQresultStatus(kept) != PGRES_FATAL_ERROR) {
-        PQclear(kept);  // part of what was sent ran; the rest is unknown
-        kept = nullptr;
+        if (PQstatus(m_conn) == CONNECTION_OK) {
+            m_unanswered.clear();  // answered after all, as the cancel went out
+        } else {
+            PQclear(kept);  // part of what was sent ran; the rest is unknown
+            kept = nullptr;
+        }
     }
     return kept;
 }
