@@ -506,6 +506,17 @@ TEST_F(PgFileTest, LostConnectionIsReportedOnceAndMadeAgain) {
     EXPECT_EQ(r.code[0], 'U');
 }
 
+// The program's own connection settings come after the string's, so the string cannot change
+// them: here the encoding, which would otherwise store other letters than the record's.
+TEST_F(PgFileTest, ConnectionSettingsOfTheProgramWinOverTheStrings) {
+    PgFile f(TestLayout(), Conn() + " client_encoding=LATIN1 keepalives=0 tcp_user_timeout=0");
+    ASSERT_EQ(f.Create(), Result::Ok) << f.ErrorText();
+    Rec r = MakeRec(1, "A", "Ärger");
+    ASSERT_EQ(f.Add(&r), Result::Ok) << f.ErrorText();
+    Sql("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM " + TestLayout().table +
+        " WHERE last = 'Ärger') THEN RAISE 'stored otherwise'; END IF; END $$");
+}
+
 // A backend that stops answering (stopped, or held in a statement) costs each action no more
 // than its bound: the statement cancelled, or the connection given up where not even the
 // cancel is answered; the busy cursor shows meanwhile, and the next action works.
