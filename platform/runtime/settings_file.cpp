@@ -12,10 +12,10 @@
 #include <QString>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <cerrno>
 #include <mutex>
 #include <set>
 #include <system_error>

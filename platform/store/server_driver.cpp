@@ -108,7 +108,8 @@ std::string ServerModulePath(const std::string& exe) {
     }
     std::error_code ec;
     const fs::path bin = program.parent_path();
-    const fs::path installed = (bin / SUITE_STORE_MODULE_FROM_BIN / kServerModule).lexically_normal();
+    const fs::path installed =
+        (bin / SUITE_STORE_MODULE_FROM_BIN / kServerModule).lexically_normal();
     if (fs::exists(installed, ec)) {
         return installed.string();
     }

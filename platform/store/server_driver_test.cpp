@@ -60,8 +60,7 @@ TEST(ServerDriver, ServerThatNeverAnswersEndsTheOpenWithinItsBound) {
     ASSERT_EQ(::listen(listener, 4), 0);
 
     std::atomic<int> on{0}, off{0};
-    const rt::BusyHandler previous =
-        rt::SetBusyHandler([&](bool shown) { ++(shown ? on : off); });
+    const rt::BusyHandler previous = rt::SetBusyHandler([&](bool shown) { ++(shown ? on : off); });
     auto driver = ServerDriver(fixture::TestLayout(),
                                "host=" + folder.Path().string() + " port=5432 dbname=people");
     ASSERT_EQ(driver->SetOption("Answer=1"), Result::Ok) << driver->ErrorText();

@@ -43,8 +43,9 @@ PrintSetupDialogFn PrintSetupEntry(QString& error) {
     std::error_code unread;
     (void)std::filesystem::read_symlink("/proc/self/exe", unread);
     const QString appDir = unread ? QString() : QCoreApplication::applicationDirPath();
-    QString path = unread ? QStringLiteral(SUITE_INSTALLED_PRINT_MODULE_DIR "/") + name
-                          : QDir(appDir).filePath(QStringLiteral(SUITE_PRINT_MODULE_FROM_BIN "/") + name);
+    QString path =
+        unread ? QStringLiteral(SUITE_INSTALLED_PRINT_MODULE_DIR "/") + name
+               : QDir(appDir).filePath(QStringLiteral(SUITE_PRINT_MODULE_FROM_BIN "/") + name);
     const QString buildTree = QDir::cleanPath(QStringLiteral(SUITE_BUILD_TREE)) + u'/';
     if (!unread && !QFileInfo::exists(path) &&
         (QDir::cleanPath(appDir) + u'/').startsWith(buildTree)) {

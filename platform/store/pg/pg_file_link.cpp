@@ -42,8 +42,8 @@ bool SetsSearchPath(std::string_view options) {
     std::string folded;
     for (const char c : options) {
         if (c != '\\') {
-            folded.push_back(c == '-' ? '_' : static_cast<char>(std::tolower(
-                                                  static_cast<unsigned char>(c))));
+            folded.push_back(
+                c == '-' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
         }
     }
     return folded.find("search_path") != std::string::npos;
@@ -95,9 +95,10 @@ bool Ready(int socket, short events, Clock::time_point start, Clock::time_point 
         }
         auto slice = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
         if (!busy) {
-            slice = std::min(slice, std::max(std::chrono::milliseconds(1),
-                                             std::chrono::ceil<std::chrono::milliseconds>(
-                                                 start + kBusyAfter - now)));
+            slice = std::min(
+                slice,
+                std::max(std::chrono::milliseconds(1),
+                         std::chrono::ceil<std::chrono::milliseconds>(start + kBusyAfter - now)));
         }
         pollfd p{socket, events, 0};
         const int n = ::poll(&p, 1, static_cast<int>(slice.count()));
@@ -149,14 +150,13 @@ Result PgFile::connect() {
         return failText(Result::Error, std::move(why));
     }
     // Ours after the string's: later entries win, so the string cannot turn them off.
-    const char* keywords[] = {"dbname",         "connect_timeout",     "client_encoding",
-                              "keepalives",     "keepalives_idle",     "keepalives_interval",
-                              "keepalives_count", "tcp_user_timeout",  nullptr};
-    const char* values[] = {m_connection.c_str(), "10", "UTF8", "1", "10", "5", "3", "20000",
-                            nullptr};
+    const char* keywords[] = {"dbname",           "connect_timeout",  "client_encoding",
+                              "keepalives",       "keepalives_idle",  "keepalives_interval",
+                              "keepalives_count", "tcp_user_timeout", nullptr};
+    const char* values[] = {
+        m_connection.c_str(), "10", "UTF8", "1", "10", "5", "3", "20000", nullptr};
     m_conn = PQconnectStartParams(keywords, values, 1);
-    m_prepared.assign(static_cast<std::size_t>(kPerKey) + m_layout.keys.size() * kKeyStmts,
-                      false);
+    m_prepared.assign(static_cast<std::size_t>(kPerKey) + m_layout.keys.size() * kKeyStmts, false);
     if (m_conn == nullptr) {
         return failText(Result::Error, "out of memory");
     }
@@ -170,7 +170,8 @@ Result PgFile::connect() {
         }
     }
     if (why.empty() && awaitConnection(false)) {
-        PQsetNoticeProcessor(m_conn, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            m_conn, [](void*, const char*) {}, nullptr);
         PQsetnonblocking(m_conn, 1);
         return Result::Ok;
     }
@@ -243,8 +244,9 @@ bool PgFile::awaitReply() {
             cancelled = true;
             unanswered(m_wait + m_answerWait);
             rt::log::Warning(rt::log::Category::Store,
-                             m_name + ": the database server did not answer in time; the "
-                                      "statement is cancelled");
+                             m_name +
+                                 ": the database server did not answer in time; the "
+                                 "statement is cancelled");
             cancelUnanswered();
             until = Clock::now() + kCancelWait;
             continue;
@@ -254,8 +256,9 @@ bool PgFile::awaitReply() {
         ::shutdown(PQsocket(m_conn), SHUT_RDWR);
         PQconsumeInput(m_conn);
         rt::log::Warning(rt::log::Category::Store,
-                         m_name + ": the database server did not answer the cancel either; the "
-                                  "connection is given up");
+                         m_name +
+                             ": the database server did not answer the cancel either; the "
+                             "connection is given up");
         return false;
     }
 }
@@ -320,8 +323,8 @@ PGresult* PgFile::execParams(const std::string& sql, int n, const char* const* v
 PGresult* PgFile::execPrepared(const std::string& name, int n, const char* const* values,
                                const int* lengths, const int* formats, int resultFormat) {
     discardPending();
-    return finish(PQsendQueryPrepared(m_conn, name.c_str(), n, values, lengths, formats,
-                                      resultFormat) == 1);
+    return finish(
+        PQsendQueryPrepared(m_conn, name.c_str(), n, values, lengths, formats, resultFormat) == 1);
 }
 
 PGresult* PgFile::prepare(const std::string& name, const std::string& sql, int n,
