@@ -59,9 +59,8 @@ std::string PgFile::FullName() const {
     }
     // A database name that is a connection string is refused, and never shown: it may hold a
     // password.
-    const bool named = !db.empty() && db.find('=') == std::string::npos &&
-                       !db.starts_with("postgres://") && !db.starts_with("postgresql://");
-    std::string where = named ? "database " + db : "the default database";
+    std::string where =
+        db.empty() || looksLikeConnection(db) ? "the default database" : "database " + db;
     if (!host.empty()) {
         where += " on " + host + (port.empty() ? "" : ":" + port);
     }

@@ -30,12 +30,6 @@ using Clock = std::chrono::steady_clock;
 // A wait shorter than this shows no busy cursor.
 constexpr std::chrono::milliseconds kBusyAfter{200};
 
-// How the client library tells a connection string from a database name.
-bool LooksLikeConnection(std::string_view value) {
-    return value.find('=') != std::string_view::npos || value.starts_with("postgresql://") ||
-           value.starts_with("postgres://");
-}
-
 // The server reads a setting's name without regard to case, with '-' for '_', and with '\' as
 // an escape: spelt any of these ways, the name is still seen.
 bool SetsSearchPath(std::string_view options) {
@@ -68,7 +62,7 @@ std::string RefusalOf(const PQconninfoOption* options) {
         return kPasswordRefused;
     }
     const std::string dbname = Value(options, "dbname");
-    if (LooksLikeConnection(dbname)) {
+    if (looksLikeConnection(dbname)) {
         // Never expanded again, so used as a name, which the server's messages would quote.
         PQconninfoOption* nested = PQconninfoParse(dbname.c_str(), nullptr);
         const bool password = nested != nullptr && !Value(nested, "password").empty();

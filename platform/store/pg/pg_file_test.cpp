@@ -15,6 +15,7 @@
 #include <signal.h>
 
 #include "platform/runtime/busy.h"
+#include "platform/runtime/log_capture.h"
 
 #include "platform/store/pg/testing/store_cases.h"
 #include "platform/store/pg/testing/test_server.h"
@@ -504,6 +505,24 @@ TEST_F(PgFileTest, LostConnectionIsReportedOnceAndMadeAgain) {
     ASSERT_EQ(f->Update(&back), Result::Ok) << f->ErrorText();
     ASSERT_EQ(f->Get(1, &r), Result::Ok);
     EXPECT_EQ(r.code[0], 'U');
+}
+
+// A server's fault that quotes a record's value (here a trigger of the server's that takes
+// the first name for a number) is told by its state, in the message and in the log.
+TEST_F(PgFileTest, ValuesTheServerQuotesAreNotRepeated) {
+    auto f = Created();
+    const std::string table = TestLayout().table;
+    Sql("CREATE FUNCTION number() RETURNS trigger LANGUAGE plpgsql AS"
+        " $$ BEGIN PERFORM NEW.first::integer; RETURN NEW; END $$;"
+        " CREATE TRIGGER number BEFORE INSERT ON " + table +
+        " FOR EACH ROW EXECUTE FUNCTION number()");
+    rt::testing::CapturedLog log(rt::testing::CapturedLog::Details::On);
+    Rec r = MakeRec(1, "JaneQ", "Private");
+    EXPECT_NE(f->Add(&r), Result::Ok);
+    EXPECT_NE(f->ErrorText().find("22P02"), std::string::npos) << f->ErrorText();
+    EXPECT_EQ(f->ErrorText().find("JaneQ"), std::string::npos) << f->ErrorText();
+    EXPECT_FALSE(log.Lines().empty());
+    EXPECT_EQ(log.All().find("JaneQ"), std::string::npos) << log.All();
 }
 
 // The program's own connection settings come after the string's, so the string cannot change
