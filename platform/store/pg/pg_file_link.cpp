@@ -6,6 +6,7 @@
 #include <libpq-fe.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -74,6 +75,15 @@ std::string RefusalOf(const PQconninfoOption* options) {
     if (SetsSearchPath(Value(options, "options"))) {
         return "the connection string's options set the search path, which would send the "
                "program's reads and writes to other tables";
+    }
+    // Files the library reads while it connects, some with calls that would wait without end
+    // on a FIFO: regular files only.
+    for (const char* file : {"passfile", "sslcert", "sslkey", "sslrootcert", "sslcrl"}) {
+        struct stat st {};
+        const std::string path = Value(options, file);
+        if (!path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            return "the connection string's " + std::string(file) + " is not a regular file";
+        }
     }
     return {};
 }

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include "platform/runtime/busy.h"
 #include "platform/runtime/log_capture.h"
@@ -55,6 +56,10 @@ TEST_F(PgFileTest, ConnectionStringsThatLeakOrRedirectAreRefused) {
     constexpr const char* kPassword = "password file (~/.pgpass)";
     constexpr const char* kNested = "itself a connection string";
     constexpr const char* kPath = "search path";
+    const fs::path fifo = fs::temp_directory_path() / ("refusal_fifo_" + m_db);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string certificate = "host=db sslmode=verify-full sslrootcert=" + fifo.string();
+    const std::string passfile = "host=db passfile=" + fifo.string();
     struct Case {
         const char* connection;
         const char* refused;  // a part of the reason; null for none
@@ -78,6 +83,8 @@ TEST_F(PgFileTest, ConnectionStringsThatLeakOrRedirectAreRefused) {
              Case{"postgresql://clerk@db/roster?sslmode=verify-full", nullptr},
              Case{"service=roster", nullptr},
              Case{"host=db options='-c work_mem=64MB'", nullptr},
+             Case{certificate.c_str(), "sslrootcert is not a regular file"},
+             Case{passfile.c_str(), "passfile is not a regular file"},
          }) {
         const std::string why = PgFile::Refusal(c.connection);
         if (c.refused == nullptr) {
@@ -90,7 +97,7 @@ TEST_F(PgFileTest, ConnectionStringsThatLeakOrRedirectAreRefused) {
         EXPECT_EQ(PgFile(TestLayout(), c.connection).FullName().find("hunter2"),
                   std::string::npos)
             << c.connection;
-    }
+    }    fs::remove(fifo);
 }
 
 // What the client library adds to the string (a service file, the environment) is checked
