@@ -83,16 +83,38 @@ TEST_F(PeopleServerTest, PeopleLiveInTheTableTheSettingsName) {
     ASSERT_TRUE(m_server->Exec("SELECT 1 FROM people WHERE id = 3 AND last_name = 'Zed'", m_db));
 }
 
-// A password in the settings is refused before anything is sent, with the places it belongs.
-TEST_F(PeopleServerTest, PasswordInTheSettingsIsRefused) {
-    Settings(m_server->ConnInfo("postgres", m_db) + " password=hunter2");
-    OnThread([&] { EXPECT_EQ(RelatePeople()->Open(), FileResult::Failed); });
-    const auto shown = m_boxes.Shown();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].rfind("File Access Error / ", 0), 0u) << shown[0];
-    EXPECT_NE(shown[0].find("password file (~/.pgpass) or a service file"), std::string::npos)
-        << shown[0];
-    EXPECT_EQ(shown[0].find("hunter2"), std::string::npos);
+// Settings that would send a password or send the writes elsewhere are refused before
+// anything is sent, with the reason and without the value, and nothing is made on the server.
+TEST_F(PeopleServerTest, SettingsThatLeakOrRedirectAreRefused) {
+    const std::string server = "host=" + m_server->Folder() + " port=" +
+                               std::to_string(m_server->Port()) + " user=postgres";
+    ASSERT_TRUE(m_server->Exec("CREATE SCHEMA evil", m_db));
+    struct Case {
+        std::string people;
+        const char* reason;
+    };
+    for (const Case& c : {
+             Case{m_server->ConnInfo("postgres", m_db) + " password=hunter2",
+                  "belongs in the password file (~/.pgpass)"},
+             Case{server + " dbname='" + server + " dbname=" + m_db + " password=hunter2'",
+                  "belongs in the password file (~/.pgpass)"},
+             Case{m_server->ConnInfo("postgres", m_db) + " options='-c search_path=evil'",
+                  "set the search path"},
+         }) {
+        Settings(c.people);
+        OnThread([&] { EXPECT_EQ(RelatePeople()->Open(), FileResult::Failed); });
+        const auto shown = m_boxes.Shown();
+        ASSERT_EQ(shown.size(), 1u) << c.people;
+        EXPECT_EQ(shown[0].rfind("File Access Error / ", 0), 0u) << shown[0];
+        EXPECT_NE(shown[0].find(c.reason), std::string::npos) << shown[0];
+        EXPECT_EQ(shown[0].find("hunter2"), std::string::npos) << shown[0];
+        m_boxes.Clear();
+        classes::GlobalSettings().Kill();
+    }
+    ASSERT_TRUE(m_server->Exec("DO $$ BEGIN IF to_regclass('evil.people') IS NOT NULL OR"
+                               " to_regclass('public.people') IS NOT NULL THEN"
+                               " RAISE 'made'; END IF; END $$",
+                               m_db));
 }
 
 }  // namespace

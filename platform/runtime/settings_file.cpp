@@ -1,5 +1,9 @@
 #include "platform/runtime/settings_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,13 +12,17 @@
 #include <QString>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <unordered_set>
+
+#include "platform/runtime/log.h"
 
 namespace rt {
 namespace {
@@ -299,26 +307,81 @@ SettingsFile::EntryList SectionEntries(const Document& doc, std::size_t header) 
     return entries;
 }
 
-enum class ReadResult { Ok, Missing, Unreadable };
+enum class ReadResult { Ok, Missing, Unreadable, Refused };
 
+// Said once for each file: every read of the settings meets it again.
+void NoteRefused(const std::string& path, std::string_view why) {
+    static std::mutex lock;
+    static std::set<std::string> said;
+    {
+        std::lock_guard guard(lock);
+        if (!said.insert(path + "\n" + std::string(why)).second) {
+            return;
+        }
+    }
+    log::Warning(log::Category::Runtime, "the settings file " + path + " " + std::string(why) +
+                                             ": the defaults are used and nothing is written "
+                                             "to it");
+}
+
+// A link may lead to another file of its folder only: a write through it would change a file
+// elsewhere, one that whoever can write the folder chose.
+bool LeavesFolder(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(path, ec))) {
+        return false;
+    }
+    // Followed by hand: the end of a dangling link is where a write would create the file.
+    fs::path end = path;
+    for (int hops = 0; fs::is_symlink(fs::symlink_status(end, ec)); ++hops) {
+        const fs::path next = fs::read_symlink(end, ec);
+        if (ec || hops == 40) {
+            return true;
+        }
+        end = next.is_absolute() ? next : end.parent_path() / next;
+    }
+    const fs::path target = fs::weakly_canonical(end, ec);
+    const fs::path folder = fs::weakly_canonical(fs::path(path).parent_path(), ec);
+    return ec || target.parent_path() != folder;
+}
+
+// Never waits on what is not a regular file (a FIFO, a device): opened without blocking, and
+// read only once it proves a regular file.
 ReadResult ReadBytes(const std::string& path, std::string& bytes) {
     bytes.clear();
-    const QString qpath = QString::fromStdString(path);
-    const QFileInfo info(qpath);
-    if (!info.exists()) {
-        return ReadResult::Missing;
+    if (LeavesFolder(path)) {
+        NoteRefused(path, "is a link to a file outside its folder");
+        return ReadResult::Refused;
     }
-    if (info.isDir() || info.size() > kMaxFileBytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return errno == ENOENT ? ReadResult::Missing : ReadResult::Unreadable;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
         return ReadResult::Unreadable;
     }
-    QFile file(qpath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!S_ISREG(st.st_mode)) {
+        if (!S_ISDIR(st.st_mode)) {
+            NoteRefused(path, "is not a regular file");
+        }
+        return ReadResult::Refused;
+    }
+    if (st.st_size > kMaxFileBytes) {
         return ReadResult::Unreadable;
     }
-    // In pieces: read(max) would set aside the whole limit for every small file.
+    // In pieces: a file may grow while it is read.
     char piece[64 * 1024];
     for (;;) {
-        const qint64 got = file.read(piece, sizeof piece);
+        const ssize_t got = ::read(fd, piece, sizeof piece);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
         if (got < 0) {
             return ReadResult::Unreadable;
         }
@@ -330,6 +393,16 @@ ReadResult ReadBytes(const std::string& path, std::string& bytes) {
             return ReadResult::Unreadable;
         }
     }
+}
+
+// The lock file is only ever a regular file of the program's: another thing there is not
+// waited on nor read through.
+bool LockUsable(const QString& lockPath) {
+    struct stat st {};
+    if (::lstat(lockPath.toLocal8Bit().constData(), &st) != 0) {
+        return errno == ENOENT;
+    }
+    return S_ISREG(st.st_mode);
 }
 
 Document Load(const std::string& path) {
@@ -402,7 +475,11 @@ bool Update(const std::string& path, std::string_view section,
     // file being replaced reads whole, old or new, as the replacement is a rename.
     {
         std::string current;
-        if (ReadBytes(path, current) == ReadResult::Ok && changed(current) == current) {
+        const ReadResult read = ReadBytes(path, current);
+        if (read == ReadResult::Refused) {
+            return false;
+        }
+        if (read == ReadResult::Ok && changed(current) == current) {
             return true;
         }
     }
@@ -411,7 +488,12 @@ bool Update(const std::string& path, std::string_view section,
     if (!QDir().mkpath(QFileInfo(qpath).absolutePath())) {
         return false;
     }
-    QLockFile lock(qpath + QStringLiteral(".lock"));
+    const QString lockPath = qpath + QStringLiteral(".lock");
+    if (!LockUsable(lockPath)) {
+        NoteRefused(path, "has a lock file that is not a regular file");
+        return false;
+    }
+    QLockFile lock(lockPath);
     lock.setStaleLockTime(kStaleLockMs);
     if (!TakeLock(lock)) {
         return false;
@@ -419,7 +501,7 @@ bool Update(const std::string& path, std::string_view section,
 
     std::string before;
     const ReadResult read = ReadBytes(path, before);
-    if (read == ReadResult::Unreadable) {
+    if (read != ReadResult::Ok && read != ReadResult::Missing) {
         return false;
     }
     const std::string after = changed(before);

@@ -6,13 +6,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/runtime/log_capture.h"
 #include "platform/runtime/testing/test_files.h"
 
 extern char** environ;
@@ -254,6 +258,77 @@ TEST_F(SettingsFileTest, UnreadableFileIsLeftAlone) {
     EXPECT_FALSE(file.Put("Main", "XPos", "1"));
     fs::permissions(locked, fs::perms::owner_read);
     EXPECT_EQ(ReadAll(locked), "[Main]\nXPos=5\n");
+}
+
+// What someone else put in the folder under the file's name: read as the defaults without
+// waiting on it, never written, and said once in the log. A link to another file of the same
+// folder is followed.
+TEST_F(SettingsFileTest, HostileFilesReadAsDefaultsAndAreNeverWritten) {
+    const fs::path elsewhere = m_dir / "elsewhere";
+    fs::create_directory(elsewhere);
+    const fs::path target = elsewhere / "victim.txt";
+    const fs::path folder = m_dir / "folder";
+    fs::create_directory(folder);
+    fs::path ini;  // a name of its own for each case: the log says each file once
+    int n = 0;
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* logged;  // null: used as a settings file
+    };
+    for (const Case& c : {
+             Case{"fifo", [&] { ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0); },
+                  "is not a regular file"},
+             Case{"link out of the folder",
+                  [&] {
+                      WriteAll(target, "[Main]\nXPos=5\n");
+                      fs::create_symlink(target, ini);
+                  },
+                  "is a link to a file outside its folder"},
+             Case{"dangling link out of the folder",
+                  [&] { fs::create_symlink(elsewhere / "new.txt", ini); },
+                  "is a link to a file outside its folder"},
+             Case{"link leaving and coming back through another folder",
+                  [&] {
+                      WriteAll(folder / "real.ini", "[Main]\nXPos=5\n");
+                      fs::create_symlink(fs::path("..") / "folder" / "real.ini", ini);
+                  },
+                  nullptr},
+             Case{"lock file a fifo",
+                  [&] {
+                      WriteAll(ini, "[Main]\nXPos=5\n");
+                      ASSERT_EQ(::mkfifo((ini.string() + ".lock").c_str(), 0600), 0);
+                  },
+                  "has a lock file that is not a regular file"},
+         }) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::remove_all(elsewhere);
+        fs::create_directory(folder);
+        fs::create_directory(elsewhere);
+        ini = folder / ("Test" + std::to_string(n++) + ".INI");
+        c.make();
+        const auto before = ReadAll(target);
+        rt::testing::CapturedLog log;
+        rt::SettingsFile file(ini.string());
+        if (c.logged == nullptr) {
+            EXPECT_EQ(file.Get("Main", "XPos", "d"), "5");
+            EXPECT_TRUE(file.Put("Main", "XPos", "6"));
+            EXPECT_EQ(ReadAll(folder / "real.ini"), "[Main]\nXPos=6\n");
+            EXPECT_TRUE(log.Lines().empty());
+            continue;
+        }
+        const bool lockOnly = std::string_view(c.logged).find("lock") != std::string_view::npos;
+        EXPECT_EQ(file.Get("Main", "XPos", "d"), lockOnly ? "5" : "d");
+        EXPECT_EQ(file.Get("Main", "YPos", "d"), "d");
+        EXPECT_FALSE(file.Put("Main", "XPos", "1"));
+        EXPECT_FALSE(file.Put("Other", "A", "1"));
+        EXPECT_EQ(ReadAll(target), before);
+        EXPECT_FALSE(fs::exists(elsewhere / "new.txt"));
+        const auto lines = log.Lines();
+        ASSERT_EQ(lines.size(), 1u) << (lines.empty() ? "" : lines[1]);
+        EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
+    }
 }
 
 pid_t SpawnWriter(std::vector<std::string> args) {

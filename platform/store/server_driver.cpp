@@ -6,6 +6,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/runtime/busy.h"
+
 namespace store {
 namespace {
 
@@ -66,20 +68,10 @@ private:
     std::string m_error;
 };
 
-// An installed program looks only beside its install; the build tree's module serves only
-// programs run from the build tree.
 fs::path ModulePath() {
     std::error_code ec;
-    const fs::path bin = fs::read_symlink("/proc/self/exe", ec).parent_path();
-    const fs::path installed = (bin / SUITE_STORE_MODULE_FROM_BIN / kServerModule).lexically_normal();
-    if (fs::exists(installed, ec)) {
-        return installed;
-    }
-    const std::string tree = fs::path(SUITE_BUILD_TREE).lexically_normal().string() + "/";
-    if ((bin.lexically_normal().string() + "/").starts_with(tree)) {
-        return fs::path(SUITE_BUILD_MODULE_DIR) / kServerModule;
-    }
-    return installed;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ServerModulePath(ec ? std::string() : exe.string());
 }
 
 // Loaded once and kept for the program's life; null with the reason when it cannot be.
@@ -97,6 +89,8 @@ ServerDriverFn Entry(std::string& error) {
         entry = reinterpret_cast<ServerDriverFn>(::dlsym(module, kServerEntry));
         if (entry == nullptr) {
             reason = path.string() + " has no entry " + kServerEntry;
+        } else if (auto busy = reinterpret_cast<ServerBusyFn>(::dlsym(module, kServerBusyEntry))) {
+            busy(&rt::ShowBusy);
         }
     });
     error = reason;
@@ -104,6 +98,27 @@ ServerDriverFn Entry(std::string& error) {
 }
 
 }  // namespace
+
+// An installed program looks only beside its install; the build tree's module serves only
+// programs run from the build tree.
+std::string ServerModulePath(const std::string& exe) {
+    const fs::path program(exe);
+    if (!program.is_absolute()) {
+        return (fs::path(SUITE_INSTALLED_MODULE_DIR) / kServerModule).lexically_normal().string();
+    }
+    std::error_code ec;
+    const fs::path bin = program.parent_path();
+    const fs::path installed =
+        (bin / SUITE_STORE_MODULE_FROM_BIN / kServerModule).lexically_normal();
+    if (fs::exists(installed, ec)) {
+        return installed.string();
+    }
+    const std::string tree = fs::path(SUITE_BUILD_TREE).lexically_normal().string() + "/";
+    if ((bin.lexically_normal().string() + "/").starts_with(tree)) {
+        return (fs::path(SUITE_BUILD_MODULE_DIR) / kServerModule).string();
+    }
+    return installed.string();
+}
 
 std::unique_ptr<Driver> ServerDriver(const Layout& layout, const std::string& connection) {
     std::string error;

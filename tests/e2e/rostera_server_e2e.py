@@ -2,10 +2,13 @@
 test (pg_test_server: initdb in a temporary folder, a socket there only), two copies in
 folders of their own whose Rostera.INI points at it. One inserts and changes a person, the other
 shows it at its next action; a change of the same person by both gives the second saver the
-"Record Was Not Updated" road."""
+"Record Was Not Updated" road. A backend that stops answering ends its wait within the bound
+with the message, and a Close given meanwhile still ends the program."""
 
 import os
+import signal
 import subprocess
+import time
 import unittest
 
 from rostera_e2e import Roster, loaded
@@ -102,6 +105,42 @@ class RosteraOnServer(unittest.TestCase):
                 back.app.key(form, "Escape")
                 self.assertEqual(front.close(), 0)
         finally:
+            server.close()
+
+    def test_a_stopped_backend_ends_its_wait_and_close_ends_the_program(self):
+        server = Server()
+        stopped = []
+        try:
+            with Session("rostera_server_stopped") as session:
+                folder = os.path.join(session.root, "desk")
+                os.makedirs(folder)
+                with open(os.path.join(folder, "Rostera.INI"), "w") as ini:
+                    ini.write(f"[Files]\nPeople={server.conn}\n")
+                desk = Roster(session, folder)
+                desk.focus()
+                form = desk.form(["Insert"], "Record Will Be Added")
+                desk.fill(form, "Ada", "Lovelace", "F")
+                desk.ok(form)
+                self.assertEqual(people(server), [("1", "Ada", "Lovelace", "F")])
+
+                # Rostera's backend (every one but the test's own) stops answering.
+                stopped = [int(pid) for (pid,) in server.rows(
+                    "SELECT pid FROM pg_stat_activity WHERE backend_type = 'client backend'"
+                    " AND pid <> pg_backend_pid()")]
+                self.assertEqual(len(stopped), 1, stopped)
+                for pid in stopped:
+                    os.kill(pid, signal.SIGSTOP)
+                started = time.monotonic()
+                desk.app.key(desk.browse, "Insert")
+                desk.app.close(desk.browse)
+                # The lock wait (2 s), the answer wait (10 s) and the cancel's (2 s).
+                desk.box("did not answer within 12 seconds")
+                self.assertLess(time.monotonic() - started, 14 + 6)
+                self.assertEqual(desk.app.wait_exit(), 0)
+                self.assertLess(time.monotonic() - started, 14 + 12)
+        finally:
+            for pid in stopped:
+                os.kill(pid, signal.SIGCONT)
             server.close()
 
 

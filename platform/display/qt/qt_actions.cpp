@@ -9,7 +9,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+
+#include <filesystem>
 #include <map>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -34,11 +37,18 @@ PrintSetupDialogFn PrintSetupEntry(QString& error) {
     if (entry) {
         return entry;
     }
-    const QString appDir = QCoreApplication::applicationDirPath();
     const QString name = QString::fromLatin1(kPrintSetupModule);
-    QString path = QDir(appDir).filePath(QStringLiteral(SUITE_PRINT_MODULE_FROM_BIN "/") + name);
+    // Without the program's own path Qt would guess it from the command line, relative to the
+    // current folder: the install prefix compiled in is taken instead.
+    std::error_code unread;
+    (void)std::filesystem::read_symlink("/proc/self/exe", unread);
+    const QString appDir = unread ? QString() : QCoreApplication::applicationDirPath();
+    QString path =
+        unread ? QStringLiteral(SUITE_INSTALLED_PRINT_MODULE_DIR "/") + name
+               : QDir(appDir).filePath(QStringLiteral(SUITE_PRINT_MODULE_FROM_BIN "/") + name);
     const QString buildTree = QDir::cleanPath(QStringLiteral(SUITE_BUILD_TREE)) + u'/';
-    if (!QFileInfo::exists(path) && (QDir::cleanPath(appDir) + u'/').startsWith(buildTree)) {
+    if (!unread && !QFileInfo::exists(path) &&
+        (QDir::cleanPath(appDir) + u'/').startsWith(buildTree)) {
         path = QStringLiteral(SUITE_BUILD_PRINT_MODULE_DIR "/") + name;
     }
     if (!library) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -38,26 +39,6 @@ void PgFile::SetConnection(std::string connection) {
     m_connection = std::move(connection);
 }
 
-bool PgFile::HoldsPassword(std::string_view connection, std::string* error) {
-    char* message = nullptr;
-    PQconninfoOption* options = PQconninfoParse(std::string(connection).c_str(), &message);
-    if (options == nullptr) {
-        if (error != nullptr) {
-            *error = firstLine(message ? message : "the connection string does not parse");
-        }
-        PQfreemem(message);
-        return false;
-    }
-    bool holds = false;
-    for (PQconninfoOption* o = options; o->keyword != nullptr; ++o) {
-        if (std::strcmp(o->keyword, "password") == 0 && o->val != nullptr && *o->val != '\0') {
-            holds = true;
-        }
-    }
-    PQconninfoFree(options);
-    return holds;
-}
-
 std::string PgFile::FullName() const {
     std::string db, host, port;
     if (m_conn != nullptr) {
@@ -77,7 +58,10 @@ std::string PgFile::FullName() const {
         }
         PQconninfoFree(o);
     }
-    std::string where = db.empty() ? "the default database" : "database " + db;
+    // A database name that is a connection string is refused, and never shown: it may hold a
+    // password.
+    std::string where =
+        db.empty() || looksLikeConnection(db) ? "the default database" : "database " + db;
     if (!host.empty()) {
         where += " on " + host + (port.empty() ? "" : ":" + port);
     }
@@ -85,6 +69,16 @@ std::string PgFile::FullName() const {
 }
 
 Result PgFile::SetOption(std::string_view option) {
+    if (option.starts_with("Answer=")) {
+        const std::string seconds(option.substr(7));
+        char* end = nullptr;
+        const long n = std::strtol(seconds.c_str(), &end, 10);
+        if (seconds.empty() || *end != '\0' || n < 1 || n > 3600) {
+            return failText(Result::BadArgument, "invalid option Answer");
+        }
+        m_answerWait = std::chrono::seconds(n);
+        return Result::Ok;
+    }
     std::string error = m_keys->SetOption(option);
     return error.empty() ? Result::Ok : failText(Result::BadArgument, std::move(error));
 }
@@ -101,10 +95,23 @@ Result PgFile::failText(Result result, std::string text) {
 }
 
 Result PgFile::failReply(PGresult* r) {
+    if (!m_unanswered.empty()) {
+        // Cancelled, or given up: the same road as a lock held too long.
+        m_errorText = m_unanswered;
+        m_errorState = "57014";
+        m_errorCode = packState("57014");
+        if (m_conn == nullptr || PQstatus(m_conn) != CONNECTION_OK) {
+            m_inTransaction = false;
+        }
+        return Result::Busy;
+    }
     const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
-    m_errorText = firstLine(r && *PQresultErrorMessage(r) ? PQresultErrorMessage(r)
-                                                          : PQerrorMessage(m_conn));
     m_errorState = state ? state : "";
+    // A data fault's message may quote the value (a record's contents): its state is said.
+    m_errorText = m_errorState.starts_with("22")
+                      ? "the server refused a value (" + m_errorState + ")"
+                      : firstLine(r && *PQresultErrorMessage(r) ? PQresultErrorMessage(r)
+                                                                : PQerrorMessage(m_conn));
     m_errorCode = packState(state);
     if (rt::log::Enabled(rt::log::Category::Store, rt::log::Level::Debug)) {
         // Many faults are answered quietly (a lock waited out, a number taken): a detail. The
@@ -146,53 +153,22 @@ Result PgFile::failReply(PGresult* r) {
 
 // On a connection of its own: this one may be inside a transaction that the fault ended.
 bool PgFile::tableReads() const {
-    const char* keywords[] = {"connect_timeout", "dbname", "client_encoding", nullptr};
-    const char* values[] = {"10", m_connection.c_str(), "UTF8", nullptr};
-    PGconn* conn = PQconnectdbParams(keywords, values, 1);
-    bool reads = false;
-    if (PQstatus(conn) == CONNECTION_OK) {
-        PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
-        const std::string sql =
-            "SET enable_indexscan = off; SET enable_bitmapscan = off;"
-            " SET enable_indexonlyscan = off; SELECT count(*) FROM " + m_layout.table;
-        PGresult* r = PQexec(conn, sql.c_str());
-        reads = PQresultStatus(r) == PGRES_TUPLES_OK;
-        PQclear(r);
+    PgFile probe(m_layout, m_connection);
+    probe.SetName(m_name);
+    probe.SetAnswerWait(m_answerWait);
+    probe.m_wait = m_wait;
+    if (probe.connect() != Result::Ok) {
+        return false;
     }
-    PQfinish(conn);
-    return reads;
+    Reply r(probe.exec("SET enable_indexscan = off; SET enable_bitmapscan = off;"
+                       " SET enable_indexonlyscan = off; SELECT count(*) FROM " +
+                       m_layout.table));
+    return r.Is(PGRES_TUPLES_OK);
 }
 
 Result PgFile::simple(const std::string& sql) {
-    Reply r(PQexec(m_conn, sql.c_str()));
+    Reply r(exec(sql));
     return r.Is(PGRES_COMMAND_OK) || r.Is(PGRES_TUPLES_OK) ? Result::Ok : failReply(r.get());
-}
-
-Result PgFile::connect() {
-    std::string error;
-    if (HoldsPassword(m_connection, &error)) {
-        // Never sent, and never shown: the text names the places a password belongs.
-        return failText(Result::Error,
-                        "the connection string holds a password, which belongs in the password "
-                        "file (~/.pgpass) or a service file (~/.pg_service.conf), never in "
-                        "settings");
-    }
-    if (!error.empty()) {
-        return failText(Result::Error, error);
-    }
-    const char* keywords[] = {"connect_timeout", "dbname", "client_encoding", nullptr};
-    const char* values[] = {"10", m_connection.c_str(), "UTF8", nullptr};
-    m_conn = PQconnectdbParams(keywords, values, 1);
-    m_prepared.assign(static_cast<std::size_t>(kPerKey) + m_layout.keys.size() * kKeyStmts,
-                      false);
-    if (PQstatus(m_conn) != CONNECTION_OK) {
-        const Result r = failText(Result::Error, firstLine(PQerrorMessage(m_conn)));
-        PQfinish(m_conn);
-        m_conn = nullptr;
-        return r;
-    }
-    PQsetNoticeProcessor(m_conn, [](void*, const char*) {}, nullptr);
-    return Result::Ok;
 }
 
 // Reads wait no longer for a lock than writes do.
@@ -210,7 +186,7 @@ Result PgFile::alive() {
         // The open's sweep, whose outcome no caller waits for: what it could not remove is left
         // for another open, and said in the log.
         m_sweeping = false;
-        while (PGresult* r = PQgetResult(m_conn)) {
+        while (PGresult* r = nextResult()) {
             if (PQresultStatus(r) == PGRES_FATAL_ERROR) {
                 rt::log::Info(rt::log::Category::Store,
                               m_name + ": reservations of ended sessions not swept: " +
@@ -219,14 +195,18 @@ Result PgFile::alive() {
             PQclear(r);
         }
     }
+    m_unanswered.clear();
     if (PQstatus(m_conn) == CONNECTION_OK) {
         return m_damagedKey.empty() ? Result::Ok : failText(Result::BadKey, m_damagedKey);
     }
     m_inTransaction = false;
-    PQreset(m_conn);
-    if (PQstatus(m_conn) != CONNECTION_OK) {
-        return failText(Result::Error, firstLine(PQerrorMessage(m_conn)));
+    if (PQresetStart(m_conn) != 1 || !awaitConnection(true)) {
+        const std::string why =
+            !m_unanswered.empty() ? m_unanswered : firstLine(PQerrorMessage(m_conn));
+        m_unanswered.clear();
+        return failText(Result::Error, why);
     }
+    PQsetnonblocking(m_conn, 1);
     rt::log::Warning(rt::log::Category::Store,
                      "the connection to " + FullName() + " was lost and has been made again");
     std::fill(m_prepared.begin(), m_prepared.end(), false);
@@ -335,7 +315,7 @@ Result PgFile::ownReservations() {
                             " WHERE pid = pg_backend_pid()) WHERE " +
                             m_keys->PkColumn() + " = ANY($1::int4[])";
     const char* values[] = {ids.c_str()};
-    Reply r(PQexecParams(m_conn, sql.c_str(), 1, nullptr, values, nullptr, nullptr, 0));
+    Reply r(execParams(sql, 1, values, nullptr, nullptr, 0));
     return r.Is(PGRES_COMMAND_OK) ? Result::Ok : failReply(r.get());
 }
 
@@ -368,7 +348,7 @@ Result PgFile::SweepReservations(int* removed) {
     if (r != Result::Ok) {
         return r;
     }
-    Reply reply(PQexec(m_conn, sweepSql().c_str()));
+    Reply reply(exec(sweepSql()));
     r = reply.Is(PGRES_COMMAND_OK) ? Result::Ok : failReply(reply.get());
     if (r == Result::Ok && removed != nullptr) {
         *removed = std::atoi(PQcmdTuples(reply.get()));
@@ -381,7 +361,7 @@ std::vector<std::unique_ptr<PgFile::Reply>> PgFile::collect(std::size_t queries,
     bool fresh = true;  // the next result begins the reply of the next query
     int nulls = 0;      // two in a row: nothing more is coming
     while (syncs > 0 && nulls < 2) {
-        PGresult* r = PQgetResult(m_conn);
+        PGresult* r = nextResult();
         if (r == nullptr) {
             fresh = true;
             ++nulls;
@@ -411,6 +391,7 @@ std::vector<std::unique_ptr<PgFile::Reply>> PgFile::collect(std::size_t queries,
 std::vector<std::unique_ptr<PgFile::Reply>> PgFile::pipeline(
     const std::vector<std::vector<std::string>>& queries) {
     int sent = 0;
+    discardPending();
     if (PQenterPipelineMode(m_conn) == 1) {
         for (const std::vector<std::string>& q : queries) {
             std::vector<const char*> values;

@@ -21,6 +21,18 @@
 // is made again at the next action; a write whose commit was not confirmed is never reported
 // done. Threads: one PgFile is one connection, used by one thread at a time.
 //
+// No wait for the server lasts without end. The connection is made and every reply waited for
+// without blocking, each wait bounded by the lock wait and the answer wait beyond it; a wait
+// longer than a moment shows the busy cursor. A reply not there in time has its statement
+// cancelled and, where the cancel is not answered either, the connection given up: the action
+// gives Busy, as a lock held too long does, and the next one connects again. TCP connections
+// run with keepalives and a user timeout, so a server that vanished is found between actions.
+//
+// Nothing from the settings decides where a password goes: a connection string is refused
+// when, as the client library would expand it (service file and environment included), it
+// gives a password, names a connection string as its database, or sets the search path in its
+// options. Passwords belong in the password file, which names the server each is for.
+//
 // Statements are prepared once per connection with bound parameters, each in the round trip of
 // its first use; identifiers in the SQL come only from the layout, checked when the PgFile is
 // made. An open is the connection and one round trip of checks; its sweep of ended
@@ -44,6 +56,10 @@ namespace store {
 class Collation;
 class RecordKeys;
 
+// How long the server may take to answer beyond any lock wait, and to answer a cancel.
+inline constexpr std::chrono::milliseconds kAnswerWait{10000};
+inline constexpr std::chrono::milliseconds kCancelWait{2000};
+
 class PgFile : public Driver {
 public:
     explicit PgFile(Layout layout, std::string connection = {});
@@ -53,9 +69,13 @@ public:
 
     // A libpq connection string or URI; takes effect at the next Open or Create.
     void SetConnection(std::string connection);
-    // Whether a connection string gives a password (which belongs in the password file or a
-    // service file, never in settings); false with `error` set when it does not parse.
-    static bool HoldsPassword(std::string_view connection, std::string* error = nullptr);
+    // Why a connection string is refused before it is used, from its own text ("" for none):
+    // one that does not parse, gives a password (itself, in a URI, or in a connection string
+    // given as its database name), names a connection string as its database, or whose
+    // options set the search path. The text never quotes the string.
+    static std::string Refusal(std::string_view connection);
+    // The longest wait for a reply beyond the lock wait (tests shorten it).
+    void SetAnswerWait(std::chrono::milliseconds wait) { m_answerWait = wait; }
 
     // The name messages show; the table is the layout's.
     void SetName(std::string_view name) override { m_name = name; }
@@ -63,7 +83,8 @@ public:
     std::string FullName() const override;
     // As for a file: "Recover=N", the wait in seconds for the locks of opening and creating;
     // "Collation=NAME", the collation of no-case keys in a table this connection makes (a table
-    // already made keeps the one it records, in "<table>_collation").
+    // already made keeps the one it records, in "<table>_collation"); "Answer=N", the wait in
+    // seconds for the server to answer, beyond any lock wait, and to let the program log in.
     Result SetOption(std::string_view option) override;
     void SetWait(std::chrono::milliseconds wait) override { m_wait = wait; }
 
@@ -139,6 +160,28 @@ private:
                          std::string& value);
 
     Result connect();
+    // Waits, bounded, for a connection started or reset; false (with the reason) when it failed.
+    bool awaitConnection(bool reset);
+    // The bounded wait for what was sent: true when a result can be taken without blocking
+    // (or the connection failed, which the result tells); false when the server did not
+    // answer in time and the connection was given up.
+    bool awaitReply();
+    void cancelUnanswered();
+    // Notes that a wait of `waited` ran out, in the text the action's failure gives.
+    void unanswered(std::chrono::milliseconds waited);
+    // As PQexec, PQexecParams, PQexecPrepared and PQprepare, with every wait bounded: the last
+    // result or the first failure; null when nothing came.
+    pg_result* exec(const std::string& sql);
+    pg_result* execParams(const std::string& sql, int n, const char* const* values,
+                          const int* lengths, const int* formats, int resultFormat);
+    pg_result* execPrepared(const std::string& name, int n, const char* const* values,
+                            const int* lengths, const int* formats, int resultFormat);
+    pg_result* prepare(const std::string& name, const std::string& sql, int n,
+                       const unsigned* types);
+    pg_result* finish(bool sent);
+    void discardPending();
+    // As PQgetResult, bounded; null also when the wait was given up.
+    pg_result* nextResult();
     std::string sessionTimeout() const;
     Result alive();
     // Statements (SQL, then text parameters) sent at once, each with a sync of its own: one
@@ -193,6 +236,8 @@ private:
     pg_conn* m_conn = nullptr;
     std::vector<bool> m_prepared;
     std::chrono::milliseconds m_wait = kDefaultWait;
+    std::chrono::milliseconds m_answerWait = kAnswerWait;
+    std::string m_unanswered;  // a wait of this action ran out: the failure's text
     bool m_readOnly = false;
     bool m_hideReserved = false;  // reads leave out the reserved numbers' blank records
     bool m_inTransaction = false;

@@ -46,16 +46,16 @@ Result PgFile::readCollation(std::string& name, std::string& version, bool& reco
     recorded = false;
     const std::string table = m_keys->CollationTable();
     const char* values[] = {table.c_str()};
-    Reply exists(PQexecParams(m_conn, "SELECT to_regclass($1) IS NOT NULL AND"
-                              " has_table_privilege(to_regclass($1), 'SELECT')", 1, nullptr, values,
-                              nullptr, nullptr, 0));
+    Reply exists(execParams("SELECT to_regclass($1) IS NOT NULL AND"
+                            " has_table_privilege(to_regclass($1), 'SELECT')",
+                            1, values, nullptr, nullptr, 0));
     if (!exists.Is(PGRES_TUPLES_OK)) {
         return failReply(exists.get());
     }
     if (std::strcmp(PQgetvalue(exists.get(), 0, 0), "t") != 0) {
         return Result::Ok;
     }
-    Reply r(PQexec(m_conn, SchemaText(*m_keys, kServerSql).ReadCollation().c_str()));
+    Reply r(exec(SchemaText(*m_keys, kServerSql).ReadCollation()));
     if (!r.Is(PGRES_TUPLES_OK)) {
         return failReply(r.get());
     }
@@ -78,7 +78,7 @@ Result PgFile::recordCollation() {
     for (const int k : m_keys->NoCaseKeys()) {
         const std::string kc = m_keys->KeyColumn(k);
         const char* values[] = {kc.c_str(), collation.Name().c_str(), collation.Version().c_str()};
-        Reply r(PQexecParams(m_conn, sql.c_str(), 3, nullptr, values, nullptr, nullptr, 0));
+        Reply r(execParams(sql, 3, values, nullptr, nullptr, 0));
         if (!r.Is(PGRES_COMMAND_OK)) {
             return failReply(r.get());
         }
@@ -139,14 +139,13 @@ Result PgFile::prepareKeys() {
 // The stored keys as the program computes them now (another tool may have written the rows).
 Result PgFile::recomputeKeys(int key) {
     const SchemaText schema(*m_keys, kServerSql);
-    Reply rows(PQexecParams(m_conn, schema.ReadKeySources(key).c_str(), 0, nullptr, nullptr, nullptr,
-                            nullptr, 1));
+    Reply rows(execParams(schema.ReadKeySources(key), 0, nullptr, nullptr, nullptr, 1));
     if (!rows.Is(PGRES_TUPLES_OK)) {
         return failReply(rows.get());
     }
     const std::string sql = schema.WriteKey(key);
-    const Oid types[] = {kBytea, kInt4};
-    Reply prep(PQprepare(m_conn, "rebuild_key", sql.c_str(), 2, types));
+    const unsigned types[] = {kBytea, kInt4};
+    Reply prep(prepare("rebuild_key", sql, 2, types));
     if (!prep.Is(PGRES_COMMAND_OK)) {
         return failReply(prep.get());
     }
@@ -163,7 +162,7 @@ Result PgFile::recomputeKeys(int key) {
         const char* values[] = {want.data(), id.data()};
         const int lengths[] = {static_cast<int>(want.size()), 4};
         const int formats[] = {1, 1};
-        Reply w(PQexecPrepared(m_conn, "rebuild_key", 2, values, lengths, formats, 0));
+        Reply w(execPrepared("rebuild_key", 2, values, lengths, formats, 0));
         r = w.Is(PGRES_COMMAND_OK) ? Result::Ok : failReply(w.get());
     }
     simple("DEALLOCATE rebuild_key");

@@ -133,11 +133,11 @@ PGresult* PgFile::run(int index, const Params& p) {
         lengths[i] = static_cast<int>(p.values[i].size());
     }
     if (m_prepared[static_cast<std::size_t>(index)]) {
-        return PQexecPrepared(m_conn, name.c_str(), n, values.data(), lengths.data(),
-                              formats.data(), 1);
+        return execPrepared(name, n, values.data(), lengths.data(), formats.data(), 1);
     }
     const std::vector<unsigned> types = typesFor(index);
     const std::vector<Oid> oids(types.begin(), types.end());
+    discardPending();
     const bool sent =
         PQenterPipelineMode(m_conn) == 1 &&
         PQsendPrepare(m_conn, name.c_str(), sqlFor(index).c_str(), static_cast<int>(oids.size()),

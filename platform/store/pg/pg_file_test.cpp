@@ -12,6 +12,12 @@
 #include <set>
 #include <thread>
 
+#include <signal.h>
+#include <sys/stat.h>
+
+#include "platform/runtime/busy.h"
+#include "platform/runtime/log_capture.h"
+
 #include "platform/store/pg/testing/store_cases.h"
 #include "platform/store/pg/testing/test_server.h"
 #include "platform/store/pg/testing/worker.h"
@@ -44,22 +50,108 @@ protected:
     std::string m_db;
 };
 
-TEST_F(PgFileTest, PasswordsInConnectionStringsAreFound) {
+// Whatever libpq would take a password from, or read as another database or other tables, is
+// refused from the string's own text; the text never quotes it.
+TEST_F(PgFileTest, ConnectionStringsThatLeakOrRedirectAreRefused) {
+    constexpr const char* kPassword = "password file (~/.pgpass)";
+    constexpr const char* kNested = "itself a connection string";
+    constexpr const char* kPath = "search path";
+    const fs::path fifo = fs::temp_directory_path() / ("refusal_fifo_" + m_db);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string certificate = "host=db sslmode=verify-full sslrootcert=" + fifo.string();
+    const std::string passfile = "host=db passfile=" + fifo.string();
     struct Case {
         const char* connection;
-        bool holds;
+        const char* refused;  // a part of the reason; null for none
     };
-    for (const Case& c : {Case{"host=db port=5432 dbname=roster password=x", true},
-                          Case{"postgresql://clerk:x@db/roster", true},
-                          Case{"postgresql://clerk@db/roster?password=x&sslmode=verify-full", true},
-                          Case{"host=db dbname=roster password=''", false},
-                          Case{"postgresql://clerk@db/roster?sslmode=verify-full", false},
-                          Case{"service=roster", false}}) {
-        EXPECT_EQ(PgFile::HoldsPassword(c.connection), c.holds) << c.connection;
+    for (const Case& c : {
+             Case{"host=db port=5432 dbname=roster password=hunter2", kPassword},
+             Case{"postgresql://clerk:hunter2@db/roster", kPassword},
+             Case{"postgresql://clerk@db/roster?password=hunter2&sslmode=verify-full", kPassword},
+             Case{"dbname='host=db dbname=people password=hunter2'", kPassword},
+             Case{"host=db dbname='postgresql://clerk:hunter2@db/people'", kPassword},
+             Case{"dbname='host=db dbname=people'", kNested},
+             Case{"dbname=postgres://db/people", kNested},
+             Case{"host=db options='-c search_path=evil'", kPath},
+             Case{"host=db options=-csearch_path=evil", kPath},
+             Case{"host=db options='--search-path=evil'", kPath},
+             Case{"host=db options='-c SEARCH\\_PATH=evil'", kPath},
+             Case{"postgresql://db/roster?options=-c%20search_path%3Devil", kPath},
+             Case{"host='unterminated password=hunter2", "does not parse"},
+             Case{"postgresql://clerk:hunter2@db/%zz", "does not parse"},
+             Case{"host=db dbname=roster password=''", nullptr},
+             Case{"postgresql://clerk@db/roster?sslmode=verify-full", nullptr},
+             Case{"service=roster", nullptr},
+             Case{"host=db options='-c work_mem=64MB'", nullptr},
+             Case{certificate.c_str(), "sslrootcert is not a regular file"},
+             Case{passfile.c_str(), "passfile is not a regular file"},
+         }) {
+        const std::string why = PgFile::Refusal(c.connection);
+        if (c.refused == nullptr) {
+            EXPECT_EQ(why, "") << c.connection;
+        } else {
+            EXPECT_NE(why.find(c.refused), std::string::npos) << c.connection << ": " << why;
+        }
+        EXPECT_EQ(why.find("hunter2"), std::string::npos) << c.connection;
+        // Nor does the name that messages show.
+        EXPECT_EQ(PgFile(TestLayout(), c.connection).FullName().find("hunter2"),
+                  std::string::npos)
+            << c.connection;
+    }    fs::remove(fifo);
+}
+
+// What the client library adds to the string (a service file, the environment) is checked
+// before the login, where a password would go; an ordinary service still connects, and
+// the tables another search path names are never written.
+TEST_F(PgFileTest, ExpandedConnectionStringsAreCheckedBeforeTheLogin) {
+    const fs::path folder = fs::temp_directory_path() / ("pgservice_" + m_db);
+    fs::create_directories(folder);
+    const std::string where = "host=" + m_server->Folder() + "\nport=" +
+                              std::to_string(m_server->Port()) + "\ndbname=" + m_db + "\n";
+    std::ofstream(folder / "services") << "[withpassword]\n" << where
+                                       << "user=secret\npassword=hunter2\n"
+                                       << "[elsewhere]\n" << where
+                                       << "user=postgres\noptions=-c search_path=evil\n"
+                                       << "[plain]\n" << where << "user=postgres\n";
+    Sql("CREATE SCHEMA evil");
+    ::setenv("PGSERVICEFILE", (folder / "services").c_str(), 1);
+    struct Case {
+        std::string connection;
+        const char* text;  // null: it opens
+    };
+    for (const Case& c : {Case{"service=withpassword", "password file (~/.pgpass)"},
+                          Case{"service=elsewhere", "search path"},
+                          Case{"service=plain", nullptr}}) {
+        PgFile f(TestLayout(), c.connection);
+        const Result r = f.Create();
+        if (c.text == nullptr) {
+            EXPECT_EQ(r, Result::Ok) << c.connection << ": " << f.ErrorText();
+        } else {
+            EXPECT_EQ(r, Result::CannotCreate) << c.connection;
+            EXPECT_NE(f.ErrorText().find(c.text), std::string::npos) << f.ErrorText();
+        }
+        EXPECT_EQ(f.ErrorText().find("hunter2"), std::string::npos);
     }
-    std::string error;
-    EXPECT_FALSE(PgFile::HoldsPassword("host='unterminated", &error));
-    EXPECT_FALSE(error.empty());
+    ::setenv("PGPASSWORD", "hunter2", 1);
+    PgFile fromEnvironment(TestLayout(), Conn());
+    EXPECT_EQ(fromEnvironment.Open(Access::ReadWrite), Result::Error);
+    EXPECT_NE(fromEnvironment.ErrorText().find("password file"), std::string::npos);
+    ::unsetenv("PGPASSWORD");
+    // The password file names the server each password is for: still used.
+    std::ofstream(folder / "passwords") << "*:*:*:secret:not-given-by-tests\n";
+    fs::permissions(folder / "passwords", fs::perms::owner_read | fs::perms::owner_write);
+    ::setenv("PGPASSFILE", (folder / "passwords").c_str(), 1);
+    PgFile fromPasswordFile(TestLayout(), Conn("secret"));
+    fromPasswordFile.Open(Access::ReadWrite);
+    EXPECT_NE(fromPasswordFile.ErrorText().find("may not read"), std::string::npos)
+        << "logged in, then refused the table: " << fromPasswordFile.ErrorText();
+    ::unsetenv("PGPASSFILE");
+    ::unsetenv("PGSERVICEFILE");
+    fs::remove_all(folder);
+    // The plain service made the table where the program means it, and only there.
+    const std::string table = TestLayout().table;
+    Sql("DO $$ BEGIN IF to_regclass('public." + table + "') IS NULL OR to_regclass('evil." +
+        table + "') IS NOT NULL THEN RAISE 'misplaced'; END IF; END $$");
 }
 
 TEST_F(PgFileTest, TableIsMadeOnceWhenCopiesStartTogether) {
@@ -163,8 +255,9 @@ TEST_F(PgFileTest, ServerFaultsMapToTheStoresResults) {
                   "does not exist"},
              // Refused before anything is sent, and the password is not repeated.
              Case{"password given", Conn("secret") + " password=hunter2", Result::Error,
-                  "password file (~/.pgpass) or a service file"},
-             Case{"not a connection string", "host='unterminated", Result::Error, "unterminated"},
+                  "password file (~/.pgpass)"},
+             Case{"not a connection string", "host='unterminated", Result::Error,
+                  "does not parse"},
          }) {
         PgFile f(TestLayout(), c.connection);
         EXPECT_EQ(f.Open(Access::ReadWrite), c.result) << c.name << ": " << f.ErrorText();
@@ -419,6 +512,97 @@ TEST_F(PgFileTest, LostConnectionIsReportedOnceAndMadeAgain) {
     ASSERT_EQ(f->Update(&back), Result::Ok) << f->ErrorText();
     ASSERT_EQ(f->Get(1, &r), Result::Ok);
     EXPECT_EQ(r.code[0], 'U');
+}
+
+// A server's fault that quotes a record's value (here a trigger of the server's that takes
+// the first name for a number) is told by its state, in the message and in the log.
+TEST_F(PgFileTest, ValuesTheServerQuotesAreNotRepeated) {
+    auto f = Created();
+    const std::string table = TestLayout().table;
+    Sql("CREATE FUNCTION number() RETURNS trigger LANGUAGE plpgsql AS"
+        " $$ BEGIN PERFORM NEW.first::integer; RETURN NEW; END $$;"
+        " CREATE TRIGGER number BEFORE INSERT ON " + table +
+        " FOR EACH ROW EXECUTE FUNCTION number()");
+    rt::testing::CapturedLog log(rt::testing::CapturedLog::Details::On);
+    Rec r = MakeRec(1, "JaneQ", "Private");
+    EXPECT_NE(f->Add(&r), Result::Ok);
+    EXPECT_NE(f->ErrorText().find("22P02"), std::string::npos) << f->ErrorText();
+    EXPECT_EQ(f->ErrorText().find("JaneQ"), std::string::npos) << f->ErrorText();
+    EXPECT_FALSE(log.Lines().empty());
+    EXPECT_EQ(log.All().find("JaneQ"), std::string::npos) << log.All();
+}
+
+// The program's own connection settings come after the string's, so the string cannot change
+// them: here the encoding, which would otherwise store other letters than the record's.
+TEST_F(PgFileTest, ConnectionSettingsOfTheProgramWinOverTheStrings) {
+    PgFile f(TestLayout(), Conn() + " client_encoding=LATIN1 keepalives=0 tcp_user_timeout=0");
+    ASSERT_EQ(f.Create(), Result::Ok) << f.ErrorText();
+    Rec r = MakeRec(1, "A", "Ärger");
+    ASSERT_EQ(f.Add(&r), Result::Ok) << f.ErrorText();
+    Sql("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM " + TestLayout().table +
+        " WHERE last = 'Ärger') THEN RAISE 'stored otherwise'; END IF; END $$");
+}
+
+// A backend that stops answering (stopped, or held in a statement) costs each action no more
+// than its bound: the statement cancelled, or the connection given up where not even the
+// cancel is answered; the busy cursor shows meanwhile, and the next action works.
+TEST_F(PgFileTest, UnansweredServerEndsEachWaitWithinItsBound) {
+    using namespace std::chrono;
+    const std::string conn = Conn() + " application_name=stopped";
+    PgFile f(TestLayout(), conn);
+    ASSERT_EQ(f.Create(), Result::Ok) << f.ErrorText();
+    f.SetWait(milliseconds(500));
+    f.SetAnswerWait(milliseconds(1000));
+    Rec r = MakeRec(1, "A", "B");
+    ASSERT_EQ(f.Add(&r), Result::Ok) << f.ErrorText();
+    std::atomic<int> on{0}, off{0};
+    struct Restore {
+        rt::BusyHandler previous;
+        ~Restore() { rt::SetBusyHandler(std::move(previous)); }
+    } restore{rt::SetBusyHandler([&](bool shown) { ++(shown ? on : off); })};
+    // The bound (lock wait, answer wait, cancel wait) with room for a loaded machine.
+    const auto bound = milliseconds(500 + 1000) + kCancelWait + seconds(3);
+
+    // Held in a statement by a trigger of the server's: the cancel ends it, the connection stays.
+    const std::string table = TestLayout().table;
+    Sql("CREATE FUNCTION slow() RETURNS trigger LANGUAGE plpgsql AS"
+        " $$ BEGIN PERFORM pg_sleep(60); RETURN NEW; END $$;"
+        " CREATE TRIGGER slow BEFORE INSERT ON " + table +
+        " FOR EACH ROW EXECUTE FUNCTION slow()");
+    Rec held = MakeRec(2, "C", "D");
+    auto start = steady_clock::now();
+    EXPECT_EQ(f.Add(&held), Result::Busy);
+    EXPECT_LT(steady_clock::now() - start, bound);
+    EXPECT_NE(f.ErrorText().find("did not answer within 2 seconds"), std::string::npos)
+        << f.ErrorText();
+    EXPECT_EQ(on.load(), 1);
+    EXPECT_EQ(off.load(), 1);
+    Sql("DROP TRIGGER slow ON " + table);
+    ASSERT_EQ(f.Get(1, &r), Result::Ok) << f.ErrorText();
+
+    // Stopped: not even the cancel is answered.
+    PGconn* admin = PQconnectdb(Conn().c_str());
+    PGresult* found = PQexec(admin, "SELECT pid FROM pg_stat_activity"
+                                    " WHERE application_name = 'stopped'");
+    ASSERT_EQ(PQntuples(found), 1) << PQerrorMessage(admin);
+    const pid_t backend = std::atoi(PQgetvalue(found, 0, 0));
+    PQclear(found);
+    PQfinish(admin);
+    ASSERT_EQ(::kill(backend, SIGSTOP), 0);
+    // Woken whatever fails, or the server's shutdown would wait for it.
+    struct Wake {
+        pid_t pid;
+        ~Wake() { ::kill(pid, SIGCONT); }
+    } woken{backend};
+    start = steady_clock::now();
+    EXPECT_EQ(f.Add(&held), Result::Busy);
+    EXPECT_LT(steady_clock::now() - start, bound);
+    EXPECT_NE(f.ErrorText().find("did not answer"), std::string::npos) << f.ErrorText();
+    EXPECT_FALSE(f.InTransaction());
+    EXPECT_EQ(on.load(), 2);
+    EXPECT_EQ(off.load(), 2);
+    // The next action connects again, to a backend that answers.
+    EXPECT_EQ(f.Add(&held), Result::Ok) << f.ErrorText();
 }
 
 // Stations numbering while the server restarts under them: each waits the restart out, and

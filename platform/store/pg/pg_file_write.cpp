@@ -99,7 +99,7 @@ Result PgFile::writeEnd(Result result) {
         return result;
     }
     if (result == Result::Ok) {
-        Reply r(PQexec(m_conn, "COMMIT"));
+        Reply r(exec("COMMIT"));
         if (r.Is(PGRES_COMMAND_OK) && std::strcmp(PQcmdStatus(r.get()), "COMMIT") == 0) {
             return Result::Ok;
         }
@@ -239,7 +239,7 @@ Result PgFile::Commit() {
         return failText(Result::Error, SUITE_TEXT("Message", "no transaction"));
     }
     m_inTransaction = false;
-    Reply r(PQexec(m_conn, "COMMIT"));
+    Reply r(exec("COMMIT"));
     if (r.Is(PGRES_COMMAND_OK) && std::strcmp(PQcmdStatus(r.get()), "COMMIT") == 0) {
         return Result::Ok;
     }

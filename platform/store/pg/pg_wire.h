@@ -50,6 +50,12 @@ inline int packState(const char* state) {
     return code;
 }
 
+// How the client library tells a connection string from a database name.
+inline bool looksLikeConnection(std::string_view value) {
+    return value.find('=') != std::string_view::npos || value.starts_with("postgresql://") ||
+           value.starts_with("postgres://");
+}
+
 inline std::string firstLine(const char* text) {
     std::string s = text ? text : "";
     while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) {
