@@ -21,7 +21,13 @@ Result KeyedFile::probe() {
     m_lockWait = std::min(m_keys->OpenWait(), m_wait);
     m_rebuiltAtOpen = false;
     OpenReads reads;
+    const unsigned long recovered = recoveries();
+    const bool hadJournal = journalToApply(m_openPath);
     Result r = exec("BEGIN");
+    // A journal is applied at the first read, before the file's rows are looked at.
+    if (r == Result::Ok && recoveredAtOpen(recovered, hadJournal)) {
+        r = checkRecovered();
+    }
     if (r == Result::Ok) {
         r = openReads(reads);
         // Ends a read: nothing was written.
@@ -72,10 +78,12 @@ Result KeyedFile::openReads(OpenReads& reads) {
     const std::string collation = m_keys->CollationTable();
     int objects = 0;
     bool recordsCollation = false;
+    bool triggers = false;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
         ++objects;
         const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
         const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+        triggers = triggers || (type != nullptr && std::string_view(type) == "trigger");
         if (type == nullptr || name == nullptr || std::string_view(type) != "table") {
             continue;
         }
@@ -97,6 +105,12 @@ Result KeyedFile::openReads(OpenReads& reads) {
             return failText(Result::BadArgument, error);
         }
         return Result::Ok;
+    }
+    // A trigger would act on every save of this connection, with its rights: off on the
+    // connection, and the file refused for writing, since a save would not do what it says.
+    if (triggers && !m_readOnly) {
+        return failText(Result::NotDatabase,
+                        "the file holds triggers, which would act on every save");
     }
     // Checked before anything is set on the file: a file refused is left as it was.
     if (Result r = checkShape(); r != Result::Ok) {
