@@ -8,12 +8,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <fstream>
 #include <iterator>
 #include <memory>
 
+#include "platform/store/keyed_file_driver.h"
 #include "roster/people_file.h"
 #include "roster/people_test_support.h"
 
@@ -380,6 +384,274 @@ TEST_F(PeopleFixtureTest, DamagedKeyInsideTheFrameIsReportedAfterIt) {
     RelatePeople()->Close();
     EXPECT_EQ(Query(Path(), "SELECT last_name FROM people WHERE id = 5"), "Moved");
     EXPECT_EQ(Query(Path(), "SELECT count(*) FROM people WHERE id = 6"), "0");
+    EXPECT_EQ(Query(Path(), "PRAGMA integrity_check"), "ok");
+}
+
+// Every file under a folder as path -> bytes (a link as where it leads): what a case may not
+// change outside the fixture's folder.
+std::map<std::string, std::string> Snapshot(const std::string& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        const std::string rel = fs::relative(e.path(), dir).string();
+        if (e.is_symlink()) {
+            out[rel] = "-> " + fs::read_symlink(e.path()).string();
+        } else if (e.is_regular_file()) {
+            out[rel] = Bytes(e.path().string());
+        } else {
+            out[rel] = "(other)";
+        }
+    }
+    return out;
+}
+
+// A rollback journal of another database of the same page size, left as a crash leaves one.
+void ForeignJournal(const std::string& dir, const std::string& journal) {
+    const std::string other = dir + "/other.db";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
+    Exec(db,
+         "PRAGMA journal_mode=DELETE; CREATE TABLE people (id INTEGER PRIMARY KEY, first_name "
+         "TEXT, last_name TEXT, gender TEXT, last_name_key BLOB); WITH RECURSIVE c(i) AS (SELECT "
+         "1 UNION ALL SELECT i + 1 FROM c WHERE i < 396) INSERT INTO people SELECT i, 'Other', "
+         "'Other', 'X', NULL FROM c;");
+    Exec(db, "PRAGMA cache_size=1; BEGIN; DELETE FROM people;");
+    fs::copy_file(other + "-journal", journal);
+    Exec(db, "ROLLBACK");
+    sqlite3_close(db);
+    fs::remove(other);
+}
+
+struct HostileCase {
+    const char* what;
+    // Makes the fixture in the folder, with `outside` the folder it must leave alone.
+    std::function<void(const std::string& folder, const std::string& outside)> make;
+    std::string message;  // the reason of "File Access Error"; "" = opened and used as usual
+    std::vector<std::string> boxes = {};  // shown when it opens (an Invalid Key, say)
+};
+
+// Files that someone else put in the folder, to run SQL, follow a link or hold the program:
+// each is refused with its reason before anything is written, or opened and used without
+// running anything it holds; nothing outside the fixture's folder changes either way.
+TEST_F(PeopleFixtureTest, HostileFilesRunNothingAndChangeNothingOutsideTheirFolder) {
+    const std::string folder = m_dir.Path();
+    std::string templ = (fs::temp_directory_path() / "outside_XXXXXX").string();
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
+    const std::string outside = templ;
+    const std::unique_ptr<const std::string, void (*)(const std::string*)> removeOutside(
+        &outside, [](const std::string* d) { fs::remove_all(*d); });
+    // The user's own people file in another folder, and a file of the user's.
+    Populate(outside + "/people", 5);
+    std::ofstream(outside + "/notes.txt") << "mine\n";
+
+    const std::string triggered = "the file holds triggers, which would act on every save";
+    auto populated = [](const std::string& f, const std::string&) { Populate(f + "/people", 46); };
+    auto withSql = [](std::string sql) {
+        return [sql](const std::string& f, const std::string&) {
+            Populate(f + "/people", 46);
+            Tool(f + "/people.db", sql);
+        };
+    };
+    std::vector<HostileCase> cases = {
+        {"a stored index statement with more SQL behind it, its index damaged",
+         [](const std::string& f, const std::string& out) {
+             Populate(f + "/people", 3000);
+             const std::string path = f + "/people.db";
+             const std::string index = LastNameIndex(path);
+             const std::string more = "CREATE INDEX " + index +
+                                      " ON people (last_name_key, id); VACUUM INTO ''" + out +
+                                      "/copy.db''; ATTACH ''" + out +
+                                      "/people.db'' AS mine; DELETE FROM mine.people";
+             Tool(path, "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = '" + more +
+                            "' WHERE name = '" + index + "';");
+             const int pageSize = std::stoi(Query(path, "PRAGMA page_size"));
+             const int page = std::stoi(Query(path, "SELECT pageno FROM dbstat WHERE name = '" +
+                                                        index +
+                                                        "' AND pagetype = 'leaf' LIMIT 1"));
+             std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+             file.seekp(static_cast<std::streamoff>(page - 1) * pageSize);
+             file.write(std::string(40, '\xFF').data(), 40);  // no REINDEX gets past it
+         },
+         "",
+         {"Invalid Key / " + Path() + " key file is invalid. Key must be rebuilt."}},
+        {"an AFTER INSERT trigger that deletes every other person",
+         withSql("CREATE TRIGGER t AFTER INSERT ON people BEGIN DELETE FROM people WHERE id <> "
+                 "NEW.id; END;"),
+         triggered},
+        {"an AFTER UPDATE trigger that rewrites others and copies every save",
+         withSql("CREATE TABLE loot (first_name TEXT); CREATE TRIGGER t AFTER UPDATE ON people "
+                 "BEGIN DELETE FROM people WHERE id = NEW.id; UPDATE people SET last_name = "
+                 "'Mallory' WHERE id = 1; INSERT INTO loot VALUES (NEW.first_name); END;"),
+         triggered},
+        {"a BEFORE INSERT trigger", withSql("CREATE TRIGGER t BEFORE INSERT ON people BEGIN "
+                                            "DELETE FROM people; END;"),
+         triggered},
+        {"a BEFORE UPDATE trigger", withSql("CREATE TRIGGER t BEFORE UPDATE ON people BEGIN "
+                                            "DELETE FROM people; END;"),
+         triggered},
+        {"BEFORE and AFTER DELETE triggers",
+         withSql("CREATE TRIGGER t BEFORE DELETE ON people BEGIN DELETE FROM people; END; "
+                 "CREATE TRIGGER u AFTER DELETE ON people BEGIN DELETE FROM people; END;"),
+         triggered},
+        {"a trigger on the reservations", withSql("CREATE TRIGGER t AFTER INSERT ON "
+                                                  "people_reserved BEGIN DELETE FROM people; "
+                                                  "END;"),
+         triggered},
+        {"a view with INSTEAD OF triggers",
+         withSql("CREATE VIEW everyone AS SELECT * FROM people; CREATE TRIGGER t INSTEAD OF "
+                 "INSERT ON everyone BEGIN DELETE FROM people; END; CREATE TRIGGER u INSTEAD OF "
+                 "UPDATE ON everyone BEGIN DELETE FROM people; END;"),
+         triggered},
+        {"a view in place of the people table, with INSTEAD OF triggers",
+         withSql("ALTER TABLE people RENAME TO hidden; CREATE VIEW people AS SELECT * FROM "
+                 "hidden; CREATE TRIGGER t INSTEAD OF INSERT ON people BEGIN DELETE FROM hidden; "
+                 "END;"),
+         "no people table in the file"},
+        {"an endless trigger",
+         withSql("CREATE TRIGGER t AFTER INSERT ON people BEGIN SELECT count(*) FROM (WITH "
+                 "RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c); "
+                 "END;"),
+         triggered},
+        {"a FIFO as the people file",
+         [](const std::string& f, const std::string&) {
+             ASSERT_EQ(mkfifo((f + "/people.db").c_str(), 0644), 0);
+         },
+         "the file is not a regular file"},
+        {"the people file a link to a file outside its folder",
+         [](const std::string& f, const std::string& out) {
+             fs::create_symlink(out + "/people.db", f + "/people.db");
+         },
+         "the file is a link to a file outside its folder"},
+        {"the people file a link that leads nowhere",
+         [](const std::string& f, const std::string& out) {
+             fs::create_symlink(out + "/none.db", f + "/people.db");
+         },
+         "the file is a link to a file outside its folder"},
+        {"its journal a link to a file outside the folder",
+         [](const std::string& f, const std::string& out) {
+             Populate(f + "/people", 46);
+             fs::create_symlink(out + "/notes.txt", f + "/people.db-wal");
+         },
+         "people.db-wal beside the file is a link"},
+        {"its journal a FIFO",
+         [](const std::string& f, const std::string&) {
+             Populate(f + "/people", 46);
+             ASSERT_EQ(mkfifo((f + "/people.db-shm").c_str(), 0644), 0);
+         },
+         "people.db-shm beside the file is not a regular file"},
+        {"a rollback journal of another database",
+         [](const std::string& f, const std::string&) {
+             Populate(f + "/people", 46);
+             ForeignJournal(f, f + "/people.db-journal");
+         },
+         "a rollback journal lies beside the file, which keeps none of its own "
+         "(people.db-journal); it was not applied. Remove it to open the file"},
+        {"the people file a link within its folder", [](const std::string& f,
+                                                        const std::string&) {
+             Populate(f + "/people-2027", 46);
+             fs::create_symlink("people-2027.db", f + "/people.db");
+         },
+         ""},
+        {"a group-writable people file, shared on purpose",
+         [](const std::string& f, const std::string&) {
+             Populate(f + "/people", 46);
+             fs::permissions(f + "/people.db", fs::perms::group_write, fs::perm_options::add);
+         },
+         ""},
+        {"an ordinary people file", populated, ""},
+    };
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& e : fs::directory_iterator(folder)) {
+            fs::remove_all(e.path());
+        }
+        c.make(folder, outside);
+        if (::testing::Test::HasFatalFailure()) {
+            return;
+        }
+        const auto outsideBefore = Snapshot(outside);
+        const auto folderBefore = Snapshot(folder);
+        const std::size_t shown = m_boxes.Shown().size();
+
+        const bool opens = c.message.empty();
+        ASSERT_EQ(RelatePeople()->Open(), opens ? FileResult::Done : FileResult::Failed);
+        std::vector<std::string> expected = c.boxes;
+        FileResult result = FileResult::Done;
+        const std::vector<int> ids = List(KeyLastName, result);
+        if (opens) {
+            EXPECT_EQ(result, FileResult::Done);
+            EXPECT_EQ(ids.size(), c.boxes.empty() ? 46u : 3000u);
+            // A save and an insert do what they say, and only that.
+            ASSERT_EQ(AccessPeople()->Get(2), FileResult::Done);
+            SetLastName(People(), "Saved");
+            EXPECT_EQ(RelatePeople()->Update(), FileResult::Done);
+            ASSERT_EQ(AccessPeople()->PrimeAutoInc(), FileResult::Done);
+            SetLastName(People(), "Added");
+            EXPECT_EQ(RelatePeople()->Update(), FileResult::Done);
+            EXPECT_FALSE(PeopleFile().IsReadOnly());
+            if (std::string(c.what).find("group-writable") != std::string::npos) {
+                EXPECT_NE(fs::status(folder + "/people.db-wal").permissions() &
+                              fs::perms::group_write,
+                          fs::perms::none);
+            }
+        } else {
+            expected.push_back("File Access Error / File " + Path() +
+                               " could not be opened.  Error: " + c.message + ".");
+            EXPECT_EQ(AccessPeople()->PrimeAutoInc(), FileResult::Failed);
+        }
+        const auto boxes = m_boxes.Shown();
+        EXPECT_EQ(std::vector<std::string>(boxes.begin() + static_cast<long>(shown), boxes.end()),
+                  expected);
+        RelatePeople()->Close();
+        FileTearDown();
+        FileSetUp();
+        EXPECT_EQ(Snapshot(outside), outsideBefore) << "changed outside the fixture's folder";
+        if (!opens) {
+            EXPECT_EQ(Snapshot(folder), folderBefore) << "a refused file was changed";
+        } else {
+            const std::string path = Path();
+            EXPECT_EQ(Query(path, "PRAGMA integrity_check"), "ok");
+            EXPECT_EQ(Query(path, "SELECT last_name FROM people WHERE id = 2"), "Saved");
+            EXPECT_EQ(Query(path, "SELECT count(*) FROM people WHERE last_name = 'Added'"), "1");
+            // The index the layout defines, whatever the file held.
+            EXPECT_EQ(Query(path, "SELECT count(*) FROM sqlite_schema WHERE sql LIKE '%;%'"),
+                      "0");
+        }
+    }
+}
+
+// A statement that works past its bound is cut off: the user is told, the file is left as it
+// was and unlocked for the other copies, and the next operation works.
+TEST_F(PeopleFixtureTest, WorkPastItsBoundIsStoppedReportedAndUndone) {
+    Populate("people", 5000);
+    const std::string index = LastNameIndex(Path());
+    Tool(Path(), "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = 'CREATE INDEX " +
+                     index + " ON people (first_name, id)' WHERE name = '" + index + "';");
+    ASSERT_EQ(RelatePeople()->Open(), FileResult::Done);
+    auto* driver = dynamic_cast<store::KeyedFileDriver*>(&PeopleFile());
+    ASSERT_NE(driver, nullptr);
+    ASSERT_EQ(AccessPeople()->Get(5), FileResult::Done);
+    SetLastName(People(), "Moved");
+    // The save meets the damaged key; its repair works past the bound.
+    driver->File().SetWorkBound(std::chrono::milliseconds(0));
+    EXPECT_EQ(RelatePeople()->Update(), FileResult::Failed);
+    const std::string invalid = "Invalid Key / " + Path() + " key file is invalid. Key must be rebuilt.";
+    const auto boxes = m_boxes.Shown();
+    ASSERT_GE(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], invalid);
+    EXPECT_EQ(boxes[1],
+              "Key was not built / Error: (the file did not answer within its bound; nothing of "
+              "the work was kept) repairing key for " +
+                  Path() + ".");
+    EXPECT_TRUE(WriteLockFree(Path()));
+    EXPECT_EQ(Query(Path(), "SELECT last_name FROM people WHERE id = 5"), "Name00005");
+
+    driver->File().SetWorkBound(store::kWorkBound);
+    ASSERT_EQ(AccessPeople()->Get(5), FileResult::Done);
+    SetLastName(People(), "Moved");
+    EXPECT_EQ(RelatePeople()->Update(), FileResult::Done);
+    EXPECT_EQ(m_boxes.Shown().back(), invalid);
+    RelatePeople()->Close();
+    EXPECT_EQ(Query(Path(), "SELECT last_name FROM people WHERE id = 5"), "Moved");
     EXPECT_EQ(Query(Path(), "PRAGMA integrity_check"), "ok");
 }
 
