@@ -421,12 +421,53 @@ void ForeignJournal(const std::string& dir, const std::string& journal) {
     fs::remove(other);
 }
 
+// A people file of the rollback journal, as another tool keeps one, left by a crash in the
+// middle of a write: the file and its own journal, copied as they stood.
+void RollbackCrash(const std::string& dir) {
+    const std::string live = dir + "/live.db";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(live.c_str(), &db), SQLITE_OK);
+    Exec(db, std::string("PRAGMA journal_mode=DELETE; CREATE TABLE people (id INTEGER PRIMARY "
+                         "KEY, ") +
+                 kColumns +
+                 "); WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < "
+                 "46) INSERT INTO people SELECT i, 'First', 'Name' || i, 'F', NULL FROM c;");
+    Exec(db, "PRAGMA cache_size=1; BEGIN; UPDATE people SET first_name = hex(randomblob(200));");
+    fs::copy_file(live, dir + "/people.db");
+    fs::copy_file(live + "-journal", dir + "/people.db-journal");
+    Exec(db, "ROLLBACK");
+    sqlite3_close(db);
+    fs::remove(live);
+}
+
+// The same, but the journal is another database's, of a write to a few rows.
+void RollbackForeign(const std::string& dir) {
+    const std::string path = dir + "/people.db";
+    Tool(path, std::string("PRAGMA journal_mode=DELETE; CREATE TABLE people (id INTEGER PRIMARY "
+                           "KEY, ") +
+                   kColumns +
+                   "); WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < "
+                   "3000) INSERT INTO people SELECT i, 'First', 'Name' || i, 'F', NULL FROM c;");
+    const std::string other = dir + "/other.db";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
+    Exec(db, "PRAGMA journal_mode=DELETE; CREATE TABLE t (x); WITH RECURSIVE c(i) AS (SELECT 1 "
+             "UNION ALL SELECT i + 1 FROM c WHERE i < 396) INSERT INTO t SELECT randomblob(100) "
+             "FROM c;");
+    Exec(db, "PRAGMA cache_size=1; BEGIN; UPDATE t SET x = 1 WHERE rowid BETWEEN 200 AND 230;");
+    fs::copy_file(other + "-journal", path + "-journal");
+    Exec(db, "ROLLBACK");
+    sqlite3_close(db);
+    fs::remove(other);
+}
+
 struct HostileCase {
     const char* what;
     // Makes the fixture in the folder, with `outside` the folder it must leave alone.
     std::function<void(const std::string& folder, const std::string& outside)> make;
     std::string message;  // the reason of "File Access Error"; "" = opened and used as usual
     std::vector<std::string> boxes = {};  // shown when it opens (an Invalid Key, say)
+    bool applied = false;  // refused after the engine applied a journal beside it
 };
 
 // Files that someone else put in the folder, to run SQL, follow a link or hold the program:
@@ -545,6 +586,12 @@ TEST_F(PeopleFixtureTest, HostileFilesRunNothingAndChangeNothingOutsideTheirFold
          },
          "a rollback journal lies beside the file, which keeps none of its own "
          "(people.db-journal); it was not applied. Remove it to open the file"},
+        {"a file of the rollback journal with its own journal, left by a crash",
+         [](const std::string& f, const std::string&) { RollbackCrash(f); },
+         ""},
+        {"a file of the rollback journal with another database's journal",
+         [](const std::string& f, const std::string&) { RollbackForeign(f); },
+         "the file is damaged after a journal beside it was applied at its open", {}, true},
         {"the people file a link within its folder", [](const std::string& f,
                                                         const std::string&) {
              Populate(f + "/people-2027", 46);
@@ -606,7 +653,9 @@ TEST_F(PeopleFixtureTest, HostileFilesRunNothingAndChangeNothingOutsideTheirFold
         FileSetUp();
         EXPECT_EQ(Snapshot(outside), outsideBefore) << "changed outside the fixture's folder";
         if (!opens) {
-            EXPECT_EQ(Snapshot(folder), folderBefore) << "a refused file was changed";
+            if (!c.applied) {
+                EXPECT_EQ(Snapshot(folder), folderBefore) << "a refused file was changed";
+            }
         } else {
             const std::string path = Path();
             EXPECT_EQ(Query(path, "PRAGMA integrity_check"), "ok");

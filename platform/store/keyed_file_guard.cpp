@@ -187,10 +187,12 @@ Result KeyedFile::checkRecovered() {
     }
     sqlite3_finalize(s);
     boundWork(false);
-    if (rc != SQLITE_OK) {
+    // A file too damaged even to be checked is damaged all the same; a check cut off is not.
+    const int kind = rc & 0xFF;
+    if (rc != SQLITE_OK && (kind == SQLITE_INTERRUPT || kind == SQLITE_BUSY || kind == SQLITE_NOMEM)) {
         return fail(rc);
     }
-    if (verdict != "ok") {
+    if (rc != SQLITE_OK || verdict != "ok") {
         return failText(Result::NotDatabase,
                         "the file is damaged after a journal beside it was applied at its open");
     }

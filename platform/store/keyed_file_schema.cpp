@@ -24,12 +24,14 @@ Result KeyedFile::probe() {
     const unsigned long recovered = recoveries();
     const bool hadJournal = journalToApply(m_openPath);
     Result r = exec("BEGIN");
-    // A journal is applied at the first read, before the file's rows are looked at.
-    if (r == Result::Ok && recoveredAtOpen(recovered, hadJournal)) {
-        r = checkRecovered();
-    }
     if (r == Result::Ok) {
         r = openReads(reads);
+        // A journal is applied at the first read: the file is checked before anything is
+        // written, and its verdict is what a read of a damaged file failed by.
+        if (recoveredAtOpen(recovered, hadJournal)) {
+            const Result checked = checkRecovered();
+            r = checked != Result::Ok ? checked : r;
+        }
         // Ends a read: nothing was written.
         if (r != Result::Ok ||
             sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
