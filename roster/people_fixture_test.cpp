@@ -771,5 +771,49 @@ TEST_F(PeopleFixtureTest, ReadOnlyFolderAndFullDiskOpenReadOnlyAndList) {
     }
 }
 
+// A key rebuild that fills the disk fails with its message, and leaves no journal behind to
+// keep the disk full: neither while the file stays open nor after it is closed.
+TEST_F(PeopleFixtureTest, RebuildOnAFullDiskLeavesNoJournalBehind) {
+    if (geteuid() != 0 || !PrivateMounts()) {
+        GTEST_SKIP() << "only a mount of the test's own gives a full disk";
+    }
+    const std::string dir = m_dir.Path() + "/full";
+    fs::create_directory(dir);
+    ASSERT_EQ(mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=8m"), 0) << strerror(errno);
+    const std::unique_ptr<const std::string, void (*)(const std::string*)> undo(
+        &dir, [](const std::string* d) { umount2(d->c_str(), MNT_DETACH); });
+    Populate(dir + "/people", 40000);
+    const std::string path = dir + "/people.db";
+    const std::string index = LastNameIndex(path);
+    Tool(path, "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = 'CREATE INDEX " + index +
+                   " ON people (first_name, id)' WHERE name = '" + index + "';");
+    {
+        std::ofstream fill(dir + "/fill", std::ios::binary);
+        const std::string block(4096, '\0');
+        while (fill.write(block.data(), block.size()) && fill.flush()) {
+        }
+    }
+    // Room for the open's journal index and a part of the rebuilt key.
+    fs::resize_file(dir + "/fill", fs::file_size(dir + "/fill") - 1024 * 1024);
+    fs::current_path(dir);
+    FileTearDown();
+    FileSetUp();
+    ASSERT_EQ(RelatePeople()->Open(), FileResult::Done);
+    ASSERT_FALSE(PeopleFile().IsReadOnly());
+    ASSERT_EQ(AccessPeople()->Get(5), FileResult::Done);
+    SetLastName(People(), "Moved");
+    EXPECT_EQ(RelatePeople()->Update(), FileResult::Failed);
+    const auto captions = m_boxes.Captions();
+    EXPECT_EQ(std::vector<std::string>(captions.begin(),
+                                       captions.begin() + std::min<long>(2, captions.size())),
+              (std::vector<std::string>{"Invalid Key", "Key was not built"}));
+    EXPECT_LE(fs::file_size(path + "-wal"), 64u * 1024) << "the rebuild's journal was kept";
+    RelatePeople()->Close();
+    FileTearDown();
+    FileSetUp();
+    EXPECT_FALSE(fs::exists(path + "-wal") && fs::file_size(path + "-wal") > 0);
+    fs::current_path(m_dir.Path());
+}
+
 }  // namespace
 }  // namespace roster
