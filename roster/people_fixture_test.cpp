@@ -315,6 +315,11 @@ TEST_F(PeopleFixtureTest, DamagedIndexPageIsReportedRebuiltAndReadToTheEnd) {
         EXPECT_EQ(Query(Path(), "PRAGMA integrity_check"), "ok");
         EXPECT_EQ(Query(Path(), "SELECT count(*) FROM people"), std::to_string(kPeople));
         EXPECT_EQ(LastNameIndex(Path()), index);
+        if (offset == 0) {
+            // Past REINDEX: the pages of the index taken out were freed by the driver's own
+            // vacuum.
+            EXPECT_EQ(Query(Path(), "PRAGMA freelist_count"), "0");
+        }
     }
 }
 

@@ -333,6 +333,8 @@ private:
     // Against a file someone else controls (keyed_file_guard.cpp).
     void boundWork(bool rebuild);
     static int progressHandler(void* self);
+    static int authorize(void* self, int action, const char* name, const char*, const char*,
+                         const char*);
     void guardConnection();
     Result checkPlace(const std::string& file, std::string& open);
     Result checkJournals(const std::string& file);
@@ -391,6 +393,7 @@ private:
     std::chrono::milliseconds m_workBound = kWorkBound;
     std::chrono::steady_clock::time_point m_deadline;  // of the operation now running
     bool m_pastDeadline = false;  // the progress handler interrupted a statement
+    bool m_vacuuming = false;     // the driver's own VACUUM runs (it attaches a work space)
     bool m_waiting = false;   // the hook was told of a wait that has not ended
     bool m_inScope = false;   // an operation is under way (its end ends the wait)
     bool m_building = false;  // a new file under its own name, not yet linked

@@ -286,7 +286,10 @@ Result KeyedFile::remakeIndexes() {
     if (r == Result::Ok) {
         // The keys are whole again even when the vacuum is refused (a lock another copy
         // holds): the pages left behind do no harm meanwhile.
-        if (sqlite3_exec(m_db, "VACUUM", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        m_vacuuming = true;
+        const int vacuum = sqlite3_exec(m_db, "VACUUM", nullptr, nullptr, nullptr);
+        m_vacuuming = false;
+        if (vacuum != SQLITE_OK) {
             shrinkJournal();
         }
     }

@@ -33,13 +33,20 @@ void onEngineLog(void*, int code, const char*) {
 // Set while the program loads, before the engine starts: it cannot be set later.
 const bool g_engineLog = sqlite3_config(SQLITE_CONFIG_LOG, &onEngineLog, nullptr) == SQLITE_OK;
 
-// A plain VACUUM attaches its work space under an empty name; VACUUM INTO and ATTACH name a file.
-int authorize(void*, int action, const char* name, const char*, const char*, const char*) {
+}  // namespace
+
+// No database is attached but the work space of the driver's own VACUUM, which has no name;
+// VACUUM INTO and ATTACH name a file.
+int KeyedFile::authorize(void* self, int action, const char* name, const char*, const char*,
+                         const char*) {
     if (action == SQLITE_ATTACH) {
-        return name != nullptr && *name == '\0' ? SQLITE_OK : SQLITE_DENY;
+        const bool own = static_cast<const KeyedFile*>(self)->m_vacuuming;
+        return own && name != nullptr && *name == '\0' ? SQLITE_OK : SQLITE_DENY;
     }
     return action == SQLITE_DETACH ? SQLITE_DENY : SQLITE_OK;
 }
+
+namespace {
 
 // Steps of the engine between two looks at the clock.
 constexpr int kProgressSteps = 1000;
@@ -84,7 +91,7 @@ void KeyedFile::guardConnection() {
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
-    sqlite3_set_authorizer(m_db, &authorize, nullptr);
+    sqlite3_set_authorizer(m_db, &KeyedFile::authorize, this);
     sqlite3_progress_handler(m_db, kProgressSteps, &KeyedFile::progressHandler, this);
 }
 
