@@ -133,8 +133,8 @@ TEST_F(PeopleFixtureTest, FilesOfOtherShapesAreRefusedOrReadOnlyAndLeftAsTheyWer
          {}},
         {"identifier not an integer",
          std::string("CREATE TABLE people (id TEXT PRIMARY KEY, ") + kColumns +
-             "); INSERT INTO people" + rows + ", ('A7', 'Cy', 'Brown', 'M', 'BROWN');",
-         "identifier '1' is not stored as a whole number",
+             "); INSERT INTO people" + rows + ", ('Jane Q Private', 'Cy', 'Brown', 'M', 'BROWN');",
+         "an identifier is stored as text, not as a whole number",
          {}},
         {"identifier beyond 32 bits",
          std::string("CREATE TABLE people (id INTEGER PRIMARY KEY, ") + kColumns +

@@ -147,15 +147,16 @@ Result KeyedFile::checkShape() {
     const std::optional<std::string> notWhole =
         rowid ? std::nullopt
               : firstValue(m_db,
-                           "SELECT quote(" + pk + ") FROM " + t + " NOT INDEXED WHERE typeof(" +
+                           "SELECT typeof(" + pk + ") FROM " + t + " NOT INDEXED WHERE typeof(" +
                                pk + ") <> 'integer' LIMIT 1",
                            rc);
     if (rc != SQLITE_OK) {
         return fail(rc);
     }
     if (notWhole) {
+        // The kind of value only: the value itself may be a person's data.
         return failText(Result::NotDatabase,
-                        "identifier " + *notWhole + " is not stored as a whole number");
+                        "an identifier is stored as " + *notWhole + ", not as a whole number");
     }
     // Of a rowid only the two ends are read, so that a large file opens at once.
     std::optional<std::string> outside;
