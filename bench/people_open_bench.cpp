@@ -131,18 +131,20 @@ int main(int argc, char** argv) {
 
     const double recovered = AfterCrash(5, OpenAndClose);
     const double bareRecovered = AfterCrash(5, BareOpenAndClose);
-    std::printf("open after a crash:        %8.2f ms  (bare engine's recovery %.2f ms; the check "
-                "adds %.2f ms)\n",
-                recovered * 1e3, bareRecovered * 1e3, (recovered - bareRecovered) * 1e3);
+    std::printf(
+        "open after a crash:        %8.2f ms  (bare engine's recovery %.2f ms; the check "
+        "adds %.2f ms)\n",
+        recovered * 1e3, bareRecovered * 1e3, (recovered - bareRecovered) * 1e3);
 
     store::KeyedFile file(roster::PeopleLayout());
     file.SetName("people.db");
     Must(file.Open(store::Access::ReadWrite), file, "open");
     const double rebuild = Seconds([&] { Must(file.RebuildKeys(), file, "rebuild"); });
     file.Close();
-    std::printf("key rebuild:               %8.2f s   (its bound %lld s)\n", rebuild,
-                static_cast<long long>(
-                    std::chrono::duration_cast<std::chrono::seconds>(store::kRebuildBound).count()));
+    std::printf(
+        "key rebuild:               %8.2f s   (its bound %lld s)\n", rebuild,
+        static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::seconds>(store::kRebuildBound).count()));
 
     std::filesystem::current_path("/");
     std::filesystem::remove_all(folder);

@@ -11,10 +11,10 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <functional>
-#include <map>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 
 #include "platform/store/keyed_file_driver.h"
@@ -456,9 +456,10 @@ void RollbackForeign(const std::string& dir) {
     const std::string other = dir + "/other.db";
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
-    Exec(db, "PRAGMA journal_mode=DELETE; CREATE TABLE t (x); WITH RECURSIVE c(i) AS (SELECT 1 "
-             "UNION ALL SELECT i + 1 FROM c WHERE i < 396) INSERT INTO t SELECT randomblob(100) "
-             "FROM c;");
+    Exec(db,
+         "PRAGMA journal_mode=DELETE; CREATE TABLE t (x); WITH RECURSIVE c(i) AS (SELECT 1 "
+         "UNION ALL SELECT i + 1 FROM c WHERE i < 396) INSERT INTO t SELECT randomblob(100) "
+         "FROM c;");
     Exec(db, "PRAGMA cache_size=1; BEGIN; UPDATE t SET x = 1 WHERE rowid BETWEEN 200 AND 230;");
     fs::copy_file(other + "-journal", path + "-journal");
     Exec(db, "ROLLBACK");
@@ -472,7 +473,7 @@ struct HostileCase {
     std::function<void(const std::string& folder, const std::string& outside)> make;
     std::string message;  // the reason of "File Access Error"; "" = opened and used as usual
     std::vector<std::string> boxes = {};  // shown when it opens (an Invalid Key, say)
-    bool applied = false;  // refused after the engine applied a journal beside it
+    bool applied = false;                 // refused after the engine applied a journal beside it
 };
 
 // Files that someone else put in the folder, to run SQL, follow a link or hold the program:
@@ -503,16 +504,14 @@ TEST_F(PeopleFixtureTest, HostileFilesRunNothingAndChangeNothingOutsideTheirFold
              Populate(f + "/people", 3000);
              const std::string path = f + "/people.db";
              const std::string index = LastNameIndex(path);
-             const std::string more = "CREATE INDEX " + index +
-                                      " ON people (last_name_key, id); VACUUM INTO ''" + out +
-                                      "/copy.db''; ATTACH ''" + out +
-                                      "/people.db'' AS mine; DELETE FROM mine.people";
+             const std::string more =
+                 "CREATE INDEX " + index + " ON people (last_name_key, id); VACUUM INTO ''" + out +
+                 "/copy.db''; ATTACH ''" + out + "/people.db'' AS mine; DELETE FROM mine.people";
              Tool(path, "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = '" + more +
                             "' WHERE name = '" + index + "';");
              const int pageSize = std::stoi(Query(path, "PRAGMA page_size"));
              const int page = std::stoi(Query(path, "SELECT pageno FROM dbstat WHERE name = '" +
-                                                        index +
-                                                        "' AND pagetype = 'leaf' LIMIT 1"));
+                                                        index + "' AND pagetype = 'leaf' LIMIT 1"));
              std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
              file.seekp(static_cast<std::streamoff>(page - 1) * pageSize);
              file.write(std::string(40, '\xFF').data(), 40);  // no REINDEX gets past it
@@ -528,19 +527,22 @@ TEST_F(PeopleFixtureTest, HostileFilesRunNothingAndChangeNothingOutsideTheirFold
                  "BEGIN DELETE FROM people WHERE id = NEW.id; UPDATE people SET last_name = "
                  "'Mallory' WHERE id = 1; INSERT INTO loot VALUES (NEW.first_name); END;"),
          triggered},
-        {"a BEFORE INSERT trigger", withSql("CREATE TRIGGER t BEFORE INSERT ON people BEGIN "
-                                            "DELETE FROM people; END;"),
+        {"a BEFORE INSERT trigger",
+         withSql("CREATE TRIGGER t BEFORE INSERT ON people BEGIN "
+                 "DELETE FROM people; END;"),
          triggered},
-        {"a BEFORE UPDATE trigger", withSql("CREATE TRIGGER t BEFORE UPDATE ON people BEGIN "
-                                            "DELETE FROM people; END;"),
+        {"a BEFORE UPDATE trigger",
+         withSql("CREATE TRIGGER t BEFORE UPDATE ON people BEGIN "
+                 "DELETE FROM people; END;"),
          triggered},
         {"BEFORE and AFTER DELETE triggers",
          withSql("CREATE TRIGGER t BEFORE DELETE ON people BEGIN DELETE FROM people; END; "
                  "CREATE TRIGGER u AFTER DELETE ON people BEGIN DELETE FROM people; END;"),
          triggered},
-        {"a trigger on the reservations", withSql("CREATE TRIGGER t AFTER INSERT ON "
-                                                  "people_reserved BEGIN DELETE FROM people; "
-                                                  "END;"),
+        {"a trigger on the reservations",
+         withSql("CREATE TRIGGER t AFTER INSERT ON "
+                 "people_reserved BEGIN DELETE FROM people; "
+                 "END;"),
          triggered},
         {"a view with INSTEAD OF triggers",
          withSql("CREATE VIEW everyone AS SELECT * FROM people; CREATE TRIGGER t INSTEAD OF "
@@ -592,13 +594,14 @@ TEST_F(PeopleFixtureTest, HostileFilesRunNothingAndChangeNothingOutsideTheirFold
          "a rollback journal lies beside the file, which keeps none of its own "
          "(people.db-journal); it was not applied. Remove it to open the file"},
         {"a file of the rollback journal with its own journal, left by a crash",
-         [](const std::string& f, const std::string&) { RollbackCrash(f); },
-         ""},
+         [](const std::string& f, const std::string&) { RollbackCrash(f); }, ""},
         {"a file of the rollback journal with another database's journal",
          [](const std::string& f, const std::string&) { RollbackForeign(f); },
-         "the file is damaged after a journal beside it was applied at its open", {}, true},
-        {"the people file a link within its folder", [](const std::string& f,
-                                                        const std::string&) {
+         "the file is damaged after a journal beside it was applied at its open",
+         {},
+         true},
+        {"the people file a link within its folder",
+         [](const std::string& f, const std::string&) {
              Populate(f + "/people-2027", 46);
              fs::create_symlink("people-2027.db", f + "/people.db");
          },
@@ -641,9 +644,9 @@ TEST_F(PeopleFixtureTest, HostileFilesRunNothingAndChangeNothingOutsideTheirFold
             EXPECT_EQ(RelatePeople()->Update(), FileResult::Done);
             EXPECT_FALSE(PeopleFile().IsReadOnly());
             if (std::string(c.what).find("group-writable") != std::string::npos) {
-                EXPECT_NE(fs::status(folder + "/people.db-wal").permissions() &
-                              fs::perms::group_write,
-                          fs::perms::none);
+                EXPECT_NE(
+                    fs::status(folder + "/people.db-wal").permissions() & fs::perms::group_write,
+                    fs::perms::none);
             }
         } else {
             expected.push_back("File Access Error / File " + Path() +
@@ -667,8 +670,7 @@ TEST_F(PeopleFixtureTest, HostileFilesRunNothingAndChangeNothingOutsideTheirFold
             EXPECT_EQ(Query(path, "SELECT last_name FROM people WHERE id = 2"), "Saved");
             EXPECT_EQ(Query(path, "SELECT count(*) FROM people WHERE last_name = 'Added'"), "1");
             // The index the layout defines, whatever the file held.
-            EXPECT_EQ(Query(path, "SELECT count(*) FROM sqlite_schema WHERE sql LIKE '%;%'"),
-                      "0");
+            EXPECT_EQ(Query(path, "SELECT count(*) FROM sqlite_schema WHERE sql LIKE '%;%'"), "0");
         }
     }
 }
@@ -688,7 +690,8 @@ TEST_F(PeopleFixtureTest, WorkPastItsBoundIsStoppedReportedAndUndone) {
     // The save meets the damaged key; its repair works past the bound.
     driver->File().SetWorkBound(std::chrono::milliseconds(0));
     EXPECT_EQ(RelatePeople()->Update(), FileResult::Failed);
-    const std::string invalid = "Invalid Key / " + Path() + " key file is invalid. Key must be rebuilt.";
+    const std::string invalid =
+        "Invalid Key / " + Path() + " key file is invalid. Key must be rebuilt.";
     const auto boxes = m_boxes.Shown();
     ASSERT_GE(boxes.size(), 2u);
     EXPECT_EQ(boxes[0], invalid);

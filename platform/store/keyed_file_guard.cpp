@@ -33,21 +33,6 @@ void onEngineLog(void*, int code, const char*) {
 // Set while the program loads, before the engine starts: it cannot be set later.
 const bool g_engineLog = sqlite3_config(SQLITE_CONFIG_LOG, &onEngineLog, nullptr) == SQLITE_OK;
 
-}  // namespace
-
-// No database is attached but the work space of the driver's own VACUUM, which has no name;
-// VACUUM INTO and ATTACH name a file.
-int KeyedFile::authorize(void* self, int action, const char* name, const char*, const char*,
-                         const char*) {
-    if (action == SQLITE_ATTACH) {
-        const bool own = static_cast<const KeyedFile*>(self)->m_vacuuming;
-        return own && name != nullptr && *name == '\0' ? SQLITE_OK : SQLITE_DENY;
-    }
-    return action == SQLITE_DETACH ? SQLITE_DENY : SQLITE_OK;
-}
-
-namespace {
-
 // Steps of the engine between two looks at the clock.
 constexpr int kProgressSteps = 1000;
 
@@ -56,8 +41,9 @@ bool regularOrMissing(const std::string& name, std::string& why) {
     if (::lstat(name.c_str(), &st) != 0 || S_ISREG(st.st_mode)) {
         return true;
     }
-    why = fs::path(name).filename().string() +
-          (S_ISLNK(st.st_mode) ? " beside the file is a link" : " beside the file is not a regular file");
+    why = fs::path(name).filename().string() + (S_ISLNK(st.st_mode)
+                                                    ? " beside the file is a link"
+                                                    : " beside the file is not a regular file");
     return false;
 }
 
@@ -82,6 +68,17 @@ int KeyedFile::progressHandler(void* self) {
     }
     f.m_pastDeadline = true;
     return 1;
+}
+
+// No database is attached but the work space of the driver's own VACUUM, which has no name;
+// VACUUM INTO and ATTACH name a file.
+int KeyedFile::authorize(void* self, int action, const char* name, const char*, const char*,
+                         const char*) {
+    if (action == SQLITE_ATTACH) {
+        const bool own = static_cast<const KeyedFile*>(self)->m_vacuuming;
+        return own && name != nullptr && *name == '\0' ? SQLITE_OK : SQLITE_DENY;
+    }
+    return action == SQLITE_DETACH ? SQLITE_DENY : SQLITE_OK;
 }
 
 // Nothing the file holds runs with this connection's rights: its schema is read as untrusted,
@@ -177,7 +174,8 @@ unsigned long KeyedFile::recoveries() {
 }
 
 bool KeyedFile::journalToApply(const std::string& file) {
-    return sizeOf(file + "-journal") > 0 || (sizeOf(file + "-wal") > 0 && sizeOf(file + "-shm") == 0);
+    return sizeOf(file + "-journal") > 0 ||
+           (sizeOf(file + "-wal") > 0 && sizeOf(file + "-shm") == 0);
 }
 
 // A journal applied at the open may not have been the file's, or may have been cut short: the
@@ -196,7 +194,8 @@ Result KeyedFile::checkRecovered() {
     boundWork(false);
     // A file too damaged even to be checked is damaged all the same; a check cut off is not.
     const int kind = rc & 0xFF;
-    if (rc != SQLITE_OK && (kind == SQLITE_INTERRUPT || kind == SQLITE_BUSY || kind == SQLITE_NOMEM)) {
+    if (rc != SQLITE_OK &&
+        (kind == SQLITE_INTERRUPT || kind == SQLITE_BUSY || kind == SQLITE_NOMEM)) {
         return fail(rc);
     }
     if (rc != SQLITE_OK || verdict != "ok") {
@@ -232,9 +231,9 @@ void KeyedFile::shrinkJournal() {
     const int rc =
         sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     if (rc != SQLITE_OK) {
-        rt::log::Info(rt::log::Category::Store,
-                      logName() + "-wal not cut back: " + sqlite3_errmsg(m_db) + " (" +
-                          std::to_string(rc) + ")");
+        rt::log::Info(rt::log::Category::Store, logName() +
+                                                    "-wal not cut back: " + sqlite3_errmsg(m_db) +
+                                                    " (" + std::to_string(rc) + ")");
     }
 }
 
