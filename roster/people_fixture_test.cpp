@@ -569,11 +569,16 @@ TEST_F(PeopleFixtureTest, HostileFilesRunNothingAndChangeNothingOutsideTheirFold
              fs::create_symlink(out + "/people.db", f + "/people.db");
          },
          "the file is a link to a file outside its folder"},
-        {"the people file a link that leads nowhere",
+        {"the people file a link that leads nowhere outside its folder",
          [](const std::string& f, const std::string& out) {
              fs::create_symlink(out + "/none.db", f + "/people.db");
          },
          "the file is a link to a file outside its folder"},
+        {"the people file a link that leads nowhere in its folder",
+         [](const std::string& f, const std::string&) {
+             fs::create_symlink("people-2027.db", f + "/people.db");
+         },
+         "the file is a link that leads to no file"},
         {"its journal a link to a file outside the folder",
          [](const std::string& f, const std::string& out) {
              Populate(f + "/people", 46);

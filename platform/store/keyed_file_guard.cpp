@@ -105,14 +105,16 @@ Result KeyedFile::checkPlace(const std::string& file, std::string& open) {
     if (S_ISLNK(st.st_mode)) {
         std::error_code ec;
         std::error_code folderEc;
-        const fs::path target = fs::canonical(file, ec);
+        std::error_code linkEc;
         const fs::path folder = fs::canonical(fs::absolute(file, folderEc).parent_path(), folderEc);
-        if (ec || folderEc || target.parent_path() != folder) {
+        // Where the link leads (through every further link), as far as it leads anywhere.
+        const fs::path target = fs::weakly_canonical(folder / fs::read_symlink(file, linkEc), ec);
+        if (ec || folderEc || linkEc || target.parent_path() != folder) {
             return failText(Result::NotDatabase, "the file is a link to a file outside its folder");
         }
         open = target.string();
         if (::lstat(open.c_str(), &st) != 0) {
-            return failText(Result::NotDatabase, "the file is a link to a file outside its folder");
+            return failText(Result::NotDatabase, "the file is a link that leads to no file");
         }
     }
     if (S_ISDIR(st.st_mode)) {
