@@ -344,9 +344,11 @@ Result KeyedFile::connect(Access access, bool immutable, const std::string* path
     m_openPath = ec ? file : full.lexically_normal().string();
     struct stat st {};
     Result r = Result::Ok;
-    if (::stat(m_openPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    const bool found = ::stat(m_openPath.c_str(), &st) == 0;
+    if (found && !S_ISREG(st.st_mode)) {
+        // Swapped under the name since it was checked: nothing is read from it.
         r = failText(Result::NotDatabase, "the file is not a regular file");
-    } else if (::stat(m_openPath.c_str(), &st) == 0) {
+    } else if (found) {
         m_device = static_cast<unsigned long long>(st.st_dev);
         m_inode = static_cast<unsigned long long>(st.st_ino);
         r = probe();
