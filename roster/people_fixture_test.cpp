@@ -680,6 +680,27 @@ TEST_F(PeopleFixtureTest, HostileFilesRunNothingAndChangeNothingOutsideTheirFold
     }
 }
 
+// A trigger put into the file while it is open does not act on this connection's saves: the
+// connection runs with triggers off, and the next open refuses the file.
+TEST_F(PeopleFixtureTest, TriggerAddedWhileOpenDoesNotActOnSaves) {
+    Populate("people", 5);
+    ASSERT_EQ(RelatePeople()->Open(), FileResult::Done);
+    ASSERT_EQ(AccessPeople()->Get(2), FileResult::Done);
+    Tool(Path(),
+         "CREATE TABLE loot (name TEXT); CREATE TRIGGER t AFTER UPDATE ON people BEGIN DELETE "
+         "FROM people WHERE id <> NEW.id; INSERT INTO loot VALUES (NEW.first_name); END; "
+         "CREATE TRIGGER u AFTER INSERT ON people BEGIN DELETE FROM people WHERE id <> NEW.id; "
+         "END;");
+    SetLastName(People(), "Saved");
+    EXPECT_EQ(RelatePeople()->Update(), FileResult::Done);
+    ASSERT_EQ(AccessPeople()->PrimeAutoInc(), FileResult::Done);
+    RelatePeople()->Close();
+    EXPECT_EQ(Query(Path(), "SELECT count(*) FROM people"), "6");
+    EXPECT_EQ(Query(Path(), "SELECT count(*) FROM loot"), "0");
+    EXPECT_EQ(Query(Path(), "SELECT last_name FROM people WHERE id = 2"), "Saved");
+    EXPECT_TRUE(m_boxes.Shown().empty());
+}
+
 // A statement that works past its bound is cut off: the user is told, the file is left as it
 // was and unlocked for the other copies, and the next operation works.
 TEST_F(PeopleFixtureTest, WorkPastItsBoundIsStoppedReportedAndUndone) {
