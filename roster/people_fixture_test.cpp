@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/runtime/busy.h"
 #include "platform/store/keyed_file_driver.h"
 #include "roster/people_file.h"
 #include "roster/people_test_support.h"
@@ -713,9 +715,16 @@ TEST_F(PeopleFixtureTest, WorkPastItsBoundIsStoppedReportedAndUndone) {
     ASSERT_NE(driver, nullptr);
     ASSERT_EQ(AccessPeople()->Get(5), FileResult::Done);
     SetLastName(People(), "Moved");
-    // The save meets the damaged key; its repair works past the bound.
+    // The save meets the damaged key; its repair works past the bound, the busy cursor shown
+    // while it works.
+    std::vector<bool> busy;
+    const rt::BusyHandler previous = rt::SetBusyHandler([&](bool on) { busy.push_back(on); });
     driver->File().SetWorkBound(std::chrono::milliseconds(0));
     EXPECT_EQ(RelatePeople()->Update(), FileResult::Failed);
+    rt::SetBusyHandler(previous);
+    EXPECT_FALSE(busy.empty());
+    EXPECT_EQ(std::count(busy.begin(), busy.end(), true),
+              std::count(busy.begin(), busy.end(), false));
     const std::string invalid =
         "Invalid Key / " + Path() + " key file is invalid. Key must be rebuilt.";
     const auto boxes = m_boxes.Shown();

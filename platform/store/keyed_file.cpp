@@ -48,6 +48,12 @@ void SetCreateHook(CreateHook hook) {
     g_createHook = hook;
 }
 
+void KeyedFile::tellWaiting(bool waiting) {
+    if (LockWaitHook hook = g_lockWaitHook.load()) {
+        hook(waiting);
+    }
+}
+
 const char* ResultName(Result result) {
     switch (result) {
         case Result::Ok:

@@ -49,7 +49,8 @@
 //
 // Locks: every wait for a lock is one attempt bounded by a wait (SetWait, Begin's, the open's);
 // while a connection waits, the lock-wait hook is told, once on and once off per operation, so
-// that the program can show that it is busy. A new file is built under a name of its own and
+// that the program can show that it is busy. Work that goes on for longer than a moment (a key
+// rebuild) tells it the same way. A new file is built under a name of its own and
 // linked to its name when complete, so another copy sees no file or a whole one.
 //
 // Identity: an open file is known by its device and inode. Before and after every write the
@@ -261,7 +262,7 @@ private:
     public:
         explicit WaitScope(KeyedFile& file) : m_file(file), m_outer(!file.m_inScope) {
             if (m_outer) {
-                m_file.boundWork(false);
+                m_file.startWork();
             }
             m_file.m_inScope = true;
         }
@@ -331,6 +332,8 @@ private:
     Result remakeIndexes();
     Result connect(Access access, bool immutable, const std::string* path = nullptr);
     // Against a file someone else controls (keyed_file_guard.cpp).
+    void startWork();
+    static void tellWaiting(bool waiting);
     void boundWork(bool rebuild);
     static int progressHandler(void* self);
     static int authorize(void* self, int action, const char* name, const char*, const char*,
@@ -391,7 +394,8 @@ private:
     std::chrono::milliseconds m_lockWait{0};  // of the statement now running
     std::chrono::steady_clock::time_point m_waitStart;
     std::chrono::milliseconds m_workBound = kWorkBound;
-    std::chrono::steady_clock::time_point m_deadline;  // of the operation now running
+    std::chrono::steady_clock::time_point m_workStart;  // of the operation now running
+    std::chrono::steady_clock::time_point m_deadline;   // of its work
     bool m_pastDeadline = false;  // the progress handler interrupted a statement
     bool m_vacuuming = false;     // the driver's own VACUUM runs (it attaches a work space)
     bool m_waiting = false;   // the hook was told of a wait that has not ended

@@ -55,6 +55,15 @@ long long sizeOf(const std::string& name) {
 
 }  // namespace
 
+// After this share of its bound (a quarter of a second of the usual one) an operation's work
+// shows the person that the program is busy.
+constexpr int kBusyShare = 120;
+
+void KeyedFile::startWork() {
+    m_workStart = std::chrono::steady_clock::now();
+    boundWork(false);
+}
+
 void KeyedFile::boundWork(bool rebuild) {
     const auto bound = rebuild ? m_workBound * (kRebuildBound / kWorkBound) : m_workBound;
     m_deadline = std::chrono::steady_clock::now() + bound;
@@ -63,7 +72,13 @@ void KeyedFile::boundWork(bool rebuild) {
 
 int KeyedFile::progressHandler(void* self) {
     auto& f = *static_cast<KeyedFile*>(self);
-    if (std::chrono::steady_clock::now() < f.m_deadline) {
+    const auto now = std::chrono::steady_clock::now();
+    // Told off when the operation ends (WaitScope), as for a wait for a lock.
+    if (f.m_inScope && !f.m_waiting && now - f.m_workStart >= f.m_workBound / kBusyShare) {
+        f.m_waiting = true;
+        tellWaiting(true);
+    }
+    if (now < f.m_deadline) {
         return 0;
     }
     f.m_pastDeadline = true;
