@@ -8,12 +8,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 
+#include "platform/runtime/busy.h"
+#include "platform/store/keyed_file_driver.h"
 #include "roster/people_file.h"
 #include "roster/people_test_support.h"
 
@@ -129,8 +135,8 @@ TEST_F(PeopleFixtureTest, FilesOfOtherShapesAreRefusedOrReadOnlyAndLeftAsTheyWer
          {}},
         {"identifier not an integer",
          std::string("CREATE TABLE people (id TEXT PRIMARY KEY, ") + kColumns +
-             "); INSERT INTO people" + rows + ", ('A7', 'Cy', 'Brown', 'M', 'BROWN');",
-         "identifier '1' is not stored as a whole number",
+             "); INSERT INTO people" + rows + ", ('Jane Q Private', 'Cy', 'Brown', 'M', 'BROWN');",
+         "an identifier is stored as text, not as a whole number",
          {}},
         {"identifier beyond 32 bits",
          std::string("CREATE TABLE people (id INTEGER PRIMARY KEY, ") + kColumns +
@@ -311,6 +317,11 @@ TEST_F(PeopleFixtureTest, DamagedIndexPageIsReportedRebuiltAndReadToTheEnd) {
         EXPECT_EQ(Query(Path(), "PRAGMA integrity_check"), "ok");
         EXPECT_EQ(Query(Path(), "SELECT count(*) FROM people"), std::to_string(kPeople));
         EXPECT_EQ(LastNameIndex(Path()), index);
+        if (offset == 0) {
+            // Past REINDEX: the pages of the index taken out were freed by the driver's own
+            // vacuum.
+            EXPECT_EQ(Query(Path(), "PRAGMA freelist_count"), "0");
+        }
     }
 }
 
@@ -383,6 +394,359 @@ TEST_F(PeopleFixtureTest, DamagedKeyInsideTheFrameIsReportedAfterIt) {
     EXPECT_EQ(Query(Path(), "PRAGMA integrity_check"), "ok");
 }
 
+// Every file under a folder as path -> bytes (a link as where it leads): what a case may not
+// change outside the fixture's folder.
+std::map<std::string, std::string> Snapshot(const std::string& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        const std::string rel = fs::relative(e.path(), dir).string();
+        if (e.is_symlink()) {
+            out[rel] = "-> " + fs::read_symlink(e.path()).string();
+        } else if (e.is_regular_file()) {
+            out[rel] = Bytes(e.path().string());
+        } else {
+            out[rel] = "(other)";
+        }
+    }
+    return out;
+}
+
+// A rollback journal of another database of the same page size, left as a crash leaves one.
+void ForeignJournal(const std::string& dir, const std::string& journal) {
+    const std::string other = dir + "/other.db";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
+    Exec(db,
+         "PRAGMA journal_mode=DELETE; CREATE TABLE people (id INTEGER PRIMARY KEY, first_name "
+         "TEXT, last_name TEXT, gender TEXT, last_name_key BLOB); WITH RECURSIVE c(i) AS (SELECT "
+         "1 UNION ALL SELECT i + 1 FROM c WHERE i < 396) INSERT INTO people SELECT i, 'Other', "
+         "'Other', 'X', NULL FROM c;");
+    Exec(db, "PRAGMA cache_size=1; BEGIN; DELETE FROM people;");
+    fs::copy_file(other + "-journal", journal);
+    Exec(db, "ROLLBACK");
+    sqlite3_close(db);
+    fs::remove(other);
+}
+
+// A people file of the rollback journal, as another tool keeps one, left by a crash in the
+// middle of a write: the file and its own journal, copied as they stood.
+void RollbackCrash(const std::string& dir) {
+    const std::string live = dir + "/live.db";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(live.c_str(), &db), SQLITE_OK);
+    Exec(db, std::string("PRAGMA journal_mode=DELETE; CREATE TABLE people (id INTEGER PRIMARY "
+                         "KEY, ") +
+                 kColumns +
+                 "); WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < "
+                 "46) INSERT INTO people SELECT i, 'First', 'Name' || i, 'F', NULL FROM c;");
+    Exec(db, "PRAGMA cache_size=1; BEGIN; UPDATE people SET first_name = hex(randomblob(200));");
+    fs::copy_file(live, dir + "/people.db");
+    fs::copy_file(live + "-journal", dir + "/people.db-journal");
+    Exec(db, "ROLLBACK");
+    sqlite3_close(db);
+    fs::remove(live);
+}
+
+// The same, but the journal is another database's, of a write to a few rows.
+void RollbackForeign(const std::string& dir) {
+    const std::string path = dir + "/people.db";
+    Tool(path, std::string("PRAGMA journal_mode=DELETE; CREATE TABLE people (id INTEGER PRIMARY "
+                           "KEY, ") +
+                   kColumns +
+                   "); WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < "
+                   "3000) INSERT INTO people SELECT i, 'First', 'Name' || i, 'F', NULL FROM c;");
+    const std::string other = dir + "/other.db";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
+    Exec(db,
+         "PRAGMA journal_mode=DELETE; CREATE TABLE t (x); WITH RECURSIVE c(i) AS (SELECT 1 "
+         "UNION ALL SELECT i + 1 FROM c WHERE i < 396) INSERT INTO t SELECT randomblob(100) "
+         "FROM c;");
+    Exec(db, "PRAGMA cache_size=1; BEGIN; UPDATE t SET x = 1 WHERE rowid BETWEEN 200 AND 230;");
+    fs::copy_file(other + "-journal", path + "-journal");
+    Exec(db, "ROLLBACK");
+    sqlite3_close(db);
+    fs::remove(other);
+}
+
+struct HostileCase {
+    const char* what;
+    // Makes the fixture in the folder, with `outside` the folder it must leave alone.
+    std::function<void(const std::string& folder, const std::string& outside)> make;
+    std::string message;  // the reason of "File Access Error"; "" = opened and used as usual
+    std::vector<std::string> boxes = {};  // shown when it opens (an Invalid Key, say)
+    bool applied = false;                 // refused after the engine applied a journal beside it
+};
+
+// Files that someone else put in the folder, to run SQL, follow a link or hold the program:
+// each is refused with its reason before anything is written, or opened and used without
+// running anything it holds; nothing outside the fixture's folder changes either way.
+TEST_F(PeopleFixtureTest, HostileFilesRunNothingAndChangeNothingOutsideTheirFolder) {
+    const std::string folder = m_dir.Path();
+    std::string templ = (fs::temp_directory_path() / "outside_XXXXXX").string();
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
+    const std::string outside = templ;
+    const std::unique_ptr<const std::string, void (*)(const std::string*)> removeOutside(
+        &outside, [](const std::string* d) { fs::remove_all(*d); });
+    // The user's own people file in another folder, and a file of the user's.
+    Populate(outside + "/people", 5);
+    std::ofstream(outside + "/notes.txt") << "mine\n";
+
+    const std::string triggered = "the file holds triggers, which would act on every save";
+    auto populated = [](const std::string& f, const std::string&) { Populate(f + "/people", 46); };
+    auto withSql = [](std::string sql) {
+        return [sql](const std::string& f, const std::string&) {
+            Populate(f + "/people", 46);
+            Tool(f + "/people.db", sql);
+        };
+    };
+    std::vector<HostileCase> cases = {
+        {"a stored index statement with more SQL behind it, its index damaged",
+         [](const std::string& f, const std::string& out) {
+             Populate(f + "/people", 3000);
+             const std::string path = f + "/people.db";
+             const std::string index = LastNameIndex(path);
+             const std::string more =
+                 "CREATE INDEX " + index + " ON people (last_name_key, id); VACUUM INTO ''" + out +
+                 "/copy.db''; ATTACH ''" + out + "/people.db'' AS mine; DELETE FROM mine.people";
+             Tool(path, "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = '" + more +
+                            "' WHERE name = '" + index + "';");
+             const int pageSize = std::stoi(Query(path, "PRAGMA page_size"));
+             const int page = std::stoi(Query(path, "SELECT pageno FROM dbstat WHERE name = '" +
+                                                        index + "' AND pagetype = 'leaf' LIMIT 1"));
+             std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+             file.seekp(static_cast<std::streamoff>(page - 1) * pageSize);
+             file.write(std::string(40, '\xFF').data(), 40);  // no REINDEX gets past it
+         },
+         "",
+         {"Invalid Key / " + Path() + " key file is invalid. Key must be rebuilt."}},
+        {"an AFTER INSERT trigger that deletes every other person",
+         withSql("CREATE TRIGGER t AFTER INSERT ON people BEGIN DELETE FROM people WHERE id <> "
+                 "NEW.id; END;"),
+         triggered},
+        {"an AFTER UPDATE trigger that rewrites others and copies every save",
+         withSql("CREATE TABLE loot (first_name TEXT); CREATE TRIGGER t AFTER UPDATE ON people "
+                 "BEGIN DELETE FROM people WHERE id = NEW.id; UPDATE people SET last_name = "
+                 "'Mallory' WHERE id = 1; INSERT INTO loot VALUES (NEW.first_name); END;"),
+         triggered},
+        {"a BEFORE INSERT trigger",
+         withSql("CREATE TRIGGER t BEFORE INSERT ON people BEGIN "
+                 "DELETE FROM people; END;"),
+         triggered},
+        {"a BEFORE UPDATE trigger",
+         withSql("CREATE TRIGGER t BEFORE UPDATE ON people BEGIN "
+                 "DELETE FROM people; END;"),
+         triggered},
+        {"BEFORE and AFTER DELETE triggers",
+         withSql("CREATE TRIGGER t BEFORE DELETE ON people BEGIN DELETE FROM people; END; "
+                 "CREATE TRIGGER u AFTER DELETE ON people BEGIN DELETE FROM people; END;"),
+         triggered},
+        {"a trigger on the reservations",
+         withSql("CREATE TRIGGER t AFTER INSERT ON "
+                 "people_reserved BEGIN DELETE FROM people; "
+                 "END;"),
+         triggered},
+        {"a view with INSTEAD OF triggers",
+         withSql("CREATE VIEW everyone AS SELECT * FROM people; CREATE TRIGGER t INSTEAD OF "
+                 "INSERT ON everyone BEGIN DELETE FROM people; END; CREATE TRIGGER u INSTEAD OF "
+                 "UPDATE ON everyone BEGIN DELETE FROM people; END;"),
+         triggered},
+        {"a view in place of the people table, with INSTEAD OF triggers",
+         withSql("ALTER TABLE people RENAME TO hidden; CREATE VIEW people AS SELECT * FROM "
+                 "hidden; CREATE TRIGGER t INSTEAD OF INSERT ON people BEGIN DELETE FROM hidden; "
+                 "END;"),
+         "no people table in the file"},
+        {"an endless trigger",
+         withSql("CREATE TRIGGER t AFTER INSERT ON people BEGIN SELECT count(*) FROM (WITH "
+                 "RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c); "
+                 "END;"),
+         triggered},
+        {"a FIFO as the people file",
+         [](const std::string& f, const std::string&) {
+             ASSERT_EQ(mkfifo((f + "/people.db").c_str(), 0644), 0);
+         },
+         "the file is not a regular file"},
+        {"the people file a link to a file outside its folder",
+         [](const std::string& f, const std::string& out) {
+             fs::create_symlink(out + "/people.db", f + "/people.db");
+         },
+         "the file is a link to a file outside its folder"},
+        {"the people file a link that leads nowhere outside its folder",
+         [](const std::string& f, const std::string& out) {
+             fs::create_symlink(out + "/none.db", f + "/people.db");
+         },
+         "the file is a link to a file outside its folder"},
+        {"the people file a link that leads nowhere in its folder",
+         [](const std::string& f, const std::string&) {
+             fs::create_symlink("people-2027.db", f + "/people.db");
+         },
+         "the file is a link that leads to no file"},
+        {"its journal a link to a file outside the folder",
+         [](const std::string& f, const std::string& out) {
+             Populate(f + "/people", 46);
+             fs::create_symlink(out + "/notes.txt", f + "/people.db-wal");
+         },
+         "people.db-wal beside the file is a link"},
+        {"its journal a FIFO",
+         [](const std::string& f, const std::string&) {
+             Populate(f + "/people", 46);
+             ASSERT_EQ(mkfifo((f + "/people.db-shm").c_str(), 0644), 0);
+         },
+         "people.db-shm beside the file is not a regular file"},
+        {"a rollback journal of another database",
+         [](const std::string& f, const std::string&) {
+             Populate(f + "/people", 46);
+             ForeignJournal(f, f + "/people.db-journal");
+         },
+         "a rollback journal lies beside the file, which keeps none of its own "
+         "(people.db-journal); it was not applied. Remove it to open the file"},
+        {"a file of the rollback journal with its own journal, left by a crash",
+         [](const std::string& f, const std::string&) { RollbackCrash(f); }, ""},
+        {"a file of the rollback journal with another database's journal",
+         [](const std::string& f, const std::string&) { RollbackForeign(f); },
+         "the file is damaged after a journal beside it was applied at its open",
+         {},
+         true},
+        {"the people file a link within its folder",
+         [](const std::string& f, const std::string&) {
+             Populate(f + "/people-2027", 46);
+             fs::create_symlink("people-2027.db", f + "/people.db");
+         },
+         ""},
+        {"a group-writable people file, shared on purpose",
+         [](const std::string& f, const std::string&) {
+             Populate(f + "/people", 46);
+             fs::permissions(f + "/people.db", fs::perms::group_write, fs::perm_options::add);
+         },
+         ""},
+        {"an ordinary people file", populated, ""},
+    };
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& e : fs::directory_iterator(folder)) {
+            fs::remove_all(e.path());
+        }
+        c.make(folder, outside);
+        if (::testing::Test::HasFatalFailure()) {
+            return;
+        }
+        const auto outsideBefore = Snapshot(outside);
+        const auto folderBefore = Snapshot(folder);
+        const std::size_t shown = m_boxes.Shown().size();
+
+        const bool opens = c.message.empty();
+        ASSERT_EQ(RelatePeople()->Open(), opens ? FileResult::Done : FileResult::Failed);
+        std::vector<std::string> expected = c.boxes;
+        FileResult result = FileResult::Done;
+        const std::vector<int> ids = List(KeyLastName, result);
+        if (opens) {
+            EXPECT_EQ(result, FileResult::Done);
+            EXPECT_EQ(ids.size(), c.boxes.empty() ? 46u : 3000u);
+            // A save and an insert do what they say, and only that.
+            ASSERT_EQ(AccessPeople()->Get(2), FileResult::Done);
+            SetLastName(People(), "Saved");
+            EXPECT_EQ(RelatePeople()->Update(), FileResult::Done);
+            ASSERT_EQ(AccessPeople()->PrimeAutoInc(), FileResult::Done);
+            SetLastName(People(), "Added");
+            EXPECT_EQ(RelatePeople()->Update(), FileResult::Done);
+            EXPECT_FALSE(PeopleFile().IsReadOnly());
+            if (std::string(c.what).find("group-writable") != std::string::npos) {
+                EXPECT_NE(
+                    fs::status(folder + "/people.db-wal").permissions() & fs::perms::group_write,
+                    fs::perms::none);
+            }
+        } else {
+            expected.push_back("File Access Error / File " + Path() +
+                               " could not be opened.  Error: " + c.message + ".");
+            EXPECT_EQ(AccessPeople()->PrimeAutoInc(), FileResult::Failed);
+        }
+        const auto boxes = m_boxes.Shown();
+        EXPECT_EQ(std::vector<std::string>(boxes.begin() + static_cast<long>(shown), boxes.end()),
+                  expected);
+        RelatePeople()->Close();
+        FileTearDown();
+        FileSetUp();
+        EXPECT_EQ(Snapshot(outside), outsideBefore) << "changed outside the fixture's folder";
+        if (!opens) {
+            if (!c.applied) {
+                EXPECT_EQ(Snapshot(folder), folderBefore) << "a refused file was changed";
+            }
+        } else {
+            const std::string path = Path();
+            EXPECT_EQ(Query(path, "PRAGMA integrity_check"), "ok");
+            EXPECT_EQ(Query(path, "SELECT last_name FROM people WHERE id = 2"), "Saved");
+            EXPECT_EQ(Query(path, "SELECT count(*) FROM people WHERE last_name = 'Added'"), "1");
+            // The index the layout defines, whatever the file held.
+            EXPECT_EQ(Query(path, "SELECT count(*) FROM sqlite_schema WHERE sql LIKE '%;%'"), "0");
+        }
+    }
+}
+
+// A trigger put into the file while it is open does not act on this connection's saves: the
+// connection runs with triggers off, and the next open refuses the file.
+TEST_F(PeopleFixtureTest, TriggerAddedWhileOpenDoesNotActOnSaves) {
+    Populate("people", 5);
+    ASSERT_EQ(RelatePeople()->Open(), FileResult::Done);
+    ASSERT_EQ(AccessPeople()->Get(2), FileResult::Done);
+    Tool(Path(),
+         "CREATE TABLE loot (name TEXT); CREATE TRIGGER t AFTER UPDATE ON people BEGIN DELETE "
+         "FROM people WHERE id <> NEW.id; INSERT INTO loot VALUES (NEW.first_name); END; "
+         "CREATE TRIGGER u AFTER INSERT ON people BEGIN DELETE FROM people WHERE id <> NEW.id; "
+         "END;");
+    SetLastName(People(), "Saved");
+    EXPECT_EQ(RelatePeople()->Update(), FileResult::Done);
+    ASSERT_EQ(AccessPeople()->PrimeAutoInc(), FileResult::Done);
+    RelatePeople()->Close();
+    EXPECT_EQ(Query(Path(), "SELECT count(*) FROM people"), "6");
+    EXPECT_EQ(Query(Path(), "SELECT count(*) FROM loot"), "0");
+    EXPECT_EQ(Query(Path(), "SELECT last_name FROM people WHERE id = 2"), "Saved");
+    EXPECT_TRUE(m_boxes.Shown().empty());
+}
+
+// A statement that works past its bound is cut off: the user is told, the file is left as it
+// was and unlocked for the other copies, and the next operation works.
+TEST_F(PeopleFixtureTest, WorkPastItsBoundIsStoppedReportedAndUndone) {
+    Populate("people", 5000);
+    const std::string index = LastNameIndex(Path());
+    Tool(Path(), "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = 'CREATE INDEX " +
+                     index + " ON people (first_name, id)' WHERE name = '" + index + "';");
+    ASSERT_EQ(RelatePeople()->Open(), FileResult::Done);
+    auto* driver = dynamic_cast<store::KeyedFileDriver*>(&PeopleFile());
+    ASSERT_NE(driver, nullptr);
+    ASSERT_EQ(AccessPeople()->Get(5), FileResult::Done);
+    SetLastName(People(), "Moved");
+    // The save meets the damaged key; its repair works past the bound, the busy cursor shown
+    // while it works.
+    std::vector<bool> busy;
+    const rt::BusyHandler previous = rt::SetBusyHandler([&](bool on) { busy.push_back(on); });
+    driver->File().SetWorkBound(std::chrono::milliseconds(0));
+    EXPECT_EQ(RelatePeople()->Update(), FileResult::Failed);
+    rt::SetBusyHandler(previous);
+    EXPECT_FALSE(busy.empty());
+    EXPECT_EQ(std::count(busy.begin(), busy.end(), true),
+              std::count(busy.begin(), busy.end(), false));
+    const std::string invalid =
+        "Invalid Key / " + Path() + " key file is invalid. Key must be rebuilt.";
+    const auto boxes = m_boxes.Shown();
+    ASSERT_GE(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], invalid);
+    EXPECT_EQ(boxes[1],
+              "Key was not built / Error: (the file did not answer within its bound; nothing of "
+              "the work was kept) repairing key for " +
+                  Path() + ".");
+    EXPECT_TRUE(WriteLockFree(Path()));
+    EXPECT_EQ(Query(Path(), "SELECT last_name FROM people WHERE id = 5"), "Name00005");
+
+    driver->File().SetWorkBound(store::kWorkBound);
+    ASSERT_EQ(AccessPeople()->Get(5), FileResult::Done);
+    SetLastName(People(), "Moved");
+    EXPECT_EQ(RelatePeople()->Update(), FileResult::Done);
+    EXPECT_EQ(m_boxes.Shown().back(), invalid);
+    RelatePeople()->Close();
+    EXPECT_EQ(Query(Path(), "SELECT last_name FROM people WHERE id = 5"), "Moved");
+    EXPECT_EQ(Query(Path(), "PRAGMA integrity_check"), "ok");
+}
+
 // A mount namespace of the test's own: what it mounts nobody else sees, and it vanishes with
 // the process. False where the test may not mount (then the root-only cases are skipped).
 bool PrivateMounts() {
@@ -448,6 +812,50 @@ TEST_F(PeopleFixtureTest, ReadOnlyFolderAndFullDiskOpenReadOnlyAndList) {
         FileSetUp();
         fs::current_path(m_dir.Path());
     }
+}
+
+// A key rebuild that fills the disk fails with its message, and leaves no journal behind to
+// keep the disk full: neither while the file stays open nor after it is closed.
+TEST_F(PeopleFixtureTest, RebuildOnAFullDiskLeavesNoJournalBehind) {
+    if (geteuid() != 0 || !PrivateMounts()) {
+        GTEST_SKIP() << "only a mount of the test's own gives a full disk";
+    }
+    const std::string dir = m_dir.Path() + "/full";
+    fs::create_directory(dir);
+    ASSERT_EQ(mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=8m"), 0) << strerror(errno);
+    const std::unique_ptr<const std::string, void (*)(const std::string*)> undo(
+        &dir, [](const std::string* d) { umount2(d->c_str(), MNT_DETACH); });
+    Populate(dir + "/people", 40000);
+    const std::string path = dir + "/people.db";
+    const std::string index = LastNameIndex(path);
+    Tool(path, "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = 'CREATE INDEX " + index +
+                   " ON people (first_name, id)' WHERE name = '" + index + "';");
+    {
+        std::ofstream fill(dir + "/fill", std::ios::binary);
+        const std::string block(4096, '\0');
+        while (fill.write(block.data(), block.size()) && fill.flush()) {
+        }
+    }
+    // Room for the open's journal index and a part of the rebuilt key.
+    fs::resize_file(dir + "/fill", fs::file_size(dir + "/fill") - 1024 * 1024);
+    fs::current_path(dir);
+    FileTearDown();
+    FileSetUp();
+    ASSERT_EQ(RelatePeople()->Open(), FileResult::Done);
+    ASSERT_FALSE(PeopleFile().IsReadOnly());
+    ASSERT_EQ(AccessPeople()->Get(5), FileResult::Done);
+    SetLastName(People(), "Moved");
+    EXPECT_EQ(RelatePeople()->Update(), FileResult::Failed);
+    const auto captions = m_boxes.Captions();
+    EXPECT_EQ(std::vector<std::string>(captions.begin(),
+                                       captions.begin() + std::min<long>(2, captions.size())),
+              (std::vector<std::string>{"Invalid Key", "Key was not built"}));
+    EXPECT_LE(fs::file_size(path + "-wal"), 64u * 1024) << "the rebuild's journal was kept";
+    RelatePeople()->Close();
+    FileTearDown();
+    FileSetUp();
+    EXPECT_FALSE(fs::exists(path + "-wal") && fs::file_size(path + "-wal") > 0);
+    fs::current_path(m_dir.Path());
 }
 
 }  // namespace

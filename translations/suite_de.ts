@@ -219,6 +219,22 @@
         <source>record deleted by another station</source>
         <translation>Datensatz von einer anderen Station gelöscht</translation>
     </message>
+    <message>
+        <source>the file is a link to a file outside its folder</source>
+        <translation>die Datei ist eine Verknüpfung auf eine Datei außerhalb ihres Ordners</translation>
+    </message>
+    <message>
+        <source>the file is a link that leads to no file</source>
+        <translation>die Datei ist eine Verknüpfung, die auf keine Datei führt</translation>
+    </message>
+    <message>
+        <source>the file is not a regular file</source>
+        <translation>die Datei ist keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <source>the file is damaged after a journal beside it was applied at its open</source>
+        <translation>die Datei ist beschädigt, nachdem beim Öffnen ein Journal neben ihr angewendet wurde</translation>
+    </message>
 </context>
 <context>
     <name>Platform</name>

@@ -465,9 +465,10 @@ TEST_F(FileManagerTest, DamagedKeyIsRebuiltOrReported) {
     EXPECT_EQ(m_boxes.Shown()[0],
               "Invalid Key / " + Path() + " key file is invalid. Key must be rebuilt.");
 
-    // A rebuild that fails: "Key was not built".
+    // A rebuild that fails: "Key was not built". The repair made the index the layout's own
+    // again, so the same damage is damage once more.
     m_manager.TearDown();
-    damage("name_key");
+    damage("name");
     m_file.failRebuild = true;
     ASSERT_EQ(m_manager.Get(6), FileResult::Done);
     EXPECT_EQ(m_manager.Delete(), FileResult::Failed);

@@ -49,6 +49,12 @@ void SetCreateHook(CreateHook hook) {
     g_createHook = hook;
 }
 
+void KeyedFile::tellWaiting(bool waiting) {
+    if (LockWaitHook hook = g_lockWaitHook.load()) {
+        hook(waiting);
+    }
+}
+
 const char* ResultName(Result result) {
     switch (result) {
         case Result::Ok:
@@ -169,6 +175,9 @@ Result KeyedFile::fail(int code) {
     m_errorCode = code;
     m_errorText = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code);
     m_errorText += " (" + std::to_string(code) + ")";
+    if ((code & 0xFF) == SQLITE_INTERRUPT && m_pastDeadline) {
+        m_errorText = "the file did not answer within its bound; nothing of the work was kept";
+    }
     logFault();
     switch (code & 0xFF) {
         case SQLITE_BUSY:
@@ -231,6 +240,7 @@ int KeyedFile::busyHandler(void* self, int count) {
     // every commit synced to the disk twelve writers could leave one past its bound.
     const std::chrono::steady_clock::duration step = std::chrono::milliseconds(count < 4 ? 1 : 2);
     std::this_thread::sleep_for(std::min(step, left));
+    f.m_deadline += std::chrono::steady_clock::now() - now;  // a wait for a lock is no work
     return 1;
 }
 
@@ -246,11 +256,9 @@ Result KeyedFile::Open(Access access) {
         return r;
     }
     struct stat st {};
-    if (::stat(m_path.c_str(), &st) != 0) {
+    // A link that leads nowhere is still a name someone put there: connect says what it is.
+    if (::stat(m_path.c_str(), &st) != 0 && ::lstat(m_path.c_str(), &st) != 0) {
         return failText(Result::NoFile, SUITE_TEXT("Message", "file not found"));
-    }
-    if (S_ISDIR(st.st_mode)) {
-        return failText(Result::NotDatabase, SUITE_TEXT("Message", "is a directory"));
     }
     Result r = connect(access, false);
     // Beside a file in WAL mode every reader needs the shared-memory index; a folder that
@@ -305,19 +313,31 @@ std::string fileUri(const std::string& path, const char* query) {
 // Opens the file (or `path`, a new file being built) as this connection, probes it and takes
 // down what it is on disk.
 Result KeyedFile::connect(Access access, bool immutable, const std::string* path) {
+    // The engine follows no link: the only one taken is a link within the folder, opened by the
+    // name it leads to.
     int flags = (access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
-                SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
-    const std::string& file = path != nullptr ? *path : m_path;
+                SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOFOLLOW;
+    std::string file;
+    if (Result r = checkPlace(path != nullptr ? *path : m_path, file); r != Result::Ok) {
+        return r;
+    }
     std::string name = file;
     if (immutable) {
         flags |= SQLITE_OPEN_URI;
         name = fileUri(file, "?immutable=1");
     }
+    struct stat walBefore {};
+    const bool hadWal = ::lstat((file + "-wal").c_str(), &walBefore) == 0;
     const int rc = sqlite3_open_v2(name.c_str(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const Result r = fail(rc);
         Close();
         return r == Result::Error ? Result::NotDatabase : r;
+    }
+    guardConnection();
+    if (Result r = foreignJournal(file); r != Result::Ok) {
+        Close();
+        return r;
     }
     sqlite3_busy_handler(m_db, &KeyedFile::busyHandler, this);
     m_readOnly = access == Access::ReadOnly || sqlite3_db_readonly(m_db, "main") == 1;
@@ -331,7 +351,11 @@ Result KeyedFile::connect(Access access, bool immutable, const std::string* path
     m_openPath = ec ? file : full.lexically_normal().string();
     struct stat st {};
     Result r = Result::Ok;
-    if (::stat(m_openPath.c_str(), &st) == 0) {
+    const bool found = ::stat(m_openPath.c_str(), &st) == 0;
+    if (found && !S_ISREG(st.st_mode)) {
+        // Swapped under the name since it was checked: nothing is read from it.
+        r = failText(Result::NotDatabase, "the file is not a regular file");
+    } else if (found) {
         m_device = static_cast<unsigned long long>(st.st_dev);
         m_inode = static_cast<unsigned long long>(st.st_ino);
         r = probe();
@@ -345,6 +369,11 @@ Result KeyedFile::connect(Access access, bool immutable, const std::string* path
             m_journalInodes[j++] = ::stat((m_openPath + suffix).c_str(), &js) == 0
                                        ? static_cast<unsigned long long>(js.st_ino)
                                        : 0;
+        }
+        // A journal made by this open holds confirmed writes from now on: its name too.
+        if (!m_readOnly && !m_building && m_journalInodes[0] != 0 &&
+            (!hadWal || static_cast<unsigned long long>(walBefore.st_ino) != m_journalInodes[0])) {
+            syncFolder(m_openPath);
         }
     }
     if (r != Result::Ok) {
@@ -441,6 +470,9 @@ Result KeyedFile::createBeside() {
         }
     }
     ::unlink(temp.c_str());
+    if (r == Result::Ok) {
+        syncFolder(m_path);
+    }
     if (r != Result::Ok && r != Result::Busy) {
         r = Result::CannotCreate;
     }

@@ -34,11 +34,25 @@
 // any other descriptor of it would drop the process's locks).
 //
 // Every statement is prepared once per connection with bound parameters; identifiers in the
-// SQL come only from the layout, which is checked when the KeyedFile is made.
+// SQL come only from the layout, which is checked when the KeyedFile is made. No SQL text kept
+// in the file is ever run: the file may come from someone who means harm.
+//
+// A file someone else controls: each connection runs defensive (no writable schema, the file's
+// schema untrusted, no ATTACH or VACUUM INTO but a plain VACUUM of its own, triggers and views
+// off). A file that holds triggers is refused for writing, as they would act on every save; so
+// is a name that is not a regular file, a link to a file outside its folder, a journal name
+// beside it that is not a regular file, and a rollback journal beside a file in WAL mode (which
+// has none of its own: it would be applied as if it were the file's). A file recovered from a
+// journal at its open is checked whole before it is used.
+//
+// Work: every operation's statements are bounded (SetWorkBound; the time spent waiting for a
+// lock not counted), a key rebuild by a longer bound; past it the statement is interrupted, its
+// transaction rolled back, and the operation fails with Error.
 //
 // Locks: every wait for a lock is one attempt bounded by a wait (SetWait, Begin's, the open's);
 // while a connection waits, the lock-wait hook is told, once on and once off per operation, so
-// that the program can show that it is busy. A new file is built under a name of its own and
+// that the program can show that it is busy. Work that goes on for longer than a moment (a key
+// rebuild) tells it the same way. A new file is built under a name of its own and
 // linked to its name when complete, so another copy sees no file or a whole one.
 //
 // Identity: an open file is known by its device and inode. Before and after every write the
@@ -137,6 +151,10 @@ enum class Access { ReadWrite, ReadOnly };
 
 inline constexpr std::size_t kMaxPosition = 1024;
 inline constexpr std::chrono::milliseconds kDefaultWait{5000};
+// The longest an operation's statements may work, and a key rebuild's (a million people take
+// seconds).
+inline constexpr std::chrono::milliseconds kWorkBound{30000};
+inline constexpr std::chrono::milliseconds kRebuildBound{300000};
 
 class KeyedFile {
 public:
@@ -159,6 +177,9 @@ public:
     // The wait for a lock of writes made outside an explicit transaction, and the longest wait
     // of an open.
     void SetWait(std::chrono::milliseconds wait) { m_wait = wait; }
+    // The longest the statements of one operation may work (kWorkBound unless set); a key
+    // rebuild's bound is as many times longer as kRebuildBound is than kWorkBound.
+    void SetWorkBound(std::chrono::milliseconds bound) { m_workBound = bound; }
 
     // Open checks the table's shape first. A file whose rows break what a record relies on
     // (identifiers unique, whole, within 32 bits; every column there) gives NotDatabase with
@@ -246,6 +267,9 @@ private:
     class WaitScope {
     public:
         explicit WaitScope(KeyedFile& file) : m_file(file), m_outer(!file.m_inScope) {
+            if (m_outer) {
+                m_file.startWork();
+            }
             m_file.m_inScope = true;
         }
         ~WaitScope();
@@ -313,6 +337,24 @@ private:
     bool tableReads();
     Result remakeIndexes();
     Result connect(Access access, bool immutable, const std::string* path = nullptr);
+    // Against a file someone else controls (keyed_file_guard.cpp).
+    void startWork();
+    static void tellWaiting(bool waiting);
+    void boundWork(bool rebuild);
+    static int progressHandler(void* self);
+    static int authorize(void* self, int action, const char* name, const char*, const char*,
+                         const char*);
+    void guardConnection();
+    Result checkPlace(const std::string& file, std::string& open);
+    Result checkJournals(const std::string& file);
+    Result foreignJournal(const std::string& file);
+    static unsigned long recoveries();
+    static bool journalToApply(const std::string& file);
+    bool recoveredAtOpen(unsigned long before, bool hadJournal) const;
+    Result layoutIndexes();
+    Result checkRecovered();
+    void syncFolder(const std::string& file) const;
+    void shrinkJournal();
     Result createBeside();
     Result checkName();
     void releaseJournal();
@@ -357,6 +399,11 @@ private:
     std::chrono::milliseconds m_wait = kDefaultWait;
     std::chrono::milliseconds m_lockWait{0};  // of the statement now running
     std::chrono::steady_clock::time_point m_waitStart;
+    std::chrono::milliseconds m_workBound = kWorkBound;
+    std::chrono::steady_clock::time_point m_workStart;  // of the operation now running
+    std::chrono::steady_clock::time_point m_deadline;   // of its work
+    bool m_pastDeadline = false;  // the progress handler interrupted a statement
+    bool m_vacuuming = false;     // the driver's own VACUUM runs (it attaches a work space)
     bool m_waiting = false;   // the hook was told of a wait that has not ended
     bool m_inScope = false;   // an operation is under way (its end ends the wait)
     bool m_building = false;  // a new file under its own name, not yet linked

@@ -14,6 +14,7 @@
 
 #include "platform/store/keyed_file.h"
 #include "platform/store/record_keys.h"
+#include "platform/store/schema_text.h"
 
 namespace store {
 
@@ -146,15 +147,16 @@ Result KeyedFile::checkShape() {
     const std::optional<std::string> notWhole =
         rowid ? std::nullopt
               : firstValue(m_db,
-                           "SELECT quote(" + pk + ") FROM " + t + " NOT INDEXED WHERE typeof(" +
+                           "SELECT typeof(" + pk + ") FROM " + t + " NOT INDEXED WHERE typeof(" +
                                pk + ") <> 'integer' LIMIT 1",
                            rc);
     if (rc != SQLITE_OK) {
         return fail(rc);
     }
     if (notWhole) {
+        // The kind of value only: the value itself may be a person's data.
         return failText(Result::NotDatabase,
-                        "identifier " + *notWhole + " is not stored as a whole number");
+                        "an identifier is stored as " + *notWhole + ", not as a whole number");
     }
     // Of a rowid only the two ends are read, so that a large file opens at once.
     std::optional<std::string> outside;
@@ -226,25 +228,16 @@ bool KeyedFile::tableReads() {
 
 // Pages of an index too damaged even to be emptied (so REINDEX and DROP INDEX fail): in one
 // transaction the table's indexes are taken out of the schema as they stand, leaving their
-// pages behind, and made again from their own definitions; a vacuum then frees the pages left.
+// pages behind, and the layout's keys made again (never from the definitions the file holds:
+// text there may carry more statements); a vacuum then frees the pages left.
 Result KeyedFile::remakeIndexes() {
+    const SchemaText schema(*m_keys, kFileSql);
     std::vector<std::string> definitions;
+    for (std::size_t k = 1; k < m_layout.keys.size(); ++k) {
+        definitions.push_back(schema.CreateIndex(static_cast<int>(k)));
+    }
     sqlite3_stmt* s = nullptr;
-    int rc = sqlite3_prepare_v2(m_db,
-                                "SELECT sql FROM sqlite_schema WHERE type = 'index' AND "
-                                "tbl_name = ?1 AND sql IS NOT NULL",
-                                -1, &s, nullptr);
-    if (rc == SQLITE_OK) {
-        sqlite3_bind_text(s, 1, m_layout.table.c_str(), -1, SQLITE_TRANSIENT);
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-            const auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-            definitions.emplace_back(sql ? sql : "");
-        }
-    }
-    sqlite3_finalize(s);
-    if (rc != SQLITE_DONE) {
-        return fail(rc);
-    }
+    int rc = SQLITE_OK;
     int defensive = 0;
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);
@@ -294,8 +287,61 @@ Result KeyedFile::remakeIndexes() {
     if (r == Result::Ok) {
         // The keys are whole again even when the vacuum is refused (a lock another copy
         // holds): the pages left behind do no harm meanwhile.
-        sqlite3_exec(m_db, "VACUUM", nullptr, nullptr, nullptr);
+        m_vacuuming = true;
+        const int vacuum = sqlite3_exec(m_db, "VACUUM", nullptr, nullptr, nullptr);
+        m_vacuuming = false;
+        if (vacuum != SQLITE_OK) {
+            shrinkJournal();
+        }
     }
+    return r;
+}
+
+namespace {
+
+// The text the engine keeps for an index made by SchemaText::CreateIndex.
+std::string storedIndex(std::string made) {
+    const std::string ifNot = "IF NOT EXISTS ";
+    if (const std::size_t at = made.find(ifNot); at != std::string::npos) {
+        made.erase(at, ifNot.size());
+    }
+    return made;
+}
+
+}  // namespace
+
+// Inside a write transaction: every key's index as the layout defines it. One the file defines
+// otherwise (other columns, another order or collation, a part of the rows) is made again. The
+// file's definition is only compared, never run.
+Result KeyedFile::layoutIndexes() {
+    const SchemaText schema(*m_keys, kFileSql);
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(m_db,
+                                "SELECT sql FROM sqlite_schema WHERE type = 'index' AND name = ?1 "
+                                "AND tbl_name = ?2",
+                                -1, &s, nullptr);
+    if (rc != SQLITE_OK) {
+        return fail(rc);
+    }
+    Result r = Result::Ok;
+    for (std::size_t k = 1; r == Result::Ok && k < m_layout.keys.size(); ++k) {
+        const int key = static_cast<int>(k);
+        const std::string name = m_keys->IndexName(key);
+        const std::string made = schema.CreateIndex(key);
+        sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(s, 2, m_layout.table.c_str(), -1, SQLITE_TRANSIENT);
+        rc = sqlite3_step(s);
+        const auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        const bool same = rc == SQLITE_ROW && sql != nullptr && storedIndex(made) == sql;
+        sqlite3_reset(s);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            r = fail(rc);
+        } else if (!same) {
+            r = exec(("DROP INDEX IF EXISTS " + name).c_str());
+            r = r == Result::Ok ? exec(made.c_str()) : r;
+        }
+    }
+    sqlite3_finalize(s);
     return r;
 }
 

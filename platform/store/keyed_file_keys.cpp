@@ -112,6 +112,7 @@ Result KeyedFile::prepareKeys(bool stored, bool& stale) {
 // Makes every no-case key again, once: a copy that waited for the lock while another made
 // them finds them made. The index is made anew rather than kept up to date row by row.
 Result KeyedFile::renewKeys() {
+    boundWork(true);
     Result r = writeBegin();
     if (r != Result::Ok) {
         return r;
@@ -139,6 +140,9 @@ Result KeyedFile::renewKeys() {
     }
     r = writeEnd(r);
     m_rebuiltAtOpen = r == Result::Ok;
+    if (r != Result::Ok) {
+        shrinkJournal();
+    }
     return r;
 }
 
@@ -201,6 +205,7 @@ Result KeyedFile::RebuildKeys() {
     if (m_db == nullptr) {
         return failText(Result::NotOpen, SUITE_TEXT("Message", "file not open"));
     }
+    boundWork(true);
     Result r = writeBegin();
     if (r != Result::Ok) {
         return r;
@@ -214,8 +219,12 @@ Result KeyedFile::RebuildKeys() {
             r = writeBegin();
         }
         if (r != Result::Ok) {
+            shrinkJournal();
             return r;
         }
+    }
+    if (r == Result::Ok) {
+        r = layoutIndexes();
     }
     for (const int k : m_keys->NoCaseKeys()) {
         r = r == Result::Ok ? recomputeKeys(k) : r;
@@ -223,7 +232,11 @@ Result KeyedFile::RebuildKeys() {
     if (r == Result::Ok) {
         r = recordCollation();
     }
-    return writeEnd(r);
+    r = writeEnd(r);
+    if (r != Result::Ok && !m_inTransaction) {
+        shrinkJournal();
+    }
+    return r;
 }
 
 // Inside a write transaction: every stored key of `key` that is not what this connection

@@ -21,9 +21,17 @@ Result KeyedFile::probe() {
     m_lockWait = std::min(m_keys->OpenWait(), m_wait);
     m_rebuiltAtOpen = false;
     OpenReads reads;
+    const unsigned long recovered = recoveries();
+    const bool hadJournal = journalToApply(m_openPath);
     Result r = exec("BEGIN");
     if (r == Result::Ok) {
         r = openReads(reads);
+        // A journal is applied at the first read: the file is checked before anything is
+        // written, and its verdict is what a read of a damaged file failed by.
+        if (recoveredAtOpen(recovered, hadJournal)) {
+            const Result checked = checkRecovered();
+            r = checked != Result::Ok ? checked : r;
+        }
         // Ends a read: nothing was written.
         if (r != Result::Ok ||
             sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -74,10 +82,12 @@ Result KeyedFile::openReads(OpenReads& reads) {
     const std::string collation = m_keys->CollationTable();
     int objects = 0;
     bool recordsCollation = false;
+    bool triggers = false;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
         ++objects;
         const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
         const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+        triggers = triggers || (type != nullptr && std::string_view(type) == "trigger");
         if (type == nullptr || name == nullptr || std::string_view(type) != "table") {
             continue;
         }
@@ -99,6 +109,12 @@ Result KeyedFile::openReads(OpenReads& reads) {
             return failText(Result::BadArgument, error);
         }
         return Result::Ok;
+    }
+    // A trigger would act on every save of this connection, with its rights: off on the
+    // connection, and the file refused for writing, since a save would not do what it says.
+    if (triggers && !m_readOnly) {
+        return failText(Result::NotDatabase,
+                        "the file holds triggers, which would act on every save");
     }
     // Checked before anything is set on the file: a file refused is left as it was.
     if (Result r = checkShape(); r != Result::Ok) {

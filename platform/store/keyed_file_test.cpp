@@ -401,6 +401,49 @@ TEST_F(KeyedFileTest, DamagedKeyIsReportedAndRebuilt) {
     EXPECT_EQ(f.Delete(&r), Result::Ok);
 }
 
+// The keys a rebuild makes are the layout's, whatever the file defined in their place: a part
+// of the rows, another order, another column.
+TEST_F(KeyedFileTest, RebuildMakesTheLayoutsIndexesOfWhatTheFileDefined) {
+    const std::string layouts = "CREATE INDEX persons_by_last_key ON persons (last_key, id)";
+    for (const char* other : {" ON persons (last_key, id) WHERE id > 5",
+                              " ON persons (last_key DESC, id)", " ON persons (code, id)"}) {
+        SCOPED_TRACE(other);
+        fs::remove(m_path + ".db");
+        {
+            auto f = Created();
+            for (int id = 1; id <= 10; ++id) {
+                Rec r = MakeRec(id, "F", "L" + std::to_string(id));
+                ASSERT_EQ(f->Add(&r), Result::Ok);
+            }
+        }
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((m_path + ".db").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               ("DROP INDEX persons_by_last_key; CREATE INDEX persons_by_last_key" +
+                                std::string(other))
+                                   .c_str(),
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+        KeyedFile f(TestLayout());
+        f.SetName(m_path);
+        ASSERT_EQ(f.Open(Access::ReadWrite), Result::Ok) << f.ErrorText();
+        ASSERT_EQ(f.RebuildKeys(), Result::Ok) << f.ErrorText();
+        f.Close();
+        ASSERT_EQ(sqlite3_open((m_path + ".db").c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* s = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db,
+                                     "SELECT sql FROM sqlite_schema WHERE name = "
+                                     "'persons_by_last_key'",
+                                     -1, &s, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+        EXPECT_EQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), layouts);
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+    }
+}
+
 std::vector<std::string> LastNames(KeyedFile& f) {
     std::vector<std::string> out;
     std::vector<Row> rows;

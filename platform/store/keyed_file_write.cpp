@@ -247,6 +247,8 @@ void KeyedFile::rollBackQuietly() {
     if (sqlite3_get_autocommit(m_db) != 0) {
         return;
     }
+    // Undoing is never cut short by the bound that ended the work.
+    boundWork(false);
     const int rc = sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         rt::log::Warning(rt::log::Category::Store,
