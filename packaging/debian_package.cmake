@@ -12,7 +12,11 @@ integers, splits the number back into days, hours, minutes and seconds, and
 compares two instants. Chronaut3 is the comparison calculator on its own.
 Rostera keeps a roster of people in the folder it is started from.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
+# Stripped as Debian strips (strip_sections.cmake and CPack's own), with the debug symbols in
+# chronaut-suite-dbgsym, found by the binaries' build ids.
+set(CPACK_STRIP_FILES OFF)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/strip_sections.cmake)
+set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -75,10 +75,12 @@ fs::path ModulePath() {
     if (fs::exists(installed, ec)) {
         return installed;
     }
+#ifdef SUITE_BUILD_TREE
     const std::string tree = fs::path(SUITE_BUILD_TREE).lexically_normal().string() + "/";
     if ((bin.lexically_normal().string() + "/").starts_with(tree)) {
         return fs::path(SUITE_BUILD_MODULE_DIR) / kServerModule;
     }
+#endif
     return installed;
 }
 

@@ -37,10 +37,12 @@ PrintSetupDialogFn PrintSetupEntry(QString& error) {
     const QString appDir = QCoreApplication::applicationDirPath();
     const QString name = QString::fromLatin1(kPrintSetupModule);
     QString path = QDir(appDir).filePath(QStringLiteral(SUITE_PRINT_MODULE_FROM_BIN "/") + name);
+#ifdef SUITE_BUILD_TREE
     const QString buildTree = QDir::cleanPath(QStringLiteral(SUITE_BUILD_TREE)) + u'/';
     if (!QFileInfo::exists(path) && (QDir::cleanPath(appDir) + u'/').startsWith(buildTree)) {
         path = QStringLiteral(SUITE_BUILD_PRINT_MODULE_DIR "/") + name;
     }
+#endif
     if (!library) {
         library = new QLibrary;
     }
