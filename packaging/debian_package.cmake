@@ -24,8 +24,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # face the windows are laid out in, which no library names.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-liberation)
-# Qt's own catalogues, so that its standard buttons and dialogs follow the programs' language.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
+# Qt's own catalogues, so that its standard buttons and dialogs follow the programs' language;
+# Qt's Wayland plug-in, so that the programs run on a Wayland desktop as the README says.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The source package is not ours to make with CPack.
 set(CPACK_SOURCE_GENERATOR "")

@@ -23,7 +23,7 @@ namespace shell {
 struct ProgramTable {
     std::string name;          // the program's name: the default settings store is named after it
     std::string settingsName;  // ".\Rostera.INI", or empty for the default store
-    std::string desktopId;     // the id of its desktop entry, "org.chronaut.Rostera"
+    std::string desktopId;     // the id of its desktop entry, "org.chronaut.rostera"
     std::function<void(const disp::Environment&)> firstProcedure;
     // The program's own global services (DateTimeNumbers in the calculators), constructed
     // first at start-up; may be empty.

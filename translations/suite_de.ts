@@ -2,6 +2,57 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de" sourcelanguage="en">
 <context>
+    <name>Desktop</name>
+    <message>
+        <source>Chronaut2</source>
+        <translation>Chronaut2</translation>
+    </message>
+    <message>
+        <source>Date-Time Calculator</source>
+        <translation>Datums- und Zeitrechner</translation>
+    </message>
+    <message>
+        <source>Turn a date and a time of day into a Star Date and a Real Big Number, and split the number back into days, hours, minutes and seconds</source>
+        <translation>Macht aus einem Datum und einer Uhrzeit eine Sternzeit und eine Große Zahl und zerlegt die Zahl wieder in Tage, Stunden, Minuten und Sekunden</translation>
+    </message>
+    <message>
+        <source>date;time;calculator;star date;RBN;compare dates;</source>
+        <translation>Datum;Zeit;Uhrzeit;Rechner;Sternzeit;Große Zahl;Datumsvergleich;</translation>
+    </message>
+    <message>
+        <source>Chronaut3</source>
+        <translation>Chronaut3</translation>
+    </message>
+    <message>
+        <source>Date Difference Calculator</source>
+        <translation>Rechner für Zeitabstände</translation>
+    </message>
+    <message>
+        <source>Compare two dates and times of day and split their difference into days, hours, minutes and seconds</source>
+        <translation>Vergleicht zwei Daten mit Uhrzeit und zerlegt ihren Abstand in Tage, Stunden, Minuten und Sekunden</translation>
+    </message>
+    <message>
+        <source>date;time;calculator;difference;compare dates;</source>
+        <translation>Datum;Zeit;Uhrzeit;Rechner;Abstand;Datumsvergleich;</translation>
+    </message>
+    <message>
+        <source>Rostera</source>
+        <translation>Rostera</translation>
+    </message>
+    <message>
+        <source>People Roster</source>
+        <translation>Personenliste</translation>
+    </message>
+    <message>
+        <source>Keep a roster of people; the people file and the settings file live in the user&apos;s data folder</source>
+        <translation>Führt eine Liste von Personen; die Personendatei und die Einstellungsdatei liegen im Datenordner des Benutzers</translation>
+    </message>
+    <message>
+        <source>people;roster;contacts;names;</source>
+        <translation>Personen;Liste;Kontakte;Namen;</translation>
+    </message>
+</context>
+<context>
     <name>Message</name>
     <message>
         <source>File Creation Error</source>

@@ -24,12 +24,12 @@ shell::ProgramTable calculatorProgram(std::string name, std::string desktopId,
 }  // namespace
 
 shell::ProgramTable Chronaut2Program() {
-    return calculatorProgram("chronaut2", "org.chronaut.Chronaut2",
+    return calculatorProgram("chronaut2", "org.chronaut.chronaut2",
                              [](const disp::Environment& environment) { MainFrame(environment); });
 }
 
 shell::ProgramTable Chronaut3Program() {
-    return calculatorProgram("chronaut3", "org.chronaut.Chronaut3",
+    return calculatorProgram("chronaut3", "org.chronaut.chronaut3",
                              [](const disp::Environment& environment) {
                                  CompareDates(environment, Program::Chronaut3);
                              });

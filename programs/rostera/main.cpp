@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     shell::ProgramTable program;
     program.name = "rostera";
     program.settingsName = roster::kRosteraSettings;
-    program.desktopId = "org.chronaut.Rostera";
+    program.desktopId = "org.chronaut.rostera";
     program.firstProcedure = roster::Main;
     program.fileSetUp = roster::FileSetUp;
     program.fileTearDown = roster::FileTearDown;

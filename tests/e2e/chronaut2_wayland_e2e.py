@@ -11,7 +11,7 @@ from wlsession import WaylandSession, top_levels
 from xsession import program, settings
 
 CHRONAUT2 = program("E2E_CHRONAUT2")
-DESKTOP_ID = "org.chronaut.Chronaut2"
+DESKTOP_ID = "org.chronaut.chronaut2"
 PACKAGING = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging")
 BOOKKEEPING = "__Dont_Touch_Me__"
 

@@ -6,6 +6,9 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QSocketNotifier>
 #if QT_CONFIG(sessionmanager)
 #include <QSessionManager>
@@ -13,6 +16,7 @@
 #include <atomic>
 #include <cerrno>
 
+#include "platform/display/qt/qt_controls.h"
 #include "platform/display/qt/qt_display.h"
 #include "platform/display/qt/qt_style.h"
 #include "platform/display/qt/qt_translation.h"
@@ -28,6 +32,21 @@ void onTerm(int) {
     const char byte = 1;
     (void)!write(g_termPipe[1], &byte, 1);
     errno = saved;
+}
+
+// The program's icon, where the program has one compiled in, on all its windows (on X11 the
+// windows carry it as _NET_WM_ICON).
+void InstallWindowIcon() {
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128}) {
+        const QImage image = CompiledPng(QStringLiteral(":/window-icon/%1.png").arg(size));
+        if (!image.isNull()) {
+            icon.addPixmap(QPixmap::fromImage(image));
+        }
+    }
+    if (!icon.isNull()) {
+        QApplication::setWindowIcon(icon);
+    }
 }
 
 }  // namespace
@@ -58,6 +77,7 @@ QtHost::QtHost(int& argc, char** argv, std::string_view desktopId)
     }
     QGuiApplication::setDesktopFileName(
         QString::fromUtf8(desktopId.data(), static_cast<qsizetype>(desktopId.size())));
+    InstallWindowIcon();
     InstallTranslations();
     InstallQtTranslations(m_parts->app);
     // The program ends when its thread 1 is done, not when a last window closes.

@@ -22,10 +22,10 @@ TEST(QtHost, RunsAProgramAndEndsWithItsMainRoutine) {
     char* argv[] = {name, nullptr};
     std::atomic<bool> shown = false;
     {
-        qtdisp::QtHost host(argc, argv, "org.chronaut.Rostera");
+        qtdisp::QtHost host(argc, argv, "org.chronaut.rostera");
         EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("rostera"));
         // What a Wayland compositor matches the windows to the menu entry by.
-        EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("org.chronaut.Rostera"));
+        EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("org.chronaut.rostera"));
         EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
 
         // A stop that comes before the loop runs still ends it.
