@@ -27,6 +27,7 @@ export CFLAGS="$CPPFLAGS $CFLAGS $map" CXXFLAGS="$CPPFLAGS $CXXFLAGS $map" LDFLA
 # The programs alone, without the tests. A fresh configure, so that the flags are the ones taken.
 rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
 cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_WERROR=ON \
+    -DCMAKE_INSTALL_PREFIX=/usr \
     -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j "${JOBS:-4}" --target chronaut2 chronaut3 rostera packaging_files
 rm -rf "$build/deb"

@@ -104,6 +104,20 @@ check_tree() {
         grep -q "<content_rating type=\"oars-1.1\"" "$metainfo" || fault "$id.metainfo.xml: no content rating"
     done
 
+    # The manual: every page it links to and every picture it shows is installed with it, and
+    # each man page names it.
+    local manual="$root/share/doc/chronaut-suite/manual" page target
+    [[ -f "$manual/index.html" ]] || fault "the manual has no contents page"
+    for page in "$manual"/*.html; do
+        [[ -e "$page" ]] || break
+        while read -r target; do
+            [[ -e "$manual/$target" ]] || fault "manual/$(basename "$page") links to $target, which is not installed"
+        done < <(grep -o -E '(href|src)="[^"#:]+' "$page" | sed -E 's/^(href|src)="//' | sort -u)
+    done
+    for page in "$root"/share/man/man1/*.1.gz; do
+        zcat "$page" | grep -q 'manual/index\.html' || fault "$(basename "$page") does not name the manual"
+    done
+
     local changelog="$root/share/doc/chronaut-suite/changelog.Debian.gz"
     [[ -f "$changelog" ]] && ! zcat "$changelog" | sed -n 1p | grep -q "^chronaut-suite ($version-[0-9]*) " &&
         fault "changelog.Debian.gz: its newest entry is not of version $version"
@@ -124,6 +138,8 @@ spoilers=(
     "sed -i '/<screenshots>/,/<\\/screenshots>/d' share/metainfo/$app.metainfo.xml"
     "sed -i 's/org.chronaut.rostera</org.chronaut.Rostera</' share/metainfo/$app.metainfo.xml"
     "sed -i '/^Keywords=/d' share/applications/$app.desktop"
+    "sed -i s/rostera_form.png/rostera_forms.png/ share/doc/chronaut-suite/manual/rostera-form.html"
+    "zcat share/man/man1/rostera.1.gz | sed '/manual/d' | gzip -9n >share/man/man1/rostera.1.gz.new && mv share/man/man1/rostera.1.gz.new share/man/man1/rostera.1.gz"
     "sed -i 's/^Exec=.*/Exec=no-such-program/' share/applications/$app.desktop"
     "sed -i 's/^Exec=.*/Exec=\/usr\/bin\/rostera/' share/applications/$app.desktop"
     "sed -i 's/^Exec=.*/Exec=chronaut3/' share/applications/$app.desktop"

@@ -198,10 +198,6 @@
         <translation>Es ist keine Hilfe installiert.</translation>
     </message>
     <message>
-        <source>No help is installed for &quot;%1&quot;.</source>
-        <translation>Für „%1“ ist keine Hilfe installiert.</translation>
-    </message>
-    <message>
         <source>Displays help on commandline options.</source>
         <translation>Zeigt die Hilfe zu den Befehlszeilenoptionen an.</translation>
     </message>
@@ -344,6 +340,14 @@
     <message>
         <source>the folder &apos;%1&apos; cannot be made: %2</source>
         <translation>der Ordner „%1“ kann nicht angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>The manual is not installed: %1 is missing.</source>
+        <translation>Das Handbuch ist nicht installiert: %1 fehlt.</translation>
+    </message>
+    <message>
+        <source>No web browser could be started to show the manual, %1.</source>
+        <translation>Es konnte kein Webbrowser gestartet werden, um das Handbuch %1 anzuzeigen.</translation>
     </message>
 </context>
 <context>

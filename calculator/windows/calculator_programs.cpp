@@ -18,6 +18,7 @@ shell::ProgramTable calculatorProgram(std::string name, std::string desktopId,
     program.settingsName = "";  // the default store
     program.firstProcedure = std::move(first);
     program.ownServices = [] { GlobalDateTimeNumbers(); };
+    program.help.programPage = program.name + ".html";
     return program;
 }
 

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
         return *end;
     }
     const shell::ProgramTable program = calc::Chronaut3Program();
-    qtdisp::QtHost host(argc, argv, program.desktopId);
+    qtdisp::QtHost host(argc, argv, program.desktopId, program.help);
     const disp::Environment environment{host.Display(), rt::SystemClock()};
     return shell::Enter(program, environment, host.Host());
 }

@@ -37,11 +37,12 @@ int main(int argc, char** argv) {
     program.name = "rostera";
     program.settingsName = roster::kRosteraSettings;
     program.desktopId = "org.chronaut.rostera";
+    program.help = {"rostera.html", {{"Updatepeople", "rostera-form.html"}}};
     program.firstProcedure = roster::Main;
     program.fileSetUp = roster::FileSetUp;
     program.fileTearDown = roster::FileTearDown;
     program.threadEnd = roster::ReleaseBrowseView;
-    qtdisp::QtHost host(argc, argv, program.desktopId);
+    qtdisp::QtHost host(argc, argv, program.desktopId, program.help);
     const disp::Environment environment{host.Display(), rt::SystemClock()};
     return shell::Enter(program, environment, host.Host());
 }

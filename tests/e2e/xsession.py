@@ -99,6 +99,15 @@ class Session:
         self.runtime = os.path.join(self.root, "runtime")
         for path in (self.home, self.config, self.runtime):
             os.makedirs(path, mode=0o700, exist_ok=True)
+        # The desktop's opener (xdg-open, which Qt asks to show a page) stands in for a browser:
+        # it only notes each address it is given, one a line.
+        self.tools = os.path.join(self.root, "tools")
+        self.opened_log = os.path.join(self.root, "opened.txt")
+        os.makedirs(self.tools)
+        opener = os.path.join(self.tools, "xdg-open")
+        with open(opener, "w") as script:
+            script.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >>"{self.opened_log}"\n')
+        os.chmod(opener, 0o755)
         self.display = None
         self.bus = None
         self.a11y_address = None
@@ -155,7 +164,7 @@ class Session:
     def env(self, extra=None):
         """The environment of a program in this session: nothing of the caller's desktop."""
         env = {
-            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "PATH": self.tools + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"),
             "HOME": self.home,
             "XDG_CONFIG_HOME": self.config,
             "XDG_RUNTIME_DIR": self.runtime,
@@ -261,6 +270,18 @@ class Session:
             if time.monotonic() >= deadline:
                 raise E2EError(f"timed out after {timeout:.0f} s waiting for {what}")
             time.sleep(interval)
+
+    def opened(self):
+        """The addresses the programs asked the desktop to open, in order."""
+        if not os.path.exists(self.opened_log):
+            return []
+        with open(self.opened_log) as log:
+            return log.read().splitlines()
+
+    def wait_opened(self, count, what="an address opened"):
+        """Waits until `count` addresses in all have been opened; returns the last."""
+        return self.wait_until(lambda: self.opened()[count - 1] if len(self.opened()) >= count
+                               else None, what)
 
     def run(self, program, cwd=None, env=None, name=None, args=()):
         """Starts a program of the build in `cwd` (default: a fresh folder of the session)."""

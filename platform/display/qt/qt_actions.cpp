@@ -1,4 +1,5 @@
-// The standard actions of a window's menus: closing, the clipboard, printer set-up and help.
+// The standard actions of a window's menus: closing, the clipboard, printer set-up and help, and
+// the platform's keys for them.
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QShortcut>
 #include <map>
 #include <utility>
 #include <vector>
@@ -123,6 +125,36 @@ void QtDisplay::prepareClipboardItems(QtWindow* window) {
     }
 }
 
+void QtDisplay::prepareStandardKeys(QtWindow* window) {
+    using disp::StandardAction;
+    const bool frame = window->Description().frame;
+    bool helpItem = false;
+    for (const disp::NumberedControl& n : disp::NumberControls(window->Description())) {
+        QAction* item = n.number < 0 ? window->MenuAction(n.number) : nullptr;
+        if (!item || item->menu()) {
+            continue;
+        }
+        if (n.control->action == StandardAction::Close && frame) {
+            // Closing the frame ends the program.
+            item->setShortcuts(QKeySequence::Quit);
+        } else if (n.control->action == StandardAction::HelpIndex) {
+            item->setShortcuts(QKeySequence::HelpContents);
+            helpItem = true;
+        }
+    }
+    if (!helpItem) {
+        auto* help = new QShortcut(QKeySequence::HelpContents, window);
+        QObject::connect(help, &QShortcut::activated, window,
+                         [this, window] { showHelp(window, StandardAction::Help); });
+    }
+    if (!frame) {
+        // As the window system's close: the window's own closing runs.
+        auto* close = new QShortcut(QKeySequence::Close, window);
+        QObject::connect(close, &QShortcut::activated, window,
+                         [window] { window->Post(disp::EventKind::CloseWindow, 0); });
+    }
+}
+
 void QtDisplay::printSetup(QtWindow* w) {
     QString error;
     PrintSetupDialogFn makeDialog = PrintSetupEntry(error);
@@ -180,7 +212,7 @@ void QtDisplay::StandardActionOf(disp::WindowId id, disp::StandardAction action)
             case StandardAction::HelpIndex:
             case StandardAction::HelpSearch:
             case StandardAction::HelpOnHelp:
-                showHelp(w);
+                showHelp(w, action);
                 break;
             default:
                 break;  // the frames have no child windows to arrange

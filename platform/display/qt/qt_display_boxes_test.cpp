@@ -82,7 +82,7 @@ TEST_F(QtDisplayTest, AMessageBoxIsAnsweredWhileItsThreadWaits) {
     // Help is a box of its own that waits for nobody.
     display->StandardActionOf(id, disp::StandardAction::Help);
     ASSERT_NE(VisibleBox(), nullptr);
-    EXPECT_EQ(VisibleBox()->text(), QStringLiteral("No help is installed for \"Updatepeople\"."));
+    EXPECT_EQ(VisibleBox()->text(), QStringLiteral("No help is installed."));
     VisibleBox()->button(QMessageBox::Ok)->click();
     Pump();
     EXPECT_TRUE(Only(Drain(queue, id), EventKind::GainFocus).empty());

@@ -15,6 +15,7 @@
 #endif
 #include <atomic>
 #include <cerrno>
+#include <utility>
 
 #include "platform/display/qt/qt_controls.h"
 #include "platform/display/qt/qt_display.h"
@@ -70,7 +71,7 @@ struct QtHost::Parts {
     }
 };
 
-QtHost::QtHost(int& argc, char** argv, std::string_view desktopId)
+QtHost::QtHost(int& argc, char** argv, std::string_view desktopId, disp::HelpBook help)
     : m_parts(std::make_unique<Parts>(argc, argv)) {
     if (argc > 0 && argv[0]) {
         QApplication::setApplicationName(QFileInfo(QString::fromLocal8Bit(argv[0])).baseName());
@@ -84,6 +85,7 @@ QtHost::QtHost(int& argc, char** argv, std::string_view desktopId)
     QApplication::setQuitOnLastWindowClosed(false);
     InstallStyle();
     m_parts->display = std::make_unique<QtDisplay>();
+    m_parts->display->SetHelpBook(std::move(help));
 
     Parts* parts = m_parts.get();
     if (g_termPipe[0] < 0 && pipe2(g_termPipe, O_CLOEXEC | O_NONBLOCK) == 0) {

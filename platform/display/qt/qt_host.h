@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/display/display.h"
+#include "platform/display/help_book.h"
 #include "platform/runtime/program.h"
 
 namespace qtdisp {
@@ -14,8 +15,9 @@ namespace qtdisp {
 class QtHost {
 public:
     // desktopId: the id of the program's desktop entry, which the window system matches the
-    // program's windows to (its icon, its name in a task bar); may be empty.
-    QtHost(int& argc, char** argv, std::string_view desktopId = {});
+    // program's windows to (its icon, its name in a task bar); may be empty. help: the pages of
+    // the program's manual that its help actions open.
+    QtHost(int& argc, char** argv, std::string_view desktopId = {}, disp::HelpBook help = {});
     ~QtHost();
     QtHost(const QtHost&) = delete;
     QtHost& operator=(const QtHost&) = delete;
