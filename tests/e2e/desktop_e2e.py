@@ -13,6 +13,7 @@ from rostera_e2e import BROWSE, Roster, club, people
 from xsession import Session, program
 
 CHRONAUT2 = program("E2E_CHRONAUT2")
+CHRONAUT3 = program("E2E_CHRONAUT3")
 
 
 def page(session, count):
@@ -61,6 +62,17 @@ class Desktop(unittest.TestCase):
             app.key(frame, "ctrl+q")
             self.assertEqual(app.wait_exit(), 0)
             self.assertEqual(len(session.opened()), 5)
+
+    def test_options_of_the_platform_plugin_are_taken_by_qt(self):
+        """-visual is the xcb plug-in's: the program starts with it, in German too."""
+        with Session("desktop_options") as session:
+            visual = re.search(r"default visual id:\s*(0x[0-9a-f]+)", session.x(["xdpyinfo"]))
+            self.assertIsNotNone(visual)
+            app = session.run(CHRONAUT3, args=("-visual", visual.group(1)),
+                              env={"LANG": "de_DE.UTF-8"})
+            win = app.window(CALCULATOR)
+            app.key(win, "ctrl+w")
+            self.assertEqual(app.wait_exit(), 0)
 
     def test_rostera_help_buttons_f1_ctrl_w_and_escape_in_boxes(self):
         with Session("desktop_rostera") as session:
