@@ -10,7 +10,7 @@ from urllib.parse import unquote, urlparse
 
 from calculator_steps import CALCULATOR, FRAME, open_test
 from rostera_e2e import BROWSE, Roster, club, people
-from xsession import Session, program
+from xsession import TEXT_ROLES, Session, plain, program
 
 CHRONAUT2 = program("E2E_CHRONAUT2")
 CHRONAUT3 = program("E2E_CHRONAUT3")
@@ -73,6 +73,31 @@ class Desktop(unittest.TestCase):
             win = app.window(CALCULATOR)
             app.key(win, "ctrl+w")
             self.assertEqual(app.wait_exit(), 0)
+
+    def test_right_to_left_puts_prompts_right_of_their_fields(self):
+        """In Arabic (Qt's catalogue turns the direction) and with -reverse the windows mirror:
+        a prompt stands right of its field; left to right, left of it."""
+        def sides(app, caption):
+            nodes = app.nodes(caption, extents=True)
+            fields = {plain(n.name): n.extents for n in nodes if n.role in TEXT_ROLES}
+            prompts = {plain(n.name): n.extents for n in nodes if n.role == "label"}
+            shared = [name for name in ("Beginning Date", "Beginning Star Date", "Difference")
+                      if name in fields and name in prompts]
+            self.assertEqual(len(shared), 3, (fields, prompts))
+            return [("right" if prompts[n][0] >= fields[n][0] + fields[n][2] else
+                     "left" if prompts[n][0] + prompts[n][2] <= fields[n][0] else "over")
+                    for n in shared]
+
+        with Session("desktop_rtl") as session:
+            for env, args, side in (({}, (), "left"),
+                                    ({"LANG": "ar_EG.UTF-8"}, (), "right"),
+                                    ({}, ("-reverse",), "right")):
+                with self.subTest(env=env, args=args):
+                    app = session.run(CHRONAUT3, env=env, args=args)
+                    win = app.window(CALCULATOR)
+                    self.assertEqual(sides(app, CALCULATOR), [side] * 3)
+                    app.key(win, "ctrl+w")
+                    self.assertEqual(app.wait_exit(), 0)
 
     def test_rostera_help_buttons_f1_ctrl_w_and_escape_in_boxes(self):
         with Session("desktop_rostera") as session:

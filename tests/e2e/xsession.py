@@ -315,8 +315,9 @@ def plain(name):
 class Field:
     """One field as assistive tools see it."""
 
-    def __init__(self, role, name, text, states):
+    def __init__(self, role, name, text, states, extents=None):
         self.role, self.name, self.text, self.states = role, name, text, states
+        self.extents = extents  # (x, y, width, height) on the screen, None if not told
 
     def __repr__(self):
         return f"{self.role} {self.name!r}: {self.text!r}"
@@ -454,10 +455,10 @@ class App:
         role = str(obj.GetRoleName(dbus_interface="org.a11y.atspi.Accessible"))
         return obj, label, role
 
-    def nodes(self, caption, timeout=STEP_TIMEOUT):
+    def nodes(self, caption, timeout=STEP_TIMEOUT, extents=False):
         """Every node of the window of this caption (or, with caption None, of every window
         of the program), in the window's order, as Field (role, accessible name, shown text,
-        states). Menus are left out."""
+        states, and with `extents` where it stands on the screen). Menus are left out."""
         app = self.session.wait_until(lambda: self._check_running("its accessibility tree")
                                       or self._application(),
                                       f"{self.name} on the accessibility bus", timeout)
@@ -466,7 +467,7 @@ class App:
         for child_name, child_path in obj.GetChildren(dbus_interface="org.a11y.atspi.Accessible"):
             window, label, _ = self._node(child_name, child_path)
             if caption is None or label == caption:
-                self._collect(window, found)
+                self._collect(window, found, extents=extents)
                 if caption is not None:
                     return found
         if caption is None:
@@ -556,7 +557,7 @@ class App:
         """The fields (entries, spin boxes) of the window, in the window's order."""
         return [f for f in self.nodes(caption, timeout) if f.role in TEXT_ROLES]
 
-    def _collect(self, obj, found, depth=0):
+    def _collect(self, obj, found, depth=0, extents=False):
         if depth > 12:
             return
         for name, path in obj.GetChildren(dbus_interface="org.a11y.atspi.Accessible"):
@@ -570,8 +571,15 @@ class App:
                 except dbus.DBusException:
                     pass  # a label without a text of its own: its name is what it shows
             states = [int(s) for s in child.GetState(dbus_interface="org.a11y.atspi.Accessible")]
-            found.append(Field(role, label, text, states))
-            self._collect(child, found, depth + 1)
+            place = None
+            if extents:
+                try:
+                    place = tuple(int(v) for v in child.GetExtents(
+                        dbus.UInt32(0), dbus_interface="org.a11y.atspi.Component"))  # screen
+                except dbus.DBusException:
+                    pass
+            found.append(Field(role, label, text, states, place))
+            self._collect(child, found, depth + 1, extents)
 
     def field(self, caption, name, index=0):
         """The shown text of the `index`-th field named `name` in the window `caption`; names

@@ -122,6 +122,11 @@ private:
     void fitStatusSection();
     void linkPrompts();
 
+    // Right to left (qt_window_mirror.cpp): a control stands at its designed place mirrored in
+    // the client area, x' = width - x - w, when the window is laid out right to left.
+    void setControlGeometry(QWidget* widget, const QRect& designed);
+    void mirrorControls();  // again, for the client area's width of the moment
+
     // Events (qt_window_events.cpp).
     void reportResize();
     bool blocked() const;  // a box or a later window of its thread stands over it
@@ -136,6 +141,7 @@ private:
     QFont m_font;
     Units m_units;
     QWidget* m_client = nullptr;
+    std::map<QWidget*, QRect> m_designed;  // each control's designed place, left to right
     QMenuBar* m_menuBar = nullptr;
     StatusSections m_status;
     std::map<int, std::unique_ptr<ControlAdapter>> m_controls;  // menu entries below 0
