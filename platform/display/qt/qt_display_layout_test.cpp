@@ -1,5 +1,6 @@
 // Where a window's controls stand and how large its windows are drawn: dialog units of the
-// resolved font, fields widened for their values, and placements in dialog units.
+// resolved font, fields widened for their values, placements in dialog units, and right to left
+// the designed places mirrored.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,8 +11,8 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollBar>
-#include <map>
 #include <cmath>
+#include <map>
 
 #include "platform/display/qt/qt_display_fixture.h"
 #include "platform/display/qt/qt_units.h"

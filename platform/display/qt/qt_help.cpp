@@ -49,8 +49,9 @@ void QtDisplay::showHelp(QtWindow* w, disp::StandardAction action) {
     } else {
         const QString path = QDir(ManualFolder()).filePath(QString::fromStdString(page));
         if (!QFileInfo(path).isFile()) {
-            text = ShownPlatform(SUITE_TEXT("Platform", "The manual is not installed: %1 is missing."))
-                       .arg(path);
+            text =
+                ShownPlatform(SUITE_TEXT("Platform", "The manual is not installed: %1 is missing."))
+                    .arg(path);
         } else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
             text = ShownPlatform(SUITE_TEXT("Platform",
                                             "No web browser could be started to show the "
@@ -60,9 +61,8 @@ void QtDisplay::showHelp(QtWindow* w, disp::StandardAction action) {
             return;
         }
     }
-    auto* box =
-        new QMessageBox(QMessageBox::Information, w->windowTitle(), text, QMessageBox::Ok, w,
-                        kDialogFlags);
+    auto* box = new QMessageBox(QMessageBox::Information, w->windowTitle(), text, QMessageBox::Ok,
+                                w, kDialogFlags);
     box->setAttribute(Qt::WA_DeleteOnClose);
     FitTitle(box);
     BelongTo(w, box, m_context.get());
