@@ -113,18 +113,27 @@ std::optional<int> ReadCommandLine(int argc, char** argv, const CommandLineUsage
                                    CommandLine& line) {
     const QStringList arguments = Arguments(argc, argv);
     const QString name = ProgramName(arguments);
-    // An application object of no window system, for the time of the reading: the parser's own
-    // texts ("Usage:", "Unknown option") come in the user's language through Qt's catalogue.
+    InstallTranslations();
+    // The parser's own texts ("Usage:", "Unknown option") come in the user's language through
+    // Qt's catalogue, which needs an application object: one of no window system, for the time
+    // of the reading, and only where such a text is shown (a start with a sound line makes none).
+    bool qtTexts = false;
+    {
+        Options quick(usage, name);
+        const bool sound = quick.parser.parse(arguments);
+        qtTexts = quick.parser.isSet(quick.help) ||
+                  (!sound && !quick.parser.isSet(quick.version) &&
+                   (quick.parser.unknownOptionNames().isEmpty() || !WindowSystemNamed(arguments)));
+    }
     // Named by its file name, as the help's usage line names it.
     QByteArray readingName = name.toLocal8Bit();
     int readingArgc = 1;
     char* readingArgv[] = {readingName.data(), nullptr};
     std::unique_ptr<QCoreApplication> reading;
-    if (!QCoreApplication::instance()) {
+    if (qtTexts && !QCoreApplication::instance()) {
         reading = std::make_unique<QCoreApplication>(readingArgc, readingArgv);
         InstallQtTranslations(*reading);
     }
-    InstallTranslations();
 
     Options options(usage, name);
     const bool read = options.parser.parse(arguments);
