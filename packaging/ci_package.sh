@@ -11,7 +11,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$here")"
 build="$(realpath -m "${1:-$root/build/package}")"
 package=chronaut-suite
-listed="$here/installed_files.txt"
+listed="$build/packaging/installed_files.txt"   # made by the configure
 
 [[ $(id -u) -eq 0 ]] || { echo "ci_package.sh installs a package: run it as root"; exit 1; }
 
@@ -46,25 +46,35 @@ if is_installed; then
 fi
 
 step "build and package"
-# The optimisation of the ci preset: g++ 12 gives false -Wrestrict warnings on std::string at -O3.
-# The programs alone, without the tests (a build folder of a preset gets them back from it).
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_WERROR=ON \
-    -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" --target chronaut2 chronaut3 rostera packaging_files
-rm -rf "$build/deb"
-(cd "$build" && cpack -G DEB -B "$build/deb")
+bash "$here/build_package.sh" "$root" "$build"
 debs=("$build"/deb/*.deb)
 ((${#debs[@]} == 1)) && [[ -f "${debs[0]}" ]] || fail "expected one .deb in $build/deb"
 deb="${debs[0]}"
+ddebs=("$build"/deb/*.ddeb)
+((${#ddebs[@]} == 1)) && [[ -f "${ddebs[0]}" ]] || fail "expected one debug package in $build/deb"
+
+step "hardening of $(basename "$deb")"
+dpkg-deb -x "$deb" "$work/unpacked"
+while read -r elf; do
+    readelf -d "$elf" | grep -q 'FLAGS_1.*NOW' || fail "${elf#"$work/unpacked"} is not linked with BIND_NOW"
+    readelf -l "$elf" | grep -q GNU_RELRO || fail "${elf#"$work/unpacked"} has no RELRO"
+    readelf -S "$elf" | grep -q -E '\.comment|\.debug_info' && fail "${elf#"$work/unpacked"} is not stripped"
+    # The package's files must not name the folder they were built in.
+    grep -q -a -F "$build" "$elf" && fail "${elf#"$work/unpacked"} names the build folder $build"
+    grep -q -a -F "$root/" "$elf" && fail "${elf#"$work/unpacked"} names the source folder $root"
+    echo "${elf#"$work/unpacked"}: BIND_NOW, RELRO, stripped"
+done < <(find "$work/unpacked" -type f -exec sh -c 'head -c 4 "$1" | grep -q ELF' _ {} \; -print | sort)
 
 step "lintian on $(basename "$deb")"
 # Errors fail the run; warnings are shown.
 command -v lintian >/dev/null || fail "missing tool: lintian (scripts/setup.sh installs it)"
 linted=0
 # Its scratch files in the run's own folder: lintian leaves them behind in /tmp.
-TMPDIR="$work" lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || linted=$?
+TMPDIR="$work" lintian --pedantic --display-info --fail-on error "$deb" "${ddebs[0]}" >"$work/lintian.log" 2>&1 || linted=$?
 grep -v '^running with root privileges is not recommended!$' "$work/lintian.log" || true
 ((linted == 0)) || fail "lintian reports errors in $(basename "$deb")"
+! grep -E ': (hardening-[a-z-]*|[a-z-]*ldconfig[a-z-]*|binary-has-unneeded-section)( |$)' "$work/lintian.log" ||
+    fail "lintian reports a hardening, stripping or ldconfig tag"
 
 step "dependencies of $(basename "$deb")"
 depends="$(dpkg-deb -f "$deb" Depends)"
@@ -78,7 +88,6 @@ owner_of() {
     return 1
 }
 # Every library the programs link directly must come from a package that Depends names.
-dpkg-deb -x "$deb" "$work/unpacked"
 for program in "$work"/unpacked/usr/bin/*; do
     while read -r library; do
         owner="$(owner_of "$library")" || fail "$(basename "$program") loads $library, which no package owns"

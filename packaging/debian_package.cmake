@@ -12,7 +12,11 @@ integers, splits the number back into days, hours, minutes and seconds, and
 compares two instants. Chronaut3 is the comparison calculator on its own.
 Rostera keeps a roster of people in the folder it is started from.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
+# Stripped as Debian strips (strip_sections.cmake and CPack's own), with the debug symbols in
+# chronaut-suite-dbgsym, found by the binaries' build ids.
+set(CPACK_STRIP_FILES OFF)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/strip_sections.cmake)
+set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -20,8 +24,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # face the windows are laid out in, which no library names.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-liberation)
-# Qt's own catalogues, so that its standard buttons and dialogs follow the programs' language.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
+# Qt's own catalogues, so that its standard buttons and dialogs follow the programs' language;
+# Qt's Wayland plug-in, so that the programs run on a Wayland desktop as the README says.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The source package is not ours to make with CPack.
 set(CPACK_SOURCE_GENERATOR "")

@@ -13,12 +13,15 @@ if ((${#missing[@]})); then
     "${sudo_cmd[@]}" apt-get update
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 fi
-# The German tests and screenshots run in de_DE.UTF-8; Debian makes no locale until asked.
-if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
-    sudo_cmd=()
-    [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
-    "${sudo_cmd[@]}" localedef -i de_DE -c -f UTF-8 de_DE.UTF-8
-fi
+# The German tests and screenshots run in de_DE.UTF-8, the right-to-left ones in ar_EG.UTF-8;
+# Debian makes no locale until asked.
+for wanted in de_DE ar_EG; do
+    if ! locale -a 2>/dev/null | grep -qix "$wanted.utf8"; then
+        sudo_cmd=()
+        [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+        "${sudo_cmd[@]}" localedef -i "$wanted" -c -f UTF-8 "$wanted.UTF-8"
+    fi
+done
 # The database tests run their server as this unprivileged user when they run as root (initdb
 # refuses root). Made here, once, so that no test binary makes it while others look it up.
 if [[ $(id -u) -eq 0 ]] && ! getent passwd suitepg >/dev/null; then

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/display/environment.h"
+#include "platform/display/help_book.h"
 #include "platform/runtime/program.h"
 
 namespace shell {
@@ -23,8 +24,9 @@ namespace shell {
 struct ProgramTable {
     std::string name;          // the program's name: the default settings store is named after it
     std::string settingsName;  // ".\Rostera.INI", or empty for the default store
-    std::string desktopId;     // the id of its desktop entry, "org.chronaut.Rostera"
+    std::string desktopId;     // the id of its desktop entry, "org.chronaut.rostera"
     std::string title;         // its name as that entry gives it, "Rostera"
+    disp::HelpBook help;       // its pages of the manual
     std::function<void(const disp::Environment&)> firstProcedure;
     // The program's own global services (DateTimeNumbers in the calculators), constructed
     // first at start-up; may be empty.

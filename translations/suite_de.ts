@@ -2,6 +2,57 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de" sourcelanguage="en">
 <context>
+    <name>Desktop</name>
+    <message>
+        <source>Chronaut2</source>
+        <translation>Chronaut2</translation>
+    </message>
+    <message>
+        <source>Date-Time Calculator</source>
+        <translation>Datums- und Zeitrechner</translation>
+    </message>
+    <message>
+        <source>Turn a date and a time of day into a Star Date and a Real Big Number, and split the number back into days, hours, minutes and seconds</source>
+        <translation>Macht aus einem Datum und einer Uhrzeit eine Sternzeit und eine Große Zahl und zerlegt die Zahl wieder in Tage, Stunden, Minuten und Sekunden</translation>
+    </message>
+    <message>
+        <source>date;time;calculator;star date;RBN;compare dates;</source>
+        <translation>Datum;Zeit;Uhrzeit;Rechner;Sternzeit;Große Zahl;Datumsvergleich;</translation>
+    </message>
+    <message>
+        <source>Chronaut3</source>
+        <translation>Chronaut3</translation>
+    </message>
+    <message>
+        <source>Date Difference Calculator</source>
+        <translation>Rechner für Zeitabstände</translation>
+    </message>
+    <message>
+        <source>Compare two dates and times of day and split their difference into days, hours, minutes and seconds</source>
+        <translation>Vergleicht zwei Daten mit Uhrzeit und zerlegt ihren Abstand in Tage, Stunden, Minuten und Sekunden</translation>
+    </message>
+    <message>
+        <source>date;time;calculator;difference;compare dates;</source>
+        <translation>Datum;Zeit;Uhrzeit;Rechner;Abstand;Datumsvergleich;</translation>
+    </message>
+    <message>
+        <source>Rostera</source>
+        <translation>Rostera</translation>
+    </message>
+    <message>
+        <source>People Roster</source>
+        <translation>Personenliste</translation>
+    </message>
+    <message>
+        <source>Keep a roster of people; the people file and the settings file live in the user&apos;s data folder</source>
+        <translation>Führt eine Liste von Personen; die Personendatei und die Einstellungsdatei liegen im Datenordner des Benutzers</translation>
+    </message>
+    <message>
+        <source>people;roster;contacts;names;</source>
+        <translation>Personen;Liste;Kontakte;Namen;</translation>
+    </message>
+</context>
+<context>
     <name>Message</name>
     <message>
         <source>File Creation Error</source>
@@ -251,10 +302,6 @@
         <translation>Es ist keine Hilfe installiert.</translation>
     </message>
     <message>
-        <source>No help is installed for &quot;%1&quot;.</source>
-        <translation>Für „%1“ ist keine Hilfe installiert.</translation>
-    </message>
-    <message>
         <source>Displays help on commandline options.</source>
         <translation>Zeigt die Hilfe zu den Befehlszeilenoptionen an.</translation>
     </message>
@@ -285,54 +332,6 @@
     <message>
         <source>Try &apos;%1 --help&apos; for more information.</source>
         <translation>Weitere Informationen mit „%1 --help“.</translation>
-    </message>
-    <message>
-        <source>January</source>
-        <translation>Januar</translation>
-    </message>
-    <message>
-        <source>February</source>
-        <translation>Februar</translation>
-    </message>
-    <message>
-        <source>March</source>
-        <translation>März</translation>
-    </message>
-    <message>
-        <source>April</source>
-        <translation>April</translation>
-    </message>
-    <message>
-        <source>May</source>
-        <translation>Mai</translation>
-    </message>
-    <message>
-        <source>June</source>
-        <translation>Juni</translation>
-    </message>
-    <message>
-        <source>July</source>
-        <translation>Juli</translation>
-    </message>
-    <message>
-        <source>August</source>
-        <translation>August</translation>
-    </message>
-    <message>
-        <source>September</source>
-        <translation>September</translation>
-    </message>
-    <message>
-        <source>October</source>
-        <translation>Oktober</translation>
-    </message>
-    <message>
-        <source>November</source>
-        <translation>November</translation>
-    </message>
-    <message>
-        <source>December</source>
-        <translation>Dezember</translation>
     </message>
     <message>
         <source>day</source>
@@ -405,6 +404,14 @@
     <message>
         <source>Room left: %1 of %2 bytes</source>
         <translation>Noch Platz: %1 von %2 Bytes</translation>
+    </message>
+    <message>
+        <source>The manual is not installed: %1 is missing.</source>
+        <translation>Das Handbuch ist nicht installiert: %1 fehlt.</translation>
+    </message>
+    <message>
+        <source>No web browser could be started to show the manual, %1.</source>
+        <translation>Es konnte kein Webbrowser gestartet werden, um das Handbuch %1 anzuzeigen.</translation>
     </message>
 </context>
 <context>
@@ -644,34 +651,6 @@
     <message>
         <source>Every instant as one number.</source>
         <translation>Jeder Augenblick eine Zahl.</translation>
-    </message>
-    <message>
-        <source>Sunday</source>
-        <translation>Sonntag</translation>
-    </message>
-    <message>
-        <source>Monday</source>
-        <translation>Montag</translation>
-    </message>
-    <message>
-        <source>Tuesday</source>
-        <translation>Dienstag</translation>
-    </message>
-    <message>
-        <source>Wednesday</source>
-        <translation>Mittwoch</translation>
-    </message>
-    <message>
-        <source>Thursday</source>
-        <translation>Donnerstag</translation>
-    </message>
-    <message>
-        <source>Friday</source>
-        <translation>Freitag</translation>
-    </message>
-    <message>
-        <source>Saturday</source>
-        <translation>Samstag</translation>
     </message>
     <message>
         <source>Event:GainFocus</source>

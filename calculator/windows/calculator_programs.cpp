@@ -19,18 +19,19 @@ shell::ProgramTable calculatorProgram(std::string name, std::string title, std::
     program.settingsName = "";  // the default store
     program.firstProcedure = std::move(first);
     program.ownServices = [] { GlobalDateTimeNumbers(); };
+    program.help.programPage = program.name + ".html";
     return program;
 }
 
 }  // namespace
 
 shell::ProgramTable Chronaut2Program() {
-    return calculatorProgram("chronaut2", "Chronaut2", "org.chronaut.Chronaut2",
+    return calculatorProgram("chronaut2", "Chronaut2", "org.chronaut.chronaut2",
                              [](const disp::Environment& environment) { MainFrame(environment); });
 }
 
 shell::ProgramTable Chronaut3Program() {
-    return calculatorProgram("chronaut3", "Chronaut3", "org.chronaut.Chronaut3",
+    return calculatorProgram("chronaut3", "Chronaut3", "org.chronaut.chronaut3",
                              [](const disp::Environment& environment) {
                                  CompareDates(environment, Program::Chronaut3);
                              });

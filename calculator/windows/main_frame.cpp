@@ -1,6 +1,7 @@
 #include "calculator/windows/main_frame.h"
 
 #include <string>
+#include <utility>
 
 #include "calculator/windows/calculator_windows.h"
 #include "calculator/windows/compare_dates.h"
@@ -8,6 +9,7 @@
 #include "platform/display/window.h"
 #include "platform/runtime/picture.h"
 #include "platform/runtime/program.h"
+#include "platform/runtime/regional_text.h"
 #include "platform/runtime/standard_date.h"
 #include "platform/runtime/translation.h"
 #include "shell/procedure_frame.h"
@@ -17,12 +19,6 @@ namespace {
 
 constexpr int kDayNameWidth = 9;
 constexpr int kClockPeriod = 100;  // hundredths of a second: one tick a second
-// The packed table's names, each as the catalogue knows it.
-[[maybe_unused]] constexpr const char* kDayNameTexts[] = {
-    SUITE_TEXT("Window", "Sunday"),   SUITE_TEXT("Window", "Monday"),
-    SUITE_TEXT("Window", "Tuesday"),  SUITE_TEXT("Window", "Wednesday"),
-    SUITE_TEXT("Window", "Thursday"), SUITE_TEXT("Window", "Friday"),
-    SUITE_TEXT("Window", "Saturday")};
 
 class MainFrameManager : public shell::ProcedureWindow {
 public:
@@ -90,9 +86,12 @@ private:
         std::string name = m_dayNames.substr(
             static_cast<std::size_t>(kDayNameWidth * rt::Weekday(today)), kDayNameWidth);
         name.erase(name.find_last_not_of(' ') + 1);
+        // Shown in the user's language, as the locale names it; the table's where it has none.
+        if (std::string local = rt::regional::WeekdayName(rt::Weekday(today)); !local.empty()) {
+            name = std::move(local);
+        }
         window().SetStatusText(frame::kDate,
-                               rt::Translate(rt::kWindowTexts, name) + ", " +
-                                   m_longDate.Format(rt::Decimal::FromInt(today), clock));
+                               name + ", " + m_longDate.Format(rt::Decimal::FromInt(today), clock));
         window().SetStatusText(frame::kTime,
                                m_timeOfDay.Format(rt::Decimal::FromInt(now.time), clock));
     }

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/runtime/regional_text.h"
 #include "platform/runtime/standard_date.h"
 
 namespace rt {
@@ -341,15 +342,33 @@ TEST_F(RegionalTest, ShowsTellsTheValuesAPictureCanShow) {
     EXPECT_FALSE(picture("n-_19.7").Shows(scaled(Int128{1} << 100, 0)));
 }
 
-TEST_F(RegionalTest, StatusBarFormatsAreEnglishWhateverTheLocale) {
-    Use("de_DE");
+// The status bar's formats keep their English form whatever the locale; the names of months
+// and days are the language's own, for every language, and read back.
+TEST_F(RegionalTest, StatusBarFormatsAreEnglishInFormWithTheLanguagesNames) {
     const Picture d4 = picture("D4");
     const Picture t3 = picture("T3");
     const StandardDate halloween = DateFromCivil(year{2011} / October / 31);
-    EXPECT_EQ(d4.Format(Decimal::FromInt(halloween), kToday), "October 31, 2011");
+    struct Names {
+        const char* locale;
+        const char* october;
+        const char* sunday;
+        const char* friday;
+    };
+    for (const Names& n : {Names{"en_US", "October", "Sunday", "Friday"},
+                           Names{"de_DE", "Oktober", "Sonntag", "Freitag"},
+                           Names{"fr_FR", "octobre", "dimanche", "vendredi"},
+                           Names{"ar_EG", "أكتوبر", "الأحد", "الجمعة"}}) {
+        Use(n.locale);
+        const std::string shown = std::string(n.october) + " 31, 2011";
+        EXPECT_EQ(d4.Format(Decimal::FromInt(halloween), kToday), shown) << n.locale;
+        EXPECT_EQ(d4.Read(shown, kToday).number, Decimal::FromInt(halloween)) << n.locale;
+        EXPECT_EQ(d4.Read("October 31, 2011", kToday).number, Decimal::FromInt(halloween));
+        EXPECT_EQ(regional::WeekdayName(0), n.sunday) << n.locale;
+        EXPECT_EQ(regional::WeekdayName(5), n.friday) << n.locale;
+    }
+    Use("de_DE");
     EXPECT_EQ(d4.Format(Decimal::FromInt(kApril24), kToday), "April 24, 2011");
     EXPECT_EQ(d4.Format(Decimal::FromInt(0), kToday), "");
-    EXPECT_EQ(d4.Read("October 31, 2011", kToday).number, Decimal::FromInt(halloween));
     EXPECT_FALSE(d4.Read("October 32, 2011", kToday).accepted);
     struct Case {
         StandardTime time;

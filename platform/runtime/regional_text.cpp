@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 
 #include <algorithm>
@@ -17,14 +18,13 @@
 namespace rt::regional {
 namespace {
 
-// English, as the long date is read back; shown translated, the date's form kept.
-constexpr std::array<const char*, 12> kMonthNames = {
-    SUITE_TEXT("Platform", "January"),   SUITE_TEXT("Platform", "February"),
-    SUITE_TEXT("Platform", "March"),     SUITE_TEXT("Platform", "April"),
-    SUITE_TEXT("Platform", "May"),       SUITE_TEXT("Platform", "June"),
-    SUITE_TEXT("Platform", "July"),      SUITE_TEXT("Platform", "August"),
-    SUITE_TEXT("Platform", "September"), SUITE_TEXT("Platform", "October"),
-    SUITE_TEXT("Platform", "November"),  SUITE_TEXT("Platform", "December")};
+// The language the user reads (the first of the desktop's languages, LANGUAGE before LANG),
+// whose names of the months and days the long date and the status bar show: every language has
+// them, not only those of the catalogues.
+QLocale namesLocale() {
+    const QStringList languages = QLocale().uiLanguages();
+    return languages.isEmpty() ? QLocale() : QLocale(languages.constFirst());
+}
 
 // Parses a run of ASCII digits; false for none, for junk or for a value beyond int.
 bool parseInt(std::string_view s, int& out) {
@@ -427,8 +427,8 @@ std::optional<StandardDate> ReadLongDate(std::string_view typed) {
         !parseInt(tokens[2].digits, year) || year < 1) {
         return std::nullopt;
     }
-    const QLocale english(QLocale::English, QLocale::UnitedStates);
-    month = monthFromWord(tokens[0].word, english);
+    // The name as shown, or the English one.
+    month = monthFromWord(tokens[0].word, namesLocale());
     const std::chrono::year_month_day ymd{std::chrono::year{year},
                                           std::chrono::month{static_cast<unsigned>(month)},
                                           std::chrono::day{static_cast<unsigned>(day)}};
@@ -472,7 +472,7 @@ std::optional<std::string> FormatLongDate(StandardDate date) {
     if (!qdate) {
         return std::nullopt;
     }
-    return Translate(kPlatformTexts, kMonthNames[static_cast<std::size_t>(qdate->month() - 1)]) +
+    return namesLocale().standaloneMonthName(qdate->month(), QLocale::LongFormat).toStdString() +
            " " + std::to_string(qdate->day()) + ", " +
            QString::number(qdate->year()).rightJustified(4, u'0').toStdString();
 }
@@ -481,6 +481,12 @@ std::string FormatShortTime(StandardTime time) {
     const TimeOfDay t = PartsFromTime(time);
     return QLocale().toString(QTime(t.hours, t.minutes, t.seconds, t.hundredths * 10), QLocale::ShortFormat)
         .toStdString();
+}
+
+std::string WeekdayName(int weekday) {
+    // Qt counts from Monday, 1, to Sunday, 7.
+    const int day = ((weekday % 7) + 7) % 7;
+    return namesLocale().standaloneDayName(day == 0 ? 7 : day, QLocale::LongFormat).toStdString();
 }
 
 std::string FormatClockTime(StandardTime time) {

@@ -1,8 +1,9 @@
 #pragma once
 // Dates and times as text, for the pictures: the user's regional short date and time (through
-// the default QLocale, which tests may set), and the English long date and 12-hour clock of the
-// status bar. Reading is lenient in form and strict in value: whatever is not one valid date or
-// time gives nullopt. Empty text reads as 0 (blank). No state beyond the locale; the short date's
+// the default QLocale, which tests may set), and the long date and 12-hour clock of the status
+// bar in their English forms. Reading is lenient in form and strict in value: whatever is not one valid date or
+// time gives nullopt. The long date's month and the weekdays are named in the language the
+// user reads. Empty text reads as 0 (blank). No state beyond the locale; the short date's
 // functions are told what day it is.
 
 #include <optional>
@@ -20,7 +21,10 @@ int ShortTimeWidth();
 // nullopt for a date whose year needs more than four digits. A two-digit year outside the
 // reading window (80 years before today's year to 19 after) is written with four digits.
 std::optional<std::string> FormatShortDate(StandardDate date, StandardDate today);
-std::optional<std::string> FormatLongDate(StandardDate date);  // "October 31, 2011"
+// "October 31, 2011": the form kept, the month named in the user's language ("Oktober 31, 2011").
+std::optional<std::string> FormatLongDate(StandardDate date);
+// The weekday's name in the user's language: 0 Sunday ... 6 Saturday.
+std::string WeekdayName(int weekday);
 // For a valid time (1 .. 8,640,000).
 std::string FormatShortTime(StandardTime time);
 std::string FormatClockTime(StandardTime time);  // "5:30PM"

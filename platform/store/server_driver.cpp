@@ -113,10 +113,12 @@ std::string ServerModulePath(const std::string& exe) {
     if (fs::exists(installed, ec)) {
         return installed.string();
     }
+#ifdef SUITE_BUILD_TREE
     const std::string tree = fs::path(SUITE_BUILD_TREE).lexically_normal().string() + "/";
     if ((bin.lexically_normal().string() + "/").starts_with(tree)) {
         return (fs::path(SUITE_BUILD_MODULE_DIR) / kServerModule).string();
     }
+#endif
     return installed.string();
 }
 

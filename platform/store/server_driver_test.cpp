@@ -27,8 +27,9 @@ namespace fs = std::filesystem;
 TEST(ServerModulePath, NeverRelativeToTheCurrentFolder) {
     const rt::testing::TempFolder temp("server_module_path");
     const fs::path folder = temp.Path() / "work";
-    fs::create_directories(folder / "../lib/chronaut-suite");
-    std::ofstream(folder / "../lib/chronaut-suite" / kServerModule) << "planted";
+    const fs::path beside = folder / SUITE_STORE_MODULE_FROM_BIN;
+    fs::create_directories(beside);
+    std::ofstream(beside / kServerModule) << "planted";
     const fs::path before = fs::current_path();
     fs::current_path(folder);
     const std::string installed =
@@ -41,7 +42,7 @@ TEST(ServerModulePath, NeverRelativeToTheCurrentFolder) {
                                "programs" / "rostera" / "rostera"),
               (fs::path(SUITE_BUILD_MODULE_DIR) / kServerModule).string());
     EXPECT_EQ(ServerModulePath((folder / "rostera").string()),
-              (folder / "../lib/chronaut-suite" / kServerModule).lexically_normal().string());
+              (beside / kServerModule).lexically_normal().string());
     fs::current_path(before);
 }
 

@@ -8,17 +8,21 @@
 #include "platform/runtime/translation.h"
 
 int main(int argc, char** argv) {
+    const qtdisp::CommandLineUsage usage{
+        SUITE_TEXT("Platform",
+                   "Chronaut2: the date-time calculator, each calculator window "
+                   "on a thread of its own.")};
     qtdisp::CommandLine line;
-    if (const auto end = qtdisp::ReadCommandLine(
-            argc, argv,
-            {SUITE_TEXT("Platform",
-                        "Chronaut2: the date-time calculator, each calculator window "
-                        "on a thread of its own.")},
-            line)) {
+    if (const auto end = qtdisp::ReadCommandLine(argc, argv, usage, line)) {
         return *end;
     }
     const shell::ProgramTable program = calc::Chronaut2Program();
-    qtdisp::QtHost host(argc, argv, program.desktopId, program.title);
+    qtdisp::QtHost host(argc, argv, program.desktopId, program.title, program.help);
+    if (line.leftForQt) {
+        if (const auto end = qtdisp::CheckCommandLine(argc, argv, usage)) {
+            return *end;
+        }
+    }
     const disp::Environment environment{host.Display(), rt::SystemClock()};
     return shell::Enter(program, environment, host.Host());
 }

@@ -7,14 +7,19 @@
 #include "platform/runtime/translation.h"
 
 int main(int argc, char** argv) {
+    const qtdisp::CommandLineUsage usage{
+        SUITE_TEXT("Platform", "Chronaut3: the Compare Dates calculator.")};
     qtdisp::CommandLine line;
-    if (const auto end = qtdisp::ReadCommandLine(
-            argc, argv, {SUITE_TEXT("Platform", "Chronaut3: the Compare Dates calculator.")},
-            line)) {
+    if (const auto end = qtdisp::ReadCommandLine(argc, argv, usage, line)) {
         return *end;
     }
     const shell::ProgramTable program = calc::Chronaut3Program();
-    qtdisp::QtHost host(argc, argv, program.desktopId, program.title);
+    qtdisp::QtHost host(argc, argv, program.desktopId, program.title, program.help);
+    if (line.leftForQt) {
+        if (const auto end = qtdisp::CheckCommandLine(argc, argv, usage)) {
+            return *end;
+        }
+    }
     const disp::Environment environment{host.Display(), rt::SystemClock()};
     return shell::Enter(program, environment, host.Host());
 }

@@ -89,7 +89,14 @@ class CommandLineTest(unittest.TestCase):
             # Qt's own options are no mistake, whichever way they are written.
             ("*", ["-platform", "offscreen", "-style=fusion", "--version"], 0, "out", r"\A{p} "),
             ("*", ["--no-such"], 2, "err", unknown),
-            ("*", ["-no-such", "--version"], 2, "err", unknown),
+            ("*", ["-no-such"], 2, "err", unknown),
+            # --help and --version are answered whatever else the line holds: an option of Qt's
+            # platform plug-in is no mistake, one the plug-in does not take is, once Qt has
+            # taken its own.
+            ("*", ["-visual", "0x21", "--version"], 0, "out", r"\A{p} " + re.escape(VERSION)),
+            ("*", ["-platform", "offscreen", "-no-such", "-style", "fusion"], 2, "err", unknown),
+            ("*", ["-platform", "offscreen", "-visual", "0x21"], 2, "err",
+             r"\A{p}: Unknown option 'visual'\."),
             ("*", ["stray"], 2, "err", r"\A{p}: Unexpected argument 'stray'\."),
             # A mistake on the line does not keep the help from the one who asks for it.
             ("*", ["--no-such", "--help"], 0, "out", usage),
@@ -122,6 +129,9 @@ class CommandLineTest(unittest.TestCase):
                                     r"Legt die Personendatei und die Einstellungsdatei in\s+<folder> ab"),
                 (["stray"], "err", r"\Arostera: Unerwartetes Argument „stray“\.\n"
                                    r"Weitere Informationen mit „rostera --help“\.\n\Z"),
+                # Qt's own words of the help and its errors, from Qt's catalogue.
+                (["--help"], "out", r"\AAufruf: rostera \[Optionen\].*\nOptionen:\n"),
+                (["--no-such"], "err", r"\Arostera: Unbekannte Option 'no-such'\.\n"),
                 (["--folder", "/nowhere/at/all"], "err",
                  r"\Arostera: der Ordner „/nowhere/at/all“ existiert nicht\n\Z")):
             with self.subTest(args=args):

@@ -11,7 +11,7 @@ from wlsession import WaylandSession, top_levels
 from xsession import program, settings
 
 CHRONAUT2 = program("E2E_CHRONAUT2")
-DESKTOP_ID = "org.chronaut.Chronaut2"
+DESKTOP_ID = "org.chronaut.chronaut2"
 PACKAGING = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging")
 BOOKKEEPING = "__Dont_Touch_Me__"
 
@@ -32,8 +32,9 @@ class Chronaut2Wayland(unittest.TestCase):
             self.assertEqual(shown[0].app_id, DESKTOP_ID)
             self.assertTrue(os.path.isfile(os.path.join(PACKAGING, f"{DESKTOP_ID}.desktop")))
 
+            # Help opens the manual's contents in the desktop's browser.
             app.choose(FRAME, "Help", "Contents")
-            app.answer("No help is installed.", "OK")
+            self.assertTrue(session.wait_opened(1).endswith("/manual/index.html"))
 
             app.choose(FRAME, "Tests", "Compare Dates")
             win = app.window(CALCULATOR)

@@ -10,7 +10,7 @@ from wlsession import WaylandSession, top_levels
 from xsession import program, settings
 
 CHRONAUT3 = program("E2E_CHRONAUT3")
-DESKTOP_ID = "org.chronaut.Chronaut3"
+DESKTOP_ID = "org.chronaut.chronaut3"
 
 
 class Chronaut3Wayland(unittest.TestCase):

@@ -10,7 +10,7 @@ from wlsession import WaylandSession, top_levels
 from xsession import program, settings
 
 ROSTERA = program("E2E_ROSTERA")
-DESKTOP_ID = "org.chronaut.Rostera"
+DESKTOP_ID = "org.chronaut.rostera"
 ADD = "Record Will Be Added"
 QUESTION = "Are you sure you want to delete the highlighted record?"
 

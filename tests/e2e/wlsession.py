@@ -5,7 +5,7 @@ session bus, in place of Xvfb and openbox.
         app = session.run(program_path)
         app.window("Chronaut 2")
         app.choose("Chronaut 2", "Help", "Contents")
-        app.answer("No help is installed.", "OK")
+        session.wait_opened(1)                 # the manual, in the stand-in browser
         app.choose("Chronaut 2", "Tests", "Compare Dates")
         app.set_text("Chronaut2", "Beginning Date", "4/24/2011")
         app.press("Chronaut2", "Close")

@@ -99,6 +99,15 @@ class Session:
         self.runtime = os.path.join(self.root, "runtime")
         for path in (self.home, self.config, self.runtime):
             os.makedirs(path, mode=0o700, exist_ok=True)
+        # The desktop's opener (xdg-open, which Qt asks to show a page) stands in for a browser:
+        # it only notes each address it is given, one a line.
+        self.tools = os.path.join(self.root, "tools")
+        self.opened_log = os.path.join(self.root, "opened.txt")
+        os.makedirs(self.tools)
+        opener = os.path.join(self.tools, "xdg-open")
+        with open(opener, "w") as script:
+            script.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >>"{self.opened_log}"\n')
+        os.chmod(opener, 0o755)
         self.display = None
         self.bus = None
         self.a11y_address = None
@@ -155,7 +164,7 @@ class Session:
     def env(self, extra=None):
         """The environment of a program in this session: nothing of the caller's desktop."""
         env = {
-            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "PATH": self.tools + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"),
             "HOME": self.home,
             "XDG_CONFIG_HOME": self.config,
             "XDG_RUNTIME_DIR": self.runtime,
@@ -262,6 +271,18 @@ class Session:
                 raise E2EError(f"timed out after {timeout:.0f} s waiting for {what}")
             time.sleep(interval)
 
+    def opened(self):
+        """The addresses the programs asked the desktop to open, in order."""
+        if not os.path.exists(self.opened_log):
+            return []
+        with open(self.opened_log) as log:
+            return log.read().splitlines()
+
+    def wait_opened(self, count, what="an address opened"):
+        """Waits until `count` addresses in all have been opened; returns the last."""
+        return self.wait_until(lambda: self.opened()[count - 1] if len(self.opened()) >= count
+                               else None, what)
+
     def run(self, program, cwd=None, env=None, name=None, args=()):
         """Starts a program of the build in `cwd` (default: a fresh folder of the session)."""
         if not os.path.isfile(program) or not os.access(program, os.X_OK):
@@ -294,8 +315,9 @@ def plain(name):
 class Field:
     """One field as assistive tools see it."""
 
-    def __init__(self, role, name, text, states):
+    def __init__(self, role, name, text, states, extents=None):
         self.role, self.name, self.text, self.states = role, name, text, states
+        self.extents = extents  # (x, y, width, height) on the screen, None if not told
 
     def __repr__(self):
         return f"{self.role} {self.name!r}: {self.text!r}"
@@ -433,10 +455,10 @@ class App:
         role = str(obj.GetRoleName(dbus_interface="org.a11y.atspi.Accessible"))
         return obj, label, role
 
-    def nodes(self, caption, timeout=STEP_TIMEOUT):
+    def nodes(self, caption, timeout=STEP_TIMEOUT, extents=False):
         """Every node of the window of this caption (or, with caption None, of every window
         of the program), in the window's order, as Field (role, accessible name, shown text,
-        states). Menus are left out."""
+        states, and with `extents` where it stands on the screen). Menus are left out."""
         app = self.session.wait_until(lambda: self._check_running("its accessibility tree")
                                       or self._application(),
                                       f"{self.name} on the accessibility bus", timeout)
@@ -445,7 +467,7 @@ class App:
         for child_name, child_path in obj.GetChildren(dbus_interface="org.a11y.atspi.Accessible"):
             window, label, _ = self._node(child_name, child_path)
             if caption is None or label == caption:
-                self._collect(window, found)
+                self._collect(window, found, extents=extents)
                 if caption is not None:
                     return found
         if caption is None:
@@ -535,7 +557,7 @@ class App:
         """The fields (entries, spin boxes) of the window, in the window's order."""
         return [f for f in self.nodes(caption, timeout) if f.role in TEXT_ROLES]
 
-    def _collect(self, obj, found, depth=0):
+    def _collect(self, obj, found, depth=0, extents=False):
         if depth > 12:
             return
         for name, path in obj.GetChildren(dbus_interface="org.a11y.atspi.Accessible"):
@@ -549,8 +571,15 @@ class App:
                 except dbus.DBusException:
                     pass  # a label without a text of its own: its name is what it shows
             states = [int(s) for s in child.GetState(dbus_interface="org.a11y.atspi.Accessible")]
-            found.append(Field(role, label, text, states))
-            self._collect(child, found, depth + 1)
+            place = None
+            if extents:
+                try:
+                    place = tuple(int(v) for v in child.GetExtents(
+                        dbus.UInt32(0), dbus_interface="org.a11y.atspi.Component"))  # screen
+                except dbus.DBusException:
+                    pass
+            found.append(Field(role, label, text, states, place))
+            self._collect(child, found, depth + 1, extents)
 
     def field(self, caption, name, index=0):
         """The shown text of the `index`-th field named `name` in the window `caption`; names

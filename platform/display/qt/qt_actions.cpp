@@ -1,4 +1,5 @@
-// The standard actions of a window's menus: closing, the clipboard, printer set-up and help.
+// The standard actions of a window's menus: closing, the clipboard, printer set-up and help, and
+// the platform's keys for them.
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -9,7 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-
+#include <QShortcut>
 #include <filesystem>
 #include <map>
 #include <system_error>
@@ -46,11 +47,13 @@ PrintSetupDialogFn PrintSetupEntry(QString& error) {
     QString path =
         unread ? QStringLiteral(SUITE_INSTALLED_PRINT_MODULE_DIR "/") + name
                : QDir(appDir).filePath(QStringLiteral(SUITE_PRINT_MODULE_FROM_BIN "/") + name);
+#ifdef SUITE_BUILD_TREE
     const QString buildTree = QDir::cleanPath(QStringLiteral(SUITE_BUILD_TREE)) + u'/';
     if (!unread && !QFileInfo::exists(path) &&
         (QDir::cleanPath(appDir) + u'/').startsWith(buildTree)) {
         path = QStringLiteral(SUITE_BUILD_PRINT_MODULE_DIR "/") + name;
     }
+#endif
     if (!library) {
         library = new QLibrary;
     }
@@ -131,6 +134,36 @@ void QtDisplay::prepareClipboardItems(QtWindow* window) {
     }
 }
 
+void QtDisplay::prepareStandardKeys(QtWindow* window) {
+    using disp::StandardAction;
+    const bool frame = window->Description().frame;
+    bool helpItem = false;
+    for (const disp::NumberedControl& n : disp::NumberControls(window->Description())) {
+        QAction* item = n.number < 0 ? window->MenuAction(n.number) : nullptr;
+        if (!item || item->menu()) {
+            continue;
+        }
+        if (n.control->action == StandardAction::Close && frame) {
+            // Closing the frame ends the program.
+            item->setShortcuts(QKeySequence::Quit);
+        } else if (n.control->action == StandardAction::HelpIndex) {
+            item->setShortcuts(QKeySequence::HelpContents);
+            helpItem = true;
+        }
+    }
+    if (!helpItem) {
+        auto* help = new QShortcut(QKeySequence::HelpContents, window);
+        QObject::connect(help, &QShortcut::activated, window,
+                         [this, window] { showHelp(window, StandardAction::Help); });
+    }
+    if (!frame) {
+        // As the window system's close: the window's own closing runs.
+        auto* close = new QShortcut(QKeySequence::Close, window);
+        QObject::connect(close, &QShortcut::activated, window,
+                         [window] { window->Post(disp::EventKind::CloseWindow, 0); });
+    }
+}
+
 void QtDisplay::printSetup(QtWindow* w) {
     QString error;
     PrintSetupDialogFn makeDialog = PrintSetupEntry(error);
@@ -188,7 +221,7 @@ void QtDisplay::StandardActionOf(disp::WindowId id, disp::StandardAction action)
             case StandardAction::HelpIndex:
             case StandardAction::HelpSearch:
             case StandardAction::HelpOnHelp:
-                showHelp(w);
+                showHelp(w, action);
                 break;
             default:
                 break;  // the frames have no child windows to arrange

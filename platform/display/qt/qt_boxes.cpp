@@ -205,18 +205,4 @@ rt::Button QtDisplay::ShowMessage(const rt::MessageRequest& request) {
     return answer->Wait();
 }
 
-void QtDisplay::showHelp(QtWindow* w) {
-    const std::string& context = w->Description().helpContext;
-    auto* box = new QMessageBox(
-        QMessageBox::Information, w->windowTitle(),
-        context.empty() ? ShownPlatform(SUITE_TEXT("Platform", "No help is installed."))
-                        : ShownPlatform(SUITE_TEXT("Platform", "No help is installed for \"%1\"."))
-                              .arg(ToQ(context)),
-        QMessageBox::Ok, w, kDialogFlags);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    FitTitle(box);
-    BelongTo(w, box, m_context.get());
-    box->open();
-}
-
 }  // namespace qtdisp

@@ -1,8 +1,10 @@
 #include "platform/display/qt/qt_command_line.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <cstdio>
+#include <memory>
 
 #include "platform/display/qt/qt_translation.h"
 #include "platform/runtime/translation.h"
@@ -10,112 +12,174 @@
 namespace qtdisp {
 namespace {
 
-// The options the application object takes for itself; accepted here, never shown in the help.
-constexpr const char* kQtValueOptions[] = {
-    "platform",      "platformpluginpath",
-    "platformtheme", "plugin",
-    "qmljsdebugger", "qwindowgeometry",
-    "qwindowicon",   "qwindowtitle",
-    "session",       "display",
-    "geometry",      "title",
-    "icon",          "name",
-    "style",         "stylesheet",
-};
-constexpr const char* kQtFlagOptions[] = {
-    "reverse", "nograb", "dograb", "sync", "widgetcount", "testability",
-};
-
 void Print(std::FILE* to, const QString& text) {
     const QByteArray bytes = text.toLocal8Bit();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), to);
     std::fflush(to);
 }
 
-}  // namespace
-
-std::optional<int> ReadCommandLine(int argc, char** argv, const CommandLineUsage& usage,
-                                   CommandLine& line) {
+QStringList Arguments(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);
     }
-    const QString name =
-        arguments.isEmpty() ? QString() : QFileInfo(arguments.constFirst()).fileName();
+    return arguments;
+}
+
+QString ProgramName(const QStringList& arguments) {
+    return arguments.isEmpty() ? QString() : QFileInfo(arguments.constFirst()).fileName();
+}
+
+// The program's own options, and no others: Qt's are Qt's to take.
+struct Options {
+    Options(const CommandLineUsage& usage, const QString& name)
+        : help({"h", "help"},
+               ShownPlatform(SUITE_TEXT("Platform", "Displays help on commandline options."))),
+          version({"v", "version"},
+                  ShownPlatform(SUITE_TEXT("Platform", "Displays version information."))),
+          folder("folder",
+                 ShownPlatform(SUITE_TEXT(
+                     "Platform", "Keeps the people file and the settings file in <folder>.")),
+                 "folder"),
+          dataFolder("data-folder",
+                     ShownPlatform(SUITE_TEXT("Platform",
+                                              "Keeps them in the user's data folder "
+                                              "($XDG_DATA_HOME/%1), made if missing."))
+                         .arg(name)),
+          folderOptions(usage.folderOptions) {
+        // Qt's options are single-dash words; "-platform" is not -p -l -a ...
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        parser.setApplicationDescription(ShownPlatform(usage.description.c_str()));
+        parser.addOption(help);
+        parser.addOption(version);
+        if (folderOptions) {
+            parser.addOption(folder);
+            parser.addOption(dataFolder);
+        }
+    }
+
+    // The mistakes of a line the parser has read without an error of its own.
+    QString Mistake() const {
+        if (!parser.positionalArguments().isEmpty()) {
+            return ShownPlatform(SUITE_TEXT("Platform", "Unexpected argument '%1'."))
+                .arg(parser.positionalArguments().constFirst());
+        }
+        if (folderOptions && parser.isSet(folder) && parser.isSet(dataFolder)) {
+            return ShownPlatform(
+                SUITE_TEXT("Platform", "--folder and --data-folder name two folders; give one."));
+        }
+        if (folderOptions && parser.isSet(folder) && parser.value(folder).isEmpty()) {
+            return ShownPlatform(SUITE_TEXT("Platform", "--folder names no folder."));
+        }
+        return {};
+    }
 
     QCommandLineParser parser;
-    // Qt's options are single-dash words; "-platform" is not -p -l -a ...
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help, version, folder, dataFolder;
+    const bool folderOptions;
+};
+
+// Whether the environment or the line names a window system for Qt to open.
+bool WindowSystemNamed(const QStringList& arguments) {
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        if (!qEnvironmentVariableIsEmpty(variable)) {
+            return true;
+        }
+    }
+    for (const QString& argument : arguments) {
+        for (const char* option : {"platform", "display"}) {
+            const QString word = QString::fromLatin1(option);
+            for (const QString& dashes : {QStringLiteral("-"), QStringLiteral("--")}) {
+                if (argument == dashes + word || argument.startsWith(dashes + word + u'=')) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+int Refuse(const QString& name, const QString& error) {
+    Print(stderr, name + ": " + error + "\n" +
+                      ShownPlatform(SUITE_TEXT("Platform", "Try '%1 --help' for more information."))
+                          .arg(name) +
+                      "\n");
+    return 2;
+}
+
+}  // namespace
+
+std::optional<int> ReadCommandLine(int argc, char** argv, const CommandLineUsage& usage,
+                                   CommandLine& line) {
+    const QStringList arguments = Arguments(argc, argv);
+    const QString name = ProgramName(arguments);
     InstallTranslations();
-    parser.setApplicationDescription(ShownPlatform(usage.description.c_str()));
-    const QCommandLineOption help(
-        {"h", "help"},
-        ShownPlatform(SUITE_TEXT("Platform", "Displays help on commandline options.")));
-    const QCommandLineOption version(
-        {"v", "version"}, ShownPlatform(SUITE_TEXT("Platform", "Displays version information.")));
-    const QCommandLineOption folder(
-        "folder",
-        ShownPlatform(
-            SUITE_TEXT("Platform", "Keeps the people file and the settings file in <folder>.")),
-        "folder");
-    const QCommandLineOption dataFolder(
-        "data-folder",
-        ShownPlatform(
-            SUITE_TEXT(
-                "Platform",
-                "Keeps them in the user's data folder ($XDG_DATA_HOME/%1), made if missing."))
-            .arg(name));
-    parser.addOption(help);
-    parser.addOption(version);
-    if (usage.folderOptions) {
-        parser.addOption(folder);
-        parser.addOption(dataFolder);
+    // The parser's own texts ("Usage:", "Unknown option") come in the user's language through
+    // Qt's catalogue, which needs an application object: one of no window system, for the time
+    // of the reading, and only where such a text is shown (a start with a sound line makes none).
+    bool qtTexts = false;
+    {
+        Options quick(usage, name);
+        const bool sound = quick.parser.parse(arguments);
+        qtTexts = quick.parser.isSet(quick.help) ||
+                  (!sound && !quick.parser.isSet(quick.version) &&
+                   (quick.parser.unknownOptionNames().isEmpty() || !WindowSystemNamed(arguments)));
     }
-    for (const char* qt : kQtValueOptions) {
-        QCommandLineOption option(QString::fromLatin1(qt), {}, "value");
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser.addOption(option);
-    }
-    for (const char* qt : kQtFlagOptions) {
-        QCommandLineOption option(QString::fromLatin1(qt));
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser.addOption(option);
+    // Named by its file name, as the help's usage line names it.
+    QByteArray readingName = name.toLocal8Bit();
+    int readingArgc = 1;
+    char* readingArgv[] = {readingName.data(), nullptr};
+    std::unique_ptr<QCoreApplication> reading;
+    if (qtTexts && !QCoreApplication::instance()) {
+        reading = std::make_unique<QCoreApplication>(readingArgc, readingArgv);
+        InstallQtTranslations(*reading);
     }
 
-    QString error;
-    if (!parser.parse(arguments)) {
-        error = parser.errorText();
-    } else if (!parser.positionalArguments().isEmpty()) {
-        error = ShownPlatform(SUITE_TEXT("Platform", "Unexpected argument '%1'."))
-                    .arg(parser.positionalArguments().constFirst());
-    } else if (usage.folderOptions && parser.isSet(folder) && parser.isSet(dataFolder)) {
-        error = ShownPlatform(
-            SUITE_TEXT("Platform", "--folder and --data-folder name two folders; give one."));
-    } else if (usage.folderOptions && parser.isSet(folder) && parser.value(folder).isEmpty()) {
-        error = ShownPlatform(SUITE_TEXT("Platform", "--folder names no folder."));
-    }
-    // Asked for help, the user gets it even with a mistake elsewhere on the line.
-    if (parser.isSet(help)) {
-        QString text = parser.helpText();
-        // Without an application object the parser cannot know the program's name.
+    Options options(usage, name);
+    const bool read = options.parser.parse(arguments);
+    // Asked for help or the version, the user gets it, whatever else the line holds.
+    if (options.parser.isSet(options.help)) {
+        QString text = options.parser.helpText();
+        // Without the program's application object the parser cannot know its name.
         text.replace("<executable_name>", name);
         Print(stdout, text);
         return 0;
     }
-    if (!error.isEmpty()) {
-        Print(stderr,
-              name + ": " + error + "\n" +
-                  ShownPlatform(SUITE_TEXT("Platform", "Try '%1 --help' for more information."))
-                      .arg(name) +
-                  "\n");
-        return 2;
-    }
-    if (parser.isSet(version)) {
+    if (options.parser.isSet(options.version)) {
         Print(stdout, name + " " + SUITE_VERSION + "\n");
         return 0;
     }
+    if (!read && options.parser.unknownOptionNames().isEmpty()) {
+        return Refuse(name, options.parser.errorText());
+    }
+    // An option of no name of the program's may be Qt's, and an argument after it its value:
+    // the application object takes what is Qt's, and CheckCommandLine reads what is left. With
+    // no window system named, no platform plug-in can start to take one: refused at once.
+    if (!read && !WindowSystemNamed(arguments)) {
+        return Refuse(name, options.parser.errorText());
+    }
+    line.leftForQt = !read;
+    if (read) {
+        if (const QString mistake = options.Mistake(); !mistake.isEmpty()) {
+            return Refuse(name, mistake);
+        }
+    }
     if (usage.folderOptions) {
-        line.folder = parser.value(folder).toStdString();
-        line.dataFolder = parser.isSet(dataFolder);
+        line.folder = options.parser.value(options.folder).toStdString();
+        line.dataFolder = options.parser.isSet(options.dataFolder);
+    }
+    return std::nullopt;
+}
+
+std::optional<int> CheckCommandLine(int argc, char** argv, const CommandLineUsage& usage) {
+    const QStringList arguments = Arguments(argc, argv);
+    const QString name = ProgramName(arguments);
+    Options options(usage, name);
+    if (!options.parser.parse(arguments)) {
+        return Refuse(name, options.parser.errorText());
+    }
+    if (const QString mistake = options.Mistake(); !mistake.isEmpty()) {
+        return Refuse(name, mistake);
     }
     return std::nullopt;
 }

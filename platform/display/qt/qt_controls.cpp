@@ -2,16 +2,16 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QIconEngine>
 #include <QImage>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -22,15 +22,24 @@ namespace {
 
 // Keys with a code of their own beside letters, digits and function keys.
 constexpr std::pair<int, int> kNamedKeys[] = {
-    {Qt::Key_Return, disp::kKeyEnter},   {Qt::Key_Enter, disp::kKeyEnter},
-    {Qt::Key_Escape, disp::kKeyEscape},  {Qt::Key_Tab, disp::kKeyTab},
-    {Qt::Key_Backtab, disp::kKeyTab},    {Qt::Key_Backspace, 8},
-    {Qt::Key_Space, 32},                 {Qt::Key_PageUp, disp::kKeyPageUp},
-    {Qt::Key_PageDown, disp::kKeyPageDown}, {Qt::Key_End, disp::kKeyEnd},
-    {Qt::Key_Home, disp::kKeyHome},      {Qt::Key_Left, 37},
-    {Qt::Key_Up, disp::kKeyUp},          {Qt::Key_Right, 39},
-    {Qt::Key_Down, disp::kKeyDown},      {Qt::Key_Insert, disp::kKeyInsert},
-    {Qt::Key_Delete, disp::kKeyDelete},  {Qt::Key_Menu, disp::kKeyAppsMenu},
+    {Qt::Key_Return, disp::kKeyEnter},
+    {Qt::Key_Enter, disp::kKeyEnter},
+    {Qt::Key_Escape, disp::kKeyEscape},
+    {Qt::Key_Tab, disp::kKeyTab},
+    {Qt::Key_Backtab, disp::kKeyTab},
+    {Qt::Key_Backspace, 8},
+    {Qt::Key_Space, 32},
+    {Qt::Key_PageUp, disp::kKeyPageUp},
+    {Qt::Key_PageDown, disp::kKeyPageDown},
+    {Qt::Key_End, disp::kKeyEnd},
+    {Qt::Key_Home, disp::kKeyHome},
+    {Qt::Key_Left, 37},
+    {Qt::Key_Up, disp::kKeyUp},
+    {Qt::Key_Right, 39},
+    {Qt::Key_Down, disp::kKeyDown},
+    {Qt::Key_Insert, disp::kKeyInsert},
+    {Qt::Key_Delete, disp::kKeyDelete},
+    {Qt::Key_Menu, disp::kKeyAppsMenu},
 };
 
 int baseCode(int key) {
@@ -77,7 +86,8 @@ class OnPalette : public QIconEngine {
 public:
     explicit OnPalette(QIcon pixels) : m_pixels(std::move(pixels)) {}
 
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
         const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
         painter->drawPixmap(rect, scaledPixmap(rect.size(), mode, state, scale));
     }
@@ -139,37 +149,55 @@ private:
 
 }  // namespace
 
-QIcon StockIcon(const std::string& name) {
-    // Each stock icon is compiled in at two sizes as 32-bit ARGB rows after its width and
-    // height (two 32-bit numbers in the machine's order).
-    static const char* const kStock[] = {"select", "view",  "insert", "change", "delete",
-                                         "close",  "help",  "ok",     "cancel"};
-    if (std::find(std::begin(kStock), std::end(kStock), name) == std::end(kStock)) {
+QImage CompiledPng(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
         return {};
     }
-    QIcon icon;
-    for (const int size : {16, 32}) {
-        QFile file(QStringLiteral(":/stock/%1-%2.argb").arg(QString::fromStdString(name)).arg(size));
-        if (!file.open(QIODevice::ReadOnly)) {
-            continue;
-        }
-        const QByteArray bytes = file.readAll();
-        std::uint32_t dims[2] = {};
-        if (bytes.size() < static_cast<qsizetype>(sizeof dims)) {
-            continue;
-        }
-        std::memcpy(dims, bytes.constData(), sizeof dims);
-        const qsizetype pixels = static_cast<qsizetype>(dims[0]) * dims[1];
-        if (dims[0] == 0 || dims[0] > 256 || dims[1] > 256 ||
-            bytes.size() != static_cast<qsizetype>(sizeof dims) + pixels * 4) {
-            continue;
-        }
-        const QImage image(reinterpret_cast<const uchar*>(bytes.constData()) + sizeof dims,
-                           static_cast<int>(dims[0]), static_cast<int>(dims[1]),
-                           static_cast<qsizetype>(dims[0]) * 4, QImage::Format_ARGB32);
-        icon.addPixmap(QPixmap::fromImage(image.copy()));
+    // Told the format and kept from guessing, the reader asks none of the image plug-ins, which
+    // it would otherwise load, every one, at the first image.
+    QImageReader reader(&file, "png");
+    reader.setAutoDetectImageFormat(false);
+    reader.setDecideFormatFromContent(false);
+    return reader.read();
+}
+
+QIcon StockIcon(const std::string& name) {
+    // Each stock icon by its name in the desktop's icon theme, and its own drawing, compiled in
+    // at two sizes, where the theme has none.
+    struct Stock {
+        const char* name;
+        const char* theme;
+    };
+    static constexpr Stock kStock[] = {
+        {"select", "object-select"}, {"view", "document-preview"}, {"insert", "list-add"},
+        {"change", "document-edit"}, {"delete", "edit-delete"},    {"close", "window-close"},
+        {"help", "help-contents"},   {"ok", "dialog-ok"},          {"cancel", "dialog-cancel"}};
+    const auto* stock = std::find_if(std::begin(kStock), std::end(kStock),
+                                     [&name](const Stock& s) { return name == s.name; });
+    if (stock == std::end(kStock)) {
+        return {};
     }
-    return icon.isNull() ? icon : QIcon(new OnPalette(icon));
+    QIcon drawn;
+    for (const int size : {16, 32}) {
+        const QString path =
+            QStringLiteral(":/stock/%1-%2.png").arg(QLatin1String(stock->name)).arg(size);
+        const QImage image = CompiledPng(path);
+        if (!image.isNull()) {
+            drawn.addPixmap(QPixmap::fromImage(image));
+        }
+    }
+    if (drawn.isNull()) {
+        return drawn;
+    }
+    QIcon own(new OnPalette(drawn));
+    // hicolor, the theme of a desktop that names none, holds programs' icons only: a look there
+    // would find nothing, and would load every image reader on the way.
+    const QString theme = QIcon::themeName();
+    if (theme.isEmpty() || theme == QLatin1String("hicolor")) {
+        return own;
+    }
+    return QIcon::fromTheme(QLatin1String(stock->theme), own);
 }
 
 }  // namespace qtdisp

@@ -104,6 +104,7 @@ disp::WindowId QtDisplay::Create(const disp::WindowDescription& window, disp::Ev
         id = m_next++;
         m_windows[id] = new QtWindow(id, window, queue, thread);
         prepareClipboardItems(m_windows[id]);
+        prepareStandardKeys(m_windows[id]);
     });
     return id;
 }

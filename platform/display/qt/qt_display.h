@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/display/display.h"
+#include "platform/display/help_book.h"
 
 class QLineEdit;
 
@@ -66,6 +67,9 @@ public:
     // its way out and asks every window to close; a window opened later is asked at its opening.
     void CloseForEnd();
 
+    // The program's manual, which the help actions open; before the first window.
+    void SetHelpBook(disp::HelpBook book);
+
     // GUI thread only (tests look at the widgets): the window of `id`, or null.
     QtWindow* Window(disp::WindowId id) const;
 
@@ -79,11 +83,14 @@ private:
     T ask(disp::WindowId id, T none, F f);
     void drain();  // GUI thread
     QtWindow* latestOpen(int thread) const;
-    void showHelp(QtWindow* window);
+    void showHelp(QtWindow* window, disp::StandardAction action);
     void printSetup(QtWindow* window);
     // The clipboard entries of a window's menus: their shortcuts, and greyed while there is
     // nothing for them to act on.
     void prepareClipboardItems(QtWindow* window);
+    // The platform's keys beside the designed ones: Quit on a frame's closing item, Close on a
+    // window that closes, HelpContents for the window's help.
+    void prepareStandardKeys(QtWindow* window);
     // The field the clipboard actions of `window`'s menus act on, or null.
     QLineEdit* clipboardField(QtWindow* window) const;
 
@@ -97,6 +104,7 @@ private:
     std::vector<disp::WindowId> m_activation;  // by their last activation, the latest last
     disp::WindowId m_next = 1;
     int m_busy = 0;  // open busy pairs
+    disp::HelpBook m_help;  // set before the first window
 };
 
 }  // namespace qtdisp

@@ -83,8 +83,17 @@ TEST_F(QtDisplayTest, AMessageBoxIsAnsweredWhileItsThreadWaits) {
     // Help is a box of its own that waits for nobody.
     display->StandardActionOf(id, disp::StandardAction::Help);
     ASSERT_NE(VisibleBox(), nullptr);
-    EXPECT_EQ(VisibleBox()->text(), QStringLiteral("No help is installed for \"Updatepeople\"."));
+    EXPECT_EQ(VisibleBox()->text(), QStringLiteral("No help is installed."));
     VisibleBox()->button(QMessageBox::Ok)->click();
+    Pump();
+    // A manual whose page is missing says which, and opens nothing.
+    display->SetHelpBook({"rostera.html", {{"Updatepeople", "no-such-page.html"}}});
+    display->StandardActionOf(id, disp::StandardAction::Help);
+    ASSERT_NE(VisibleBox(), nullptr);
+    EXPECT_TRUE(VisibleBox()->text().startsWith(QStringLiteral("The manual is not installed: ")));
+    EXPECT_TRUE(VisibleBox()->text().endsWith(QStringLiteral("/no-such-page.html is missing.")));
+    VisibleBox()->button(QMessageBox::Ok)->click();
+    display->SetHelpBook({});
     Pump();
     EXPECT_TRUE(Only(Drain(queue, id), EventKind::GainFocus).empty());
     display->Destroy(second->Id());

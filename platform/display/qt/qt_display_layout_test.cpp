@@ -1,14 +1,18 @@
 // Where a window's controls stand and how large its windows are drawn: dialog units of the
-// resolved font, fields widened for their values, and placements in dialog units.
+// resolved font, fields widened for their values, placements in dialog units, and right to left
+// the designed places mirrored.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <cmath>
+#include <map>
 
 #include "platform/display/qt/qt_display_fixture.h"
 #include "platform/display/qt/qt_units.h"
@@ -81,6 +85,54 @@ TEST_F(QtDisplayTest, ControlsStandAtDialogUnitsOfTheResolvedFont) {
         display->Destroy(w->Id());
         Pump();
     }
+}
+
+// Right to left, every control stands at its designed place mirrored in the client area,
+// x' = width - x - w, also after the window is widened: prompts right of their fields, the
+// form's buttons and tab the other way round, the list's scroll bar on its left.
+TEST_F(QtDisplayTest, RightToLeftMirrorsTheDesignedPlaces) {
+    disp::EventQueue queue;
+    std::map<int, QRect> designed;
+    {
+        QtWindow* w = Show(Form(), queue);
+        for (const auto& n : disp::NumberControls(w->Description())) {
+            if (QWidget* c = w->Widget(n.number)) {
+                designed[n.number] = c->geometry();
+            }
+        }
+        display->Destroy(w->Id());
+    }
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    struct Restore {
+        ~Restore() { QApplication::setLayoutDirection(Qt::LeftToRight); }
+    } restore;
+    for (const int widen : {0, 60}) {
+        SCOPED_TRACE(widen);
+        QtWindow* w = Show(Form(), queue);
+        if (widen > 0) {
+            w->resize(w->width() + widen, w->height());
+            ASSERT_TRUE(WaitFor([&] { return w->centralWidget()->width() >= widen; }));
+        }
+        const int client = w->centralWidget()->width();
+        ASSERT_FALSE(designed.empty());
+        for (const auto& [number, ltr] : designed) {
+            const QRect rtl = w->Widget(number)->geometry();
+            EXPECT_EQ(rtl.x(), client - ltr.x() - ltr.width()) << number;
+            EXPECT_EQ(rtl.y(), ltr.y()) << number;
+            EXPECT_EQ(rtl.size(), ltr.size()) << number;
+        }
+        // First Name's prompt (5) right of its entry (6); OK (11) right of Cancel (12).
+        EXPECT_GE(w->Widget(5)->geometry().left(), w->Widget(6)->geometry().right());
+        EXPECT_GT(w->Widget(11)->geometry().left(), w->Widget(12)->geometry().right());
+        display->Destroy(w->Id());
+    }
+
+    QtWindow* browse = Show(Browse(), queue);
+    auto* list = browse->Widget(1);
+    auto* bar = list->findChild<QScrollBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->geometry().left(), 0);
+    display->Destroy(browse->Id());
 }
 
 TEST_F(QtDisplayTest, PlacementPropertiesAreInDialogUnits) {

@@ -6,13 +6,18 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QSocketNotifier>
 #if QT_CONFIG(sessionmanager)
 #include <QSessionManager>
 #endif
 #include <atomic>
 #include <cerrno>
+#include <utility>
 
+#include "platform/display/qt/qt_controls.h"
 #include "platform/display/qt/qt_display.h"
 #include "platform/display/qt/qt_style.h"
 #include "platform/display/qt/qt_title.h"
@@ -29,6 +34,21 @@ void onTerm(int) {
     const char byte = 1;
     (void)!write(g_termPipe[1], &byte, 1);
     errno = saved;
+}
+
+// The program's icon, where the program has one compiled in, on all its windows (on X11 the
+// windows carry it as _NET_WM_ICON).
+void InstallWindowIcon() {
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128}) {
+        const QImage image = CompiledPng(QStringLiteral(":/window-icon/%1.png").arg(size));
+        if (!image.isNull()) {
+            icon.addPixmap(QPixmap::fromImage(image));
+        }
+    }
+    if (!icon.isNull()) {
+        QApplication::setWindowIcon(icon);
+    }
 }
 
 }  // namespace
@@ -52,7 +72,8 @@ struct QtHost::Parts {
     }
 };
 
-QtHost::QtHost(int& argc, char** argv, std::string_view desktopId, std::string_view title)
+QtHost::QtHost(int& argc, char** argv, std::string_view desktopId, std::string_view title,
+               disp::HelpBook help)
     : m_parts(std::make_unique<Parts>(argc, argv)) {
     if (argc > 0 && argv[0]) {
         QApplication::setApplicationName(QFileInfo(QString::fromLocal8Bit(argv[0])).baseName());
@@ -60,12 +81,14 @@ QtHost::QtHost(int& argc, char** argv, std::string_view desktopId, std::string_v
     QGuiApplication::setDesktopFileName(
         QString::fromUtf8(desktopId.data(), static_cast<qsizetype>(desktopId.size())));
     SetProgramTitle(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
+    InstallWindowIcon();
     InstallTranslations();
     InstallQtTranslations(m_parts->app);
     // The program ends when its thread 1 is done, not when a last window closes.
     QApplication::setQuitOnLastWindowClosed(false);
     InstallStyle();
     m_parts->display = std::make_unique<QtDisplay>();
+    m_parts->display->SetHelpBook(std::move(help));
 
     Parts* parts = m_parts.get();
     if (g_termPipe[0] < 0 && pipe2(g_termPipe, O_CLOEXEC | O_NONBLOCK) == 0) {

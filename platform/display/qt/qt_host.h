@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/display/display.h"
+#include "platform/display/help_book.h"
 #include "platform/runtime/program.h"
 
 namespace qtdisp {
@@ -16,8 +17,10 @@ public:
     // desktopId: the id of the program's desktop entry, which the window system matches the
     // program's windows to (its icon, its name in a task bar); may be empty. title: the
     // program's name as that entry gives it, the title of what the program leaves untitled;
-    // empty for the file name's.
-    QtHost(int& argc, char** argv, std::string_view desktopId = {}, std::string_view title = {});
+    // empty for the file name's. help: the pages of the program's manual that its help
+    // actions open.
+    QtHost(int& argc, char** argv, std::string_view desktopId = {}, std::string_view title = {},
+           disp::HelpBook help = {});
     ~QtHost();
     QtHost(const QtHost&) = delete;
     QtHost& operator=(const QtHost&) = delete;

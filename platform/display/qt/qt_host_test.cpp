@@ -23,14 +23,14 @@ TEST(QtHost, RunsAProgramAndEndsWithItsMainRoutine) {
     char* argv[] = {name, nullptr};
     std::atomic<bool> shown = false;
     {
-        qtdisp::QtHost host(argc, argv, "org.chronaut.Rostera", "Rostera");
+        qtdisp::QtHost host(argc, argv, "org.chronaut.rostera", "Rostera");
         EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("rostera"));
         // The program's name titles what it leaves untitled; Qt's display name stays unset,
         // for Qt would add it to every designed caption.
         EXPECT_EQ(qtdisp::ProgramTitle(), QStringLiteral("Rostera"));
         EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("rostera"));
         // What a Wayland compositor matches the windows to the menu entry by.
-        EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("org.chronaut.Rostera"));
+        EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("org.chronaut.rostera"));
         EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
 
         // A stop that comes before the loop runs still ends it.

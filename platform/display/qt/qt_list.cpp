@@ -333,8 +333,11 @@ void ListControl::SetThumb(int position) {
 void ListControl::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_bar);
-    m_rows->setGeometry(0, 0, std::max(0, width() - bar), height());
-    m_bar->setGeometry(std::max(0, width() - bar), 0, bar, height());
+    // The bar at the end of the rows: on the left, right to left.
+    const QRect rows(0, 0, std::max(0, width() - bar), height());
+    const QRect scroll(std::max(0, width() - bar), 0, bar, height());
+    m_rows->setGeometry(QStyle::visualRect(layoutDirection(), rect(), rows));
+    m_bar->setGeometry(QStyle::visualRect(layoutDirection(), rect(), scroll));
 }
 
 void ListControl::wheel(int delta) {

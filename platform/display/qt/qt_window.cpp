@@ -288,7 +288,7 @@ void QtWindow::MoveControl(int control, int x, int y, int width, int height) {
     }
     const int pw = width == disp::kAuto ? w->width() : m_units.X(width);
     const int ph = height == disp::kAuto ? w->height() : m_units.Y(height);
-    w->setGeometry(m_units.X(x), m_units.Y(y), pw, ph);
+    setControlGeometry(w, QRect(m_units.X(x), m_units.Y(y), pw, ph));
 }
 
 void QtWindow::SetListRows(int list, const std::vector<std::vector<std::string>>& rows,

@@ -122,6 +122,11 @@ private:
     void fitStatusSection();
     void linkPrompts();
 
+    // Right to left (qt_window_mirror.cpp): a control stands at its designed place mirrored in
+    // the client area, x' = width - x - w, when the window is laid out right to left.
+    void setControlGeometry(QWidget* widget, const QRect& designed);
+    void mirrorControls();  // again, for the client area's width of the moment
+
     // Events (qt_window_events.cpp).
     void reportResize();
     bool blocked() const;  // a box or a later window of its thread stands over it
@@ -137,6 +142,7 @@ private:
     QFont m_font;
     Units m_units;
     QWidget* m_client = nullptr;
+    std::map<QWidget*, QRect> m_designed;  // each control's designed place, left to right
     QMenuBar* m_menuBar = nullptr;
     QString m_caption;  // as set; the title bar shows the program's name for an empty one
     StatusSections m_status;

@@ -279,7 +279,7 @@ void QtWindow::create(const disp::NumberedControl& n) {
             w->setStatusTip(message);
             m_status.AddMessage(message);
         }
-        w->setGeometry(geometryOf(c, w));
+        setControlGeometry(w, geometryOf(c, w));
         m_numbers.insert(w, number);
         if (c.kind == ControlKind::Button && c.defaultButton) {
             m_default = qobject_cast<QPushButton*>(w);

@@ -121,6 +121,7 @@ void QtWindow::closeEvent(QCloseEvent* event) {
 
 void QtWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
+    mirrorControls();
     reportResize();
 }
 
