@@ -294,6 +294,14 @@
         <source>the folder &apos;%1&apos; cannot be made: %2</source>
         <translation>der Ordner „%1“ kann nicht angelegt werden: %2</translation>
     </message>
+    <message>
+        <source>%1 has no %2 %3</source>
+        <translation>%1 hat keinen %2. %3</translation>
+    </message>
+    <message>
+        <source>%1 is day 0, which stands for no date: leave the field empty for none</source>
+        <translation>%1 ist der Tag 0, der für kein Datum steht: für keines das Feld leer lassen</translation>
+    </message>
 </context>
 <context>
     <name>Window</name>

@@ -9,6 +9,7 @@ namespace qtdisp {
 namespace {
 
 constexpr char kDisplayValue[] = "displayValue";
+constexpr char kRefused[] = "refusedEntry";
 
 class DisplayValueAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
@@ -73,6 +74,16 @@ void MarkDisplayValue(QLabel* label) {
     }();
     (void)installed;
     label->setProperty(kDisplayValue, true);
+}
+
+void RefusedForAssistiveTools(QWidget* field, bool refused) {
+    field->setProperty(kRefused, refused);
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.invalid = true;
+        QAccessibleStateChangeEvent event(field, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void DisplayValueChanged(QLabel* label, const QString& before) {

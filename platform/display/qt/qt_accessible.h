@@ -6,6 +6,7 @@
 #include <QString>
 
 class QLabel;
+class QWidget;
 
 namespace qtdisp {
 
@@ -13,5 +14,8 @@ namespace qtdisp {
 void MarkDisplayValue(QLabel* label);
 // Tells assistive tools that the value shown changed from `before`.
 void DisplayValueChanged(QLabel* label, const QString& before);
+// Tells assistive tools that the text of the field `field` is refused (an invalid entry), or no
+// longer.
+void RefusedForAssistiveTools(QWidget* field, bool refused);
 
 }  // namespace qtdisp

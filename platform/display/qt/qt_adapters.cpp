@@ -162,8 +162,9 @@ public:
     }
     QString Text() const override { return field()->Text(); }
     void SetRules(const disp::FieldRules& rules) override { field()->SetRules(rules, m_tip); }
+    void SetRefusal(const QString& why) override { field()->State().SetRefusal(why); }
     QString RefusedHint() const override {
-        return field()->State().Refused() ? field()->State().Hint() : QString();
+        return field()->State().Refused() ? field()->State().Saying() : QString();
     }
     void SetState(State state, bool on) override {
         if (state == State::Refused) {

@@ -39,6 +39,10 @@ public:
     void PaletteChanged();
     void SetHint(const QString& hint, const QString& ownTip);
     const QString& Hint() const { return m_hint; }
+    // Said in place of the hint by the next refusal, until the field is no longer refused.
+    void SetRefusal(const QString& why) { m_why = why; }
+    // What the field says while refused: why, or else its hint.
+    const QString& Saying() const { return m_why.isEmpty() ? m_hint : m_why; }
     // Told whenever the field turns refused or back (the window's status bar follows).
     std::function<void()> refusedChanged;
 
@@ -49,6 +53,7 @@ private:
     QString m_shown;
     std::optional<QString> m_posted;  // reported and not yet answered by a new text
     QString m_hint;
+    QString m_why;
     bool m_edited = false;
     bool m_refused = false;
     bool m_output = false;

@@ -160,6 +160,12 @@ void QtWindow::SetFieldRules(int control, const disp::FieldRules& rules) {
     }
 }
 
+void QtWindow::SetRefusal(int control, const std::string& why) {
+    if (ControlAdapter* a = adapter<ControlAdapter>(control)) {
+        a->SetRefusal(ToQ(why));
+    }
+}
+
 void QtWindow::SetState(int control, disp::State state, bool on) {
     using disp::State;
     if (control == 0) {

@@ -48,6 +48,7 @@ public:
     std::string Text(int control) const;
     void SetStatusText(int section, const std::string& text);
     void SetState(int control, disp::State state, bool on);
+    void SetRefusal(int control, const std::string& why);
     void SetFieldRules(int control, const disp::FieldRules& rules);
     void FocusControl(int control);
     void SetAlertKeys(const std::vector<int>& keys);
