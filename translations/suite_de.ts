@@ -701,5 +701,13 @@
         <source>Cancel operation</source>
         <translation>Vorgang abbrechen</translation>
     </message>
+    <message>
+        <source>Beginning time</source>
+        <translation>Anfangszeit</translation>
+    </message>
+    <message>
+        <source>End time</source>
+        <translation>Endzeit</translation>
+    </message>
 </context>
 </TS>

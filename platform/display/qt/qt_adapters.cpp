@@ -9,6 +9,7 @@
 #include <QStylePainter>
 #include <QTabBar>
 #include <QTabWidget>
+#include <type_traits>
 
 #include "platform/display/qt/qt_accessible.h"
 #include "platform/display/qt/qt_controls.h"
@@ -149,10 +150,11 @@ public:
         field()->State().refusedChanged = site.refusedChanged;
         if (c.output) {
             // Every output field shares this look: the window's background, not the input
-            // fields'.
+            // fields'. Tab passes it over, but a click gives it the focus, so that what the
+            // user selects there is what the clipboard keys copy.
             field()->setReadOnly(true);
             field()->State().SetOutputLook();
-            field()->setFocusPolicy(Qt::NoFocus);
+            field()->setFocusPolicy(Qt::ClickFocus);
         }
     }
     void SetText(const QString& text) override {
@@ -178,10 +180,13 @@ public:
             field()->State().SetReadOnlyLook(on);
         }
     }
-    // A number stands at the field's right edge.
+    // A number stands at the field's right edge, and is selected whole by a double-click.
     void AlignNumber() {
         m_number = true;
         field()->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if constexpr (std::is_same_v<F, EntryField>) {
+            field()->SelectWholeOnDoubleClick();
+        }
     }
 
 private:

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,7 +47,7 @@ TEST_F(QtDisplayTest, TabPassesOverOutputFieldsWhichAllLookAlike) {
     QWidget* out1 = w->Widget(7);
     QWidget* out2 = w->Widget(9);
     EXPECT_TRUE(qobject_cast<QLineEdit*>(out1)->isReadOnly());
-    EXPECT_EQ(out1->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(out1->focusPolicy(), Qt::ClickFocus);
     EXPECT_EQ(out1->palette().color(QPalette::Base), out2->palette().color(QPalette::Base));
     EXPECT_NE(out1->palette().color(QPalette::Base), input->palette().color(QPalette::Base));
 
@@ -55,6 +57,28 @@ TEST_F(QtDisplayTest, TabPassesOverOutputFieldsWhichAllLookAlike) {
         selected.push_back(e.control);
     }
     EXPECT_EQ(selected, (std::vector<int>{4, 5, 2}));
+}
+
+// An output takes the focus by a click, so that the clipboard keys copy what is selected there;
+// a double-click selects the whole number, commas and all; Enter there reports nothing.
+TEST_F(QtDisplayTest, AnOutputClickedTakesTheFocusAndCopiesItsWholeNumber) {
+    disp::EventQueue queue;
+    QtWindow* w = Show(Calculator(), queue);
+    display->SetText(w->Id(), 7, "663,711,840,001");
+    display->SetFocus(w->Id(), 2);
+    ASSERT_TRUE(WaitFor([w] { return w->Get(disp::Property::Focus) == 2; }));
+    auto* out = qobject_cast<QLineEdit*>(w->Widget(7));
+    const QPoint inGroup = out->rect().center() + QPoint(out->width() / 4, 0);
+    QTest::mouseClick(out, Qt::LeftButton, {}, inGroup);
+    EXPECT_EQ(w->Get(disp::Property::Focus), 7);
+    QTest::mouseDClick(out, Qt::LeftButton, {}, inGroup);
+    EXPECT_EQ(out->selectedText(), QStringLiteral("663,711,840,001"));
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(out, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("663,711,840,001"));
+    Drain(queue, w->Id());
+    QTest::keyClick(out, Qt::Key_Return);
+    EXPECT_TRUE(Only(Drain(queue, w->Id()), EventKind::Accepted).empty());
 }
 
 TEST_F(QtDisplayTest, PromptsNameTheirFieldsAndTheirAccessKeysMoveTheFocus) {

@@ -1,5 +1,6 @@
 #include "platform/display/qt/qt_field.h"
 
+#include <QMouseEvent>
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
@@ -200,6 +201,15 @@ SpinField::SpinField(QWidget* parent, Poster post) : Field(parent, std::move(pos
     setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     setAccelerated(false);
     watchEdits();
+}
+
+void EntryField::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (m_whole && event->button() == Qt::LeftButton) {
+        selectAll();
+        event->accept();
+        return;
+    }
+    Field::mouseDoubleClickEvent(event);
 }
 
 void SpinField::SetRules(const disp::FieldRules& rules, const QString& ownTip) {

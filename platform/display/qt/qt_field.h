@@ -111,7 +111,11 @@ protected:
             }
         });
     }
-    void commit(bool always = false) { m_state.Commit(Text(), m_post, always); }
+    void commit(bool always = false) {
+        if (!edit()->isReadOnly()) {  // nothing typed there to report
+            m_state.Commit(Text(), m_post, always);
+        }
+    }
     const Poster& post() const { return m_post; }
 
     bool event(QEvent* event) override {
@@ -156,9 +160,16 @@ class EntryField : public Field<QLineEdit> {
 public:
     EntryField(QWidget* parent, Poster post);
     void SetRules(const disp::FieldRules& rules, const QString& ownTip);
+    // A double-click selects the whole text, not one word of it: a number's comma groups are
+    // no words.
+    void SelectWholeOnDoubleClick() { m_whole = true; }
 
 protected:
     QLineEdit* edit() const override { return const_cast<EntryField*>(this); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    bool m_whole = false;
 };
 
 // The arrows (and Up, Down, the wheel) ask the program to step; it sets the new text.

@@ -303,12 +303,14 @@ void QtWindow::linkPrompts() {
         if (!field || !field->Widget()) {
             continue;
         }
-        if (prompt != 0) {
+        if (prompt != 0 && disp::TakesFocus(*n.control) && !buddyOf.count(prompt)) {
+            buddyOf[prompt] = n.number;
+        }
+        if (!n.control->name.empty()) {
+            field->SetAccessibleName(Shown(n.control->name));
+        } else if (prompt != 0) {
             field->SetAccessibleName(
                 nameFromPrompt(disp::ControlByNumber(m_description, prompt)->text));
-            if (disp::TakesFocus(*n.control) && !buddyOf.count(prompt)) {
-                buddyOf[prompt] = n.number;
-            }
         } else if (!n.control->message.empty()) {
             field->SetAccessibleName(Shown(n.control->message));
         } else {
