@@ -91,6 +91,11 @@ private:
 
     // Placement (qt_window_place.cpp).
     void fitScreen(const disp::WindowDescription& description, const FitMeasures& measures);
+    // The width the screen holds for the window, its frame's borders left out.
+    int screenRoom() const;
+    // A frame, whose status bar the screen cannot hold, one point smaller; false at the
+    // smallest size.
+    bool smallerFrameFace();
     // False for a property that is not the placement's.
     bool setPlacement(disp::Property property, int value);
     void setState(Qt::WindowState state, bool on);

@@ -201,9 +201,14 @@ void QtWindow::fitStatusSection() {
     if (QLayout* l = layout()) {
         l->activate();
     }
-    // The stretching section gives way to the fixed ones; the window opens wider instead.
-    if (const int more = m_status.Shortfall(isVisible()); more > 0) {
-        m_fitWidth = std::max(m_fitWidth, width() + more);
+    // The stretching section gives way to the fixed ones; the window opens wider instead, as
+    // far as the screen allows, and beyond that the frame's face shrinks.
+    int more = m_status.Shortfall(isVisible());
+    while (more > 0 && m_description.frame && width() + more > screenRoom() && smallerFrameFace()) {
+        more = m_status.Shortfall(isVisible());
+    }
+    if (more > 0) {
+        m_fitWidth = std::max(m_fitWidth, std::min(width() + more, screenRoom()));
         resize(m_fitWidth, height());
         applyMinimum();
     }
