@@ -3,6 +3,9 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVariant>
 
 namespace qtdisp {
@@ -10,6 +13,7 @@ namespace {
 
 constexpr char kDisplayValue[] = "displayValue";
 constexpr char kRefused[] = "refusedEntry";
+constexpr char kEntry[] = "suiteEntry";
 
 class DisplayValueAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
@@ -57,33 +61,187 @@ private:
     QString shown() const { return static_cast<const QLabel*>(widget())->text(); }
 };
 
+// An entry as assistive tools read it: as the line edit's own interface reads it, but with each
+// character where the edit draws it (a number aligned right stands at the right, where the
+// stock interface puts it at the left edge), and a refused text as an invalid entry.
+class EntryAccessible : public QAccessibleWidget,
+                        public QAccessibleTextInterface,
+                        public QAccessibleEditableTextInterface {
+public:
+    explicit EntryAccessible(QLineEdit* edit)
+        : QAccessibleWidget(edit, QAccessible::EditableText) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) {
+            return shown();
+        }
+        return QAccessibleWidget::text(t);
+    }
+    void setText(QAccessible::Text t, const QString& text) override {
+        if (t == QAccessible::Value && writable()) {
+            edit()->setText(text);
+        } else if (t != QAccessible::Value) {
+            QAccessibleWidget::setText(t, text);
+        }
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.editable = writable();
+        s.readOnly = edit()->isReadOnly();
+        s.selectableText = true;
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface) {
+            return static_cast<QAccessibleTextInterface*>(this);
+        }
+        if (t == QAccessible::EditableTextInterface) {
+            return static_cast<QAccessibleEditableTextInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    void selection(int index, int* start, int* end) const override {
+        *start = *end = 0;
+        if (index == 0 && edit()->hasSelectedText()) {
+            *start = edit()->selectionStart();
+            *end = *start + edit()->selectionLength();
+        }
+    }
+    int selectionCount() const override { return edit()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int) override { edit()->deselect(); }
+    void setSelection(int, int start, int end) override {
+        edit()->setSelection(start, end - start);
+    }
+    int cursorPosition() const override { return edit()->cursorPosition(); }
+    void setCursorPosition(int position) override { edit()->setCursorPosition(position); }
+    QString text(int start, int end) const override { return shown().mid(start, end - start); }
+    int characterCount() const override { return static_cast<int>(shown().size()); }
+    QRect characterRect(int offset) const override { return EntryCharacterRect(*edit(), offset); }
+    int offsetAtPoint(const QPoint& point) const override {
+        for (int i = 0; i < characterCount(); ++i) {
+            if (characterRect(i).contains(point)) {
+                return i;
+            }
+        }
+        return -1;
+    }
+    void scrollToSubstring(int start, int end) override {
+        edit()->setCursorPosition(end);
+        edit()->setCursorPosition(start);
+    }
+    // A refused text is marked invalid as a whole, as assistive tools read an entry the user
+    // must put right (the state the accessibility bus has for it, Qt does not give).
+    QString attributes(int offset, int* start, int* end) const override {
+        if (refused() && characterCount() > 0) {
+            *start = 0;
+            *end = characterCount();
+            return QStringLiteral("invalid:true;");
+        }
+        *start = *end = offset;
+        return {};
+    }
+
+    // Put in by an assistive tool, as the stock interface does: as a whole text.
+    void deleteText(int start, int end) override { replaceText(start, end, {}); }
+    void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+    void replaceText(int start, int end, const QString& text) override {
+        if (writable()) {
+            edit()->setText(edit()->text().replace(start, end - start, text));
+        }
+    }
+
+private:
+    QLineEdit* edit() const { return static_cast<QLineEdit*>(widget()); }
+    bool writable() const { return !edit()->isReadOnly(); }
+    // The entry, or the spin box whose text it holds.
+    bool refused() const {
+        const QWidget* owner =
+            edit()->property(kRefused).isValid() ? edit() : edit()->parentWidget();
+        return owner != nullptr && owner->property(kRefused).toBool();
+    }
+    QString shown() const {
+        return edit()->echoMode() == QLineEdit::Normal ? edit()->text() : QString();
+    }
+};
+
 QAccessibleInterface* displayValueFactory(const QString&, QObject* object) {
     auto* label = qobject_cast<QLabel*>(object);
     if (label != nullptr && label->property(kDisplayValue).toBool()) {
         return new DisplayValueAccessible(label);
     }
+    auto* edit = qobject_cast<QLineEdit*>(object);
+    if (edit != nullptr && edit->property(kEntry).toBool()) {
+        return new EntryAccessible(edit);
+    }
     return nullptr;
 }
 
-}  // namespace
-
-void MarkDisplayValue(QLabel* label) {
+void installFactory() {
     static const bool installed = [] {
         QAccessible::installFactory(displayValueFactory);
         return true;
     }();
     (void)installed;
+}
+
+}  // namespace
+
+void MarkDisplayValue(QLabel* label) {
+    installFactory();
     label->setProperty(kDisplayValue, true);
 }
 
-void RefusedForAssistiveTools(QWidget* field, bool refused) {
-    field->setProperty(kRefused, refused);
-    if (QAccessible::isActive()) {
-        QAccessible::State changed;
-        changed.invalid = true;
-        QAccessibleStateChangeEvent event(field, changed);
-        QAccessible::updateAccessibility(&event);
+void MarkEntry(QLineEdit* edit) {
+    installFactory();
+    edit->setProperty(kEntry, true);
+}
+
+QRect EntryCharacterRect(const QLineEdit& edit, int offset) {
+    const QString shown = edit.displayText();
+    if (offset < 0 || offset >= shown.size()) {
+        return {};
     }
+    QStyleOptionFrame option;
+    option.initFrom(&edit);
+    option.rect = edit.rect();
+    option.lineWidth = edit.hasFrame()
+                           ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit)
+                           : 0;
+    option.state |= QStyle::State_Sunken;
+    if (edit.isReadOnly()) {
+        option.state |= QStyle::State_ReadOnly;
+    }
+    const QRect r = edit.style()
+                        ->subElementRect(QStyle::SE_LineEditContents, &option, &edit)
+                        .marginsRemoved(edit.textMargins());
+    // The line the edit lays its text on: two pixels in from either side, centred down.
+    constexpr int kMargin = 2;
+    const QFontMetrics fm(edit.font());
+    const QRect line(r.x() + kMargin, r.y() + (r.height() - fm.height() + 1) / 2,
+                     r.width() - 2 * kMargin, fm.height());
+    const int used = fm.horizontalAdvance(shown) + 1;  // and the cursor after it
+    int start = line.x();
+    if (used <= line.width()) {
+        const Qt::Alignment side =
+            QStyle::visualAlignment(edit.layoutDirection(), edit.alignment()) &
+            Qt::AlignHorizontal_Mask;
+        if (side & Qt::AlignRight) {
+            start = line.x() + line.width() - used - 1;
+        } else if (side & Qt::AlignHCenter) {
+            start = line.x() - (used - line.width()) / 2;
+        }
+    }
+    const int x = start + fm.horizontalAdvance(shown.left(offset));
+    const QRect local(x, line.y(), fm.horizontalAdvance(shown.mid(offset, 1)), fm.height());
+    return QRect(edit.mapToGlobal(local.topLeft()), local.size());
+}
+
+void RefusedForAssistiveTools(QWidget* field, const QString& saying, bool refused) {
+    field->setProperty(kRefused, refused);
+    // Read with the field: why its text was refused, in place of the hint its tip gives.
+    field->setAccessibleDescription(refused ? saying : QString());
 }
 
 void DisplayValueChanged(QLabel* label, const QString& before) {

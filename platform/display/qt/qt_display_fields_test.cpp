@@ -79,6 +79,20 @@ TEST_F(QtDisplayTest, AnOutputClickedTakesTheFocusAndCopiesItsWholeNumber) {
     Drain(queue, w->Id());
     QTest::keyClick(out, Qt::Key_Return);
     EXPECT_TRUE(Only(Drain(queue, w->Id()), EventKind::Accepted).empty());
+
+    // Assistive tools find its characters where they are drawn: at the field's right edge.
+    QAccessibleInterface* readOut = QAccessible::queryAccessibleInterface(out);
+    ASSERT_NE(readOut, nullptr);
+    ASSERT_NE(readOut->textInterface(), nullptr);
+    const int count = readOut->textInterface()->characterCount();
+    ASSERT_EQ(count, 15);
+    const QRect first = readOut->textInterface()->characterRect(0);
+    const QRect last = readOut->textInterface()->characterRect(count - 1);
+    const QRect field(out->mapToGlobal(QPoint(0, 0)), out->size());
+    EXPECT_GE(last.right(), field.right() - 8) << "the last digit at the right edge";
+    EXPECT_LE(last.right(), field.right());
+    EXPECT_EQ(last.right() + 1 - first.left(), out->fontMetrics().horizontalAdvance(out->text()));
+    EXPECT_EQ(readOut->textInterface()->offsetAtPoint(last.center()), count - 1);
 }
 
 TEST_F(QtDisplayTest, PromptsNameTheirFieldsAndTheirAccessKeysMoveTheFocus) {
@@ -258,10 +272,30 @@ TEST_F(QtDisplayTest, ARefusedFieldSaysWhatItExpectsAndEscapePutsBackTheLastValu
     QTest::keyClicks(time, "25:99");
     display->SetState(w->Id(), 4, disp::State::Refused, true);
     EXPECT_EQ(sections[0]->text(), ToQ(hint));
+    QAccessibleInterface* readOut = QAccessible::queryAccessibleInterface(time);
+    ASSERT_NE(readOut, nullptr);
+    const auto invalid = [readOut] {
+        int start = 0, end = 0;
+        return readOut->textInterface()
+                   ->attributes(1, &start, &end)
+                   .contains(QStringLiteral("invalid:true")) &&
+               start == 0 && end == readOut->textInterface()->characterCount();
+    };
+    EXPECT_TRUE(invalid()) << "an invalid entry for assistive tools";
+    EXPECT_EQ(readOut->text(QAccessible::Description), ToQ(hint));
+    // Refused again with a reason: the reason in place of the hint, until the refusal ends.
+    display->SetRefusal(w->Id(), 4, "25 is no hour");
+    display->SetState(w->Id(), 4, disp::State::Refused, true);
+    EXPECT_EQ(sections[0]->text(), QStringLiteral("25 is no hour"));
+    EXPECT_EQ(readOut->text(QAccessible::Description), QStringLiteral("25 is no hour"));
     QTest::keyClick(time, Qt::Key_Escape);
     EXPECT_EQ(time->text(), QStringLiteral("12:00 PM"));
     EXPECT_FALSE(time->property("refused").toBool());
+    EXPECT_FALSE(invalid());
     EXPECT_EQ(sections[0]->text(), QStringLiteral("Ready"));
+    display->SetState(w->Id(), 4, disp::State::Refused, true);
+    EXPECT_EQ(sections[0]->text(), ToQ(hint)) << "the reason went with its refusal";
+    QTest::keyClick(time, Qt::Key_Escape);
     // Put back, the field is as the program left it: leaving says nothing.
     Drain(queue, w->Id());
     QTest::keyClick(time, Qt::Key_Tab);

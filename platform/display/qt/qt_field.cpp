@@ -54,8 +54,8 @@ void FieldState::SetRefused(bool on) {
     if (!again) {
         m_widget->setProperty("refused", on);
         applyLook();
-        RefusedForAssistiveTools(m_widget, on);
     }
+    RefusedForAssistiveTools(m_widget, Saying(), on);
     if (on) {
         m_posted.reset();  // the same text, left again, is read again
         if (!Saying().isEmpty()) {
@@ -189,6 +189,7 @@ QValidator::State ByteLimit::validate(QString& input, int& pos) const {
 }
 
 EntryField::EntryField(QWidget* parent, Poster post) : Field(parent, std::move(post)) {
+    MarkEntry(this);
     watchEdits();
 }
 
@@ -200,6 +201,7 @@ void EntryField::SetRules(const disp::FieldRules& rules, const QString& ownTip) 
 SpinField::SpinField(QWidget* parent, Poster post) : Field(parent, std::move(post)) {
     setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     setAccelerated(false);
+    MarkEntry(lineEdit());  // the spin box reads its text through its line edit's
     watchEdits();
 }
 
