@@ -3,7 +3,6 @@
 // never print.
 
 #include <QAbstractButton>
-#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QObject>
@@ -25,9 +24,11 @@ public:
     void setVisible(bool visible) override {
         QPrintDialog::setVisible(visible);
         if (visible) {
+            // The standard OK button's own text, in the language of Qt's catalogues.
+            const QDialogButtonBox standard(QDialogButtonBox::Ok);
             for (QDialogButtonBox* box : findChildren<QDialogButtonBox*>()) {
                 if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) {
-                    ok->setText(QCoreApplication::translate("QPlatformTheme", "OK"));
+                    ok->setText(standard.button(QDialogButtonBox::Ok)->text());
                 }
             }
         }
