@@ -1,5 +1,6 @@
 #include "platform/display/qt/qt_accessible.h"
 
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QLabel>
@@ -166,6 +167,84 @@ private:
     }
 };
 
+// A spin box as assistive tools read it: its text through its line edit, as an entry's (its
+// characters where drawn, a refusal as invalid text), its arrows as the increase and decrease
+// actions; the line edit is no child of its own.
+class SpinAccessible : public QAccessibleWidget,
+                       public QAccessibleTextInterface,
+                       public QAccessibleEditableTextInterface {
+public:
+    explicit SpinAccessible(QAbstractSpinBox* spin)
+        : QAccessibleWidget(spin, QAccessible::SpinBox) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) {
+            return spin()->text();
+        }
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.editable = !spin()->isReadOnly();
+        s.readOnly = spin()->isReadOnly();
+        s.selectableText = true;
+        return s;
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface) {
+            return static_cast<QAccessibleTextInterface*>(this);
+        }
+        if (t == QAccessible::EditableTextInterface) {
+            return static_cast<QAccessibleEditableTextInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QStringList actionNames() const override {
+        return QAccessibleWidget::actionNames() << increaseAction() << decreaseAction();
+    }
+    void doAction(const QString& name) override {
+        if (name == increaseAction()) {
+            spin()->stepUp();
+        } else if (name == decreaseAction()) {
+            spin()->stepDown();
+        } else {
+            QAccessibleWidget::doAction(name);
+        }
+    }
+
+    void selection(int i, int* s, int* e) const override { lineText()->selection(i, s, e); }
+    int selectionCount() const override { return lineText()->selectionCount(); }
+    void addSelection(int s, int e) override { lineText()->addSelection(s, e); }
+    void removeSelection(int i) override { lineText()->removeSelection(i); }
+    void setSelection(int i, int s, int e) override { lineText()->setSelection(i, s, e); }
+    int cursorPosition() const override { return lineText()->cursorPosition(); }
+    void setCursorPosition(int p) override { lineText()->setCursorPosition(p); }
+    QString text(int s, int e) const override { return lineText()->text(s, e); }
+    int characterCount() const override { return lineText()->characterCount(); }
+    QRect characterRect(int offset) const override { return lineText()->characterRect(offset); }
+    int offsetAtPoint(const QPoint& point) const override {
+        return lineText()->offsetAtPoint(point);
+    }
+    void scrollToSubstring(int s, int e) override { lineText()->scrollToSubstring(s, e); }
+    QString attributes(int offset, int* s, int* e) const override {
+        return lineText()->attributes(offset, s, e);
+    }
+    void deleteText(int s, int e) override { editable()->deleteText(s, e); }
+    void insertText(int offset, const QString& t) override { editable()->insertText(offset, t); }
+    void replaceText(int s, int e, const QString& t) override { editable()->replaceText(s, e, t); }
+
+private:
+    QAbstractSpinBox* spin() const { return static_cast<QAbstractSpinBox*>(widget()); }
+    QAccessibleInterface* edit() const {
+        return QAccessible::queryAccessibleInterface(spin()->findChild<QLineEdit*>());
+    }
+    QAccessibleTextInterface* lineText() const { return edit()->textInterface(); }
+    QAccessibleEditableTextInterface* editable() const { return edit()->editableTextInterface(); }
+};
+
 QAccessibleInterface* displayValueFactory(const QString&, QObject* object) {
     auto* label = qobject_cast<QLabel*>(object);
     if (label != nullptr && label->property(kDisplayValue).toBool()) {
@@ -174,6 +253,11 @@ QAccessibleInterface* displayValueFactory(const QString&, QObject* object) {
     auto* edit = qobject_cast<QLineEdit*>(object);
     if (edit != nullptr && edit->property(kEntry).toBool()) {
         return new EntryAccessible(edit);
+    }
+    auto* spin = qobject_cast<QAbstractSpinBox*>(object);
+    if (spin != nullptr && spin->property(kEntry).toBool() &&
+        spin->findChild<QLineEdit*>() != nullptr) {
+        return new SpinAccessible(spin);
     }
     return nullptr;
 }
@@ -196,6 +280,11 @@ void MarkDisplayValue(QLabel* label) {
 void MarkEntry(QLineEdit* edit) {
     installFactory();
     edit->setProperty(kEntry, true);
+}
+
+void MarkSpinBox(QAbstractSpinBox* spin, QLineEdit* edit) {
+    MarkEntry(edit);
+    spin->setProperty(kEntry, true);
 }
 
 QRect EntryCharacterRect(const QLineEdit& edit, int offset) {

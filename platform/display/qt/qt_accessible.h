@@ -6,6 +6,7 @@
 
 #include <QString>
 
+class QAbstractSpinBox;
 class QLabel;
 class QLineEdit;
 class QRect;
@@ -20,6 +21,8 @@ void DisplayValueChanged(QLabel* label, const QString& before);
 // Makes `edit` read by assistive tools with its characters where they are drawn and its
 // refusal as an invalid entry.
 void MarkEntry(QLineEdit* edit);
+// The same for a spin box, whose text its line edit `edit` holds.
+void MarkSpinBox(QAbstractSpinBox* spin, QLineEdit* edit);
 // Where, on the screen, `edit` draws the character at `offset` (null beyond its text).
 QRect EntryCharacterRect(const QLineEdit& edit, int offset);
 // Tells assistive tools that the text of the field `field` is refused (its text marked invalid,

@@ -296,6 +296,20 @@ TEST_F(QtDisplayTest, ARefusedFieldSaysWhatItExpectsAndEscapePutsBackTheLastValu
     display->SetState(w->Id(), 4, disp::State::Refused, true);
     EXPECT_EQ(sections[0]->text(), ToQ(hint)) << "the reason went with its refusal";
     QTest::keyClick(time, Qt::Key_Escape);
+
+    // A spin box reads its text through its line edit: refused, that text is invalid too.
+    display->SetText(w->Id(), 2, "4/31/11");
+    display->SetRefusal(w->Id(), 2, "2011 has no 31 April");
+    display->SetState(w->Id(), 2, disp::State::Refused, true);
+    QAccessibleInterface* date = QAccessible::queryAccessibleInterface(w->Widget(2));
+    ASSERT_NE(date, nullptr);
+    ASSERT_NE(date->textInterface(), nullptr);
+    int start = 0, end = 0;
+    EXPECT_TRUE(date->textInterface()
+                    ->attributes(2, &start, &end)
+                    .contains(QStringLiteral("invalid:true")));
+    EXPECT_EQ(date->text(QAccessible::Description), QStringLiteral("2011 has no 31 April"));
+    display->SetState(w->Id(), 2, disp::State::Refused, false);
     // Put back, the field is as the program left it: leaving says nothing.
     Drain(queue, w->Id());
     QTest::keyClick(time, Qt::Key_Tab);

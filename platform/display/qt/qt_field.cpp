@@ -201,7 +201,7 @@ void EntryField::SetRules(const disp::FieldRules& rules, const QString& ownTip) 
 SpinField::SpinField(QWidget* parent, Poster post) : Field(parent, std::move(post)) {
     setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     setAccelerated(false);
-    MarkEntry(lineEdit());  // the spin box reads its text through its line edit's
+    MarkSpinBox(this, lineEdit());
     watchEdits();
 }
 
