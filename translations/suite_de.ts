@@ -413,6 +413,14 @@
         <source>No web browser could be started to show the manual, %1.</source>
         <translation>Es konnte kein Webbrowser gestartet werden, um das Handbuch %1 anzuzeigen.</translation>
     </message>
+    <message>
+        <source>%1 has no %2 %3</source>
+        <translation>%1 hat keinen %2. %3</translation>
+    </message>
+    <message>
+        <source>%1 is day 0, which stands for no date: leave the field empty for none</source>
+        <translation>%1 ist der Tag 0, der für kein Datum steht: für keines das Feld leer lassen</translation>
+    </message>
 </context>
 <context>
     <name>Window</name>
@@ -783,6 +791,14 @@
     <message>
         <source>Cancel operation</source>
         <translation>Vorgang abbrechen</translation>
+    </message>
+    <message>
+        <source>Beginning time</source>
+        <translation>Anfangszeit</translation>
+    </message>
+    <message>
+        <source>End time</source>
+        <translation>Endzeit</translation>
     </message>
 </context>
 </TS>

@@ -29,6 +29,12 @@ Control input(std::string label, std::string picture, int x, int y) {
                              10);
 }
 
+// Two fields beside the same prompt text are told apart for assistive tools by their side.
+Control named(Control field, std::string name) {
+    field.name = std::move(name);
+    return field;
+}
+
 Control dateSpin(std::string label, int x, int y) {
     return disp::MakeControl(ControlKind::SpinBox, std::move(label), "d17", x, y, kAuto, 10);
 }
@@ -121,11 +127,11 @@ disp::WindowDescription compareDates(Program program) {
         prompt("?TESTDATE:PROMPT", SUITE_TEXT("Window", "Beginning Date:"), 11, 11),
         dateSpin("?BEGINDATE", 62, 11),
         prompt("?TESTTIME:PROMPT", SUITE_TEXT("Window", "Time:"), 116, 11),
-        input("?BEGINTIME", "t7", 138, 11),
+        named(input("?BEGINTIME", "t7", 138, 11), SUITE_TEXT("Window", "Beginning time")),
         prompt("?ENDDATE:PROMPT", SUITE_TEXT("Window", "End Date:"), 29, 27),
         dateSpin("?ENDDATE", 62, 27),
         prompt("?ENDTIME:PROMPT", SUITE_TEXT("Window", "Time:"), 116, 27),
-        input("?ENDTIME", "t7", 138, 27),
+        named(input("?ENDTIME", "t7", 138, 27), SUITE_TEXT("Window", "End time")),
         closeButton(162, 179),
         group("?GROUP1", SUITE_TEXT("Window", "  Beginning Date Computations  "), 6, 48, 166, 48,
               {

@@ -240,6 +240,89 @@ TEST_P(CompareDatesTest, ARefusedDateSaysWhyAndTheArrowsStopAtTheLastDate) {
     EXPECT_FALSE(driver().IsOpen(window()));
 }
 
+// Both times typed as "10:00 AM" are both ten o'clock, though the beginning held half a minute
+// more before; the difference then is that of two equal instants (0, 1 or 2, as their Star
+// Dates keep 8 and 7 places). An untouched time after a spin-box step keeps its exact value.
+TEST_P(CompareDatesTest, TimesTypedAsShownMeanWhatTheySay) {
+    start();
+    enter("?BEGINDATE", "4/24/2011", "?BEGINTIME", "10:00:30.00");
+    enter("?ENDDATE", "4/24/2011", "?ENDTIME", "10:00:00.00");
+    ASSERT_EQ(Shown(window(), "?BEGINTIME"), "10:00 AM");
+    ASSERT_EQ(Shown(window(), "?ENDTIME"), "10:00 AM");
+    ASSERT_EQ(Shown(window(), "?GROSSDIFFERENCE").front(), '-');
+
+    typeInto("?BEGINTIME", "10:00 AM");
+    driver().Leave(window());
+    typeInto("?ENDTIME", "10:00 AM");
+    driver().Leave(window());
+    const std::string same = Shown(window(), "?GROSSDIFFERENCE");
+    EXPECT_TRUE(same == "0" || same == "1" || same == "2") << same;
+    EXPECT_EQ(Shown(window(), "?RBNBEGINDATE").substr(0, 14), "663,711,120,00") << "10:00 AM";
+
+    const auto number = [this](const char* field) {
+        std::string digits = Shown(window(), field);
+        digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
+        return std::stoll(digits);
+    };
+    enter("?ENDDATE", "4/24/2011", "?ENDTIME", "10:00:59.99");
+    const long long end = number("?RBNENDDATE");
+    driver().Spin(window(), "?ENDDATE", 1);
+    driver().Leave(window());  // into the untouched time
+    driver().Key(window(), disp::kKeyEnter);
+    EXPECT_EQ(number("?RBNENDDATE"), end + 8'640'000);
+    EXPECT_EQ(Shown(window(), "?ENDTIME"), "10:00 AM");
+}
+
+// The edges of date entry: the arrows never step from refused text nor from a blank date into
+// the first day of the calendar; day 0 and days the calendar lacks are refused with the reason;
+// a year-month-day date is read whatever the locale.
+TEST_P(CompareDatesTest, DateEntryEdges) {
+    start();
+    typeInto("?ENDDATE", "4/31/11");
+    driver().Leave(window());
+    ASSERT_TRUE(driver().Refused(window(), "?ENDDATE"));
+    EXPECT_EQ(driver().Refusal(window(), "?ENDDATE"), "2011 has no 31 April");
+    driver().Spin(window(), "?ENDDATE", 1);
+    EXPECT_EQ(driver().Text(window(), "?ENDDATE"), "4/31/11") << "refused text is not stepped";
+    EXPECT_TRUE(driver().Refused(window(), "?ENDDATE"));
+    driver().Key(window(), disp::kKeyEscape);
+    driver().Spin(window(), "?ENDDATE", 1);
+    EXPECT_EQ(Shown(window(), "?ENDDATE"), "4/25/11");
+
+    const struct {
+        const char* typed;
+        const char* why;
+    } refused[] = {
+        {"2/29/1900", "1900 has no 29 February"},
+        {"12/28/1800",
+         "12/28/1800 is day 0, which stands for no date: leave the field empty "
+         "for none"},
+    };
+    for (const auto& r : refused) {
+        typeInto("?ENDDATE", r.typed);
+        driver().Leave(window());
+        EXPECT_TRUE(driver().Refused(window(), "?ENDDATE")) << r.typed;
+        EXPECT_EQ(driver().Refusal(window(), "?ENDDATE"), r.why);
+        driver().Key(window(), disp::kKeyEscape);
+        EXPECT_FALSE(driver().Refused(window(), "?ENDDATE"));
+        EXPECT_EQ(driver().Refusal(window(), "?ENDDATE"), "");
+    }
+
+    typeInto("?ENDDATE", "");
+    driver().Leave(window());
+    driver().Spin(window(), "?ENDDATE", 1);
+    EXPECT_EQ(Shown(window(), "?ENDDATE"), "4/24/11") << "a blank date steps to today";
+    typeInto("?ENDDATE", "12/29/1800");
+    driver().Leave(window());
+    driver().Spin(window(), "?ENDDATE", -1);
+    EXPECT_EQ(Shown(window(), "?ENDDATE"), "12/29/1800") << "no step to day 0";
+
+    typeInto("?ENDDATE", "2011-04-24");
+    driver().Leave(window());
+    EXPECT_FALSE(driver().Refused(window(), "?ENDDATE"));
+    EXPECT_EQ(Shown(window(), "?ENDDATE"), "4/24/11");
+}
+
 // Chronaut2 keeps the window's placement in "CompareDates"; Chronaut3 keeps none.
 TEST_P(CompareDatesTest, PlacementOnlyInChronaut2) {
     start();

@@ -161,28 +161,51 @@ TEST_F(MakeParse, RetypingOrEnterInTheTimeCountsTheChangedDate) {
     }
 }
 
-// A time accepted as it is shown keeps the seconds and hundredths that its picture leaves out.
-TEST_F(MakeParse, TheTimeAcceptedAsShownKeepsWhatItsPictureLeavesOut) {
+// A time the user typed means what it says, even typed as the field shows it; an untouched
+// time accepted by Enter or passed by Tab keeps the seconds and hundredths its picture leaves
+// out. 12:00:59.99 shows as "12:00 PM".
+TEST_F(MakeParse, ATypedTimeMeansWhatItSaysAnUntouchedOneKeepsItsValue) {
+    const auto retype = [](disp::TestDriver& d) { d.Type("P1$WINDOW", "?TESTTIME", "12:00 PM"); };
     const struct {
         const char* what;
         std::function<void(disp::TestDriver&)> act;
+        const char* rbn;
+        const char* minutes;
     } cases[] = {
-        {"Enter in the untouched time",
-         [](disp::TestDriver& d) { d.Key("P1$WINDOW", disp::kKeyEnter); }},
-        {"time retyped as shown",
-         [](disp::TestDriver& d) {
-             d.Type("P1$WINDOW", "?TESTTIME", d.Text("P1$WINDOW", "?TESTTIME"));
+        {"typed as shown, then Tab",
+         [&](disp::TestDriver& d) {
+             retype(d);
              d.Leave("P1$WINDOW");
-         }},
+         },
+         "663,711,840,001", "0"},
+        {"typed as shown, then Enter",
+         [&](disp::TestDriver& d) {
+             retype(d);
+             d.Key("P1$WINDOW", disp::kKeyEnter);
+         },
+         "663,711,840,001", "0"},
+        {"typed away and back",
+         [&](disp::TestDriver& d) {
+             d.Type("P1$WINDOW", "?TESTTIME", "1:00 PM");
+             retype(d);
+             d.Leave("P1$WINDOW");
+         },
+         "663,711,840,001", "0"},
+        {"Enter in the untouched time",
+         [](disp::TestDriver& d) { d.Key("P1$WINDOW", disp::kKeyEnter); }, "663,711,846,000", "1"},
+        {"Tab through the untouched time", [](disp::TestDriver& d) { d.Leave("P1$WINDOW"); },
+         "663,711,846,000", "1"},
     };
     for (const auto& c : cases) {
         driver().Start([this] { MakeParseRBN(env()); });
-        enter("P1$WINDOW", "4/24/11", "12:00:30.50");
-        driver().Type("P1$WINDOW", "?TESTDATE", "4/25/11");
-        driver().Leave("P1$WINDOW");  // into the time
+        enter("P1$WINDOW", "4/24/2011", "12:00:59.99");
+        EXPECT_EQ(Shown("P1$WINDOW", "?TESTTIME"), "12:00 PM");
+        EXPECT_EQ(Shown("P1$WINDOW", "?REALBIGNUMBER"), "663,711,846,000");
+        driver().LeaveBack("P1$WINDOW");  // back into the time
+        ASSERT_EQ(driver().Focus("P1$WINDOW"), "?TESTTIME");
         c.act(driver());
-        EXPECT_EQ(Shown("P1$WINDOW", "?REALBIGNUMBER"), "663,720,483,051") << c.what;
-        EXPECT_EQ(Shown("P1$WINDOW", "?SECONDSCOMPONENT"), "30") << c.what;
+        EXPECT_EQ(Shown("P1$WINDOW", "?REALBIGNUMBER"), c.rbn) << c.what;
+        EXPECT_EQ(Shown("P1$WINDOW", "?MINUTECOMPONENT"), c.minutes) << c.what;
         driver().Close("P1$WINDOW");
     }
 }

@@ -64,6 +64,9 @@ struct Control {
     std::string icon;  // stock icon: select, view, insert, change, delete, close, help, ok, cancel
     std::string tip;   // tool tip
     std::string message;  // status-bar help while highlighted or focused
+    // What assistive tools call a field whose prompt alone does not tell it from another (two
+    // "Time:" prompts); empty: the prompt beside it names it.
+    std::string name;
     std::string listFormat;
     Align align = Align::Default;
     int indent = 0;  // dialog units in from the aligned edge

@@ -13,8 +13,12 @@
 // Entries and spin boxes: the user completes entry in a field, and the display posts Accepted
 // with its text, when leaving it after any edit (typing, deleting, pasting), even when the text
 // ends as it was, and at every Enter in it, touched or not. Passing through an untouched field
-// posts nothing. A spin-box step is a SpinUp or SpinDown of its own, accepted as it is made.
-// Escape in a field shown as refused puts back the text the program last showed there.
+// posts nothing. The Accepted event says whether the user changed the text since the program
+// last showed it (value kTyped), even back to the same text: a typed text is read as typed,
+// while an untouched one may stand for more than it shows (a time without its seconds). A
+// spin-box step is a SpinUp or SpinDown of its own, accepted as it is made; text typed before
+// it is accepted first. Escape in a field shown as refused puts back the text the program last
+// showed there.
 //
 // Two displays implement it: the Qt display (real windows) and the test display (no window
 // system, driven by tests).
@@ -35,7 +39,8 @@ namespace disp {
 using WindowId = int;  // > 0; 0 is no window
 
 enum class EventKind {
-    Accepted,     // control: an entry completed (text: its text), a button or menu item pressed
+    Accepted,     // control: an entry completed (text: its text; value: kTyped or 0), a button
+                  // or menu item pressed
     Selected,     // control gained the input focus
     GainFocus,    // the window was activated
     Timer,        // the window's timer period passed
@@ -60,6 +65,9 @@ enum class EventKind {
     SpinUp,
     SpinDown,
 };
+
+// The value of an entry's Accepted event when the user typed, deleted or pasted in it.
+constexpr int kTyped = 1;
 
 struct Event {
     WindowId window = 0;
@@ -147,6 +155,9 @@ public:
     virtual std::string Text(WindowId id, int control) = 0;
     virtual void SetStatusText(WindowId id, int section, const std::string& text) = 0;
     virtual void SetState(WindowId id, int control, State state, bool on) = 0;
+    // What a field refused from now on says in place of its hint (empty: the hint), until it
+    // is no longer refused.
+    virtual void SetRefusal(WindowId id, int control, const std::string& why) = 0;
     virtual void SetFieldRules(WindowId id, int control, const FieldRules& rules) = 0;
     virtual void SetFocus(WindowId id, int control) = 0;
     // Keys (codes of keys.h) that raise AlertKey events while the window has the focus, besides

@@ -131,9 +131,10 @@ void Window::Redisplay(int control) {
     it->second.shown = std::move(text);
 }
 
-void Window::refuse(int control) {
+void Window::refuse(int control, const std::string& why) {
     // The focus first: the hint shown beside a refused field goes when the focus moves.
     m_env.display.SetFocus(m_id, control);
+    m_env.display.SetRefusal(m_id, control, why);
     m_env.display.SetState(m_id, control, State::Refused, true);
 }
 
@@ -146,16 +147,17 @@ bool Window::Accept(const Event& event) {
     if (!field.picture) {
         return true;
     }
-    // A number accepted as the window shows it keeps the value it holds: its picture may show
-    // less (a time without its seconds), and Enter in an untouched field must not cut it.
-    if (!field.binding.IsText() && event.text == format(field)) {
+    // An untouched number accepted as the window shows it keeps the value it holds: its picture
+    // may show less (a time without its seconds), and Enter must not cut it. Typed text is read
+    // as typed, even when it ends as it was shown.
+    if (!field.binding.IsText() && event.value != kTyped && event.text == format(field)) {
         m_env.display.SetState(m_id, event.control, State::Refused, false);
         Redisplay(event.control);
         return true;
     }
     rt::ReadResult read = field.picture->Read(event.text, m_env.clock);
     if (!read.accepted) {
-        refuse(event.control);
+        refuse(event.control, read.why);
         return false;
     }
     if (field.binding.IsText()) {
@@ -164,7 +166,7 @@ bool Window::Accept(const Event& event) {
         static const rt::Picture number = *rt::Picture::Parse("n-14");
         rt::ReadResult asNumber = number.Read(read.text, m_env.clock);
         if (!asNumber.accepted || !fitsInt32(asNumber.number)) {
-            refuse(event.control);
+            refuse(event.control, {});
             return false;
         }
         field.binding.SetNumber(asNumber.number);
@@ -175,6 +177,22 @@ bool Window::Accept(const Event& event) {
     // Show the value as the picture gives it back ("4/24/11" becomes the regional form).
     Redisplay(event.control);
     return true;
+}
+
+std::optional<rt::Decimal> Window::stepped(const Field& field, EventKind kind) const {
+    const rt::Decimal value = field.binding.GetNumber();
+    if (field.picture && field.picture->Kind() == rt::PictureKind::Date &&
+        value == rt::Decimal::FromInt(0)) {
+        // A blank date steps to today, not to the first day of the calendar.
+        return rt::Decimal::FromInt(m_env.clock.Now().date);
+    }
+    const rt::Decimal next = value + rt::Decimal::FromInt(kind == EventKind::SpinUp ? 1 : -1);
+    if ((field.picture && !field.picture->Shows(next)) ||
+        (field.picture && field.picture->Kind() == rt::PictureKind::Date &&
+         next == rt::Decimal::FromInt(0))) {
+        return std::nullopt;  // nor through day 0, which is no date
+    }
+    return next;
 }
 
 bool Window::completesTyping(const Event& event) const {
@@ -201,7 +219,7 @@ std::optional<Event> Window::pendingTyping() {
     if (text == it->second.shown) {
         return std::nullopt;
     }
-    return Event{m_id, EventKind::Accepted, focused, 0, std::move(text)};
+    return Event{m_id, EventKind::Accepted, focused, kTyped, std::move(text)};
 }
 
 Event Window::Take() {
@@ -233,13 +251,14 @@ Event Window::Take() {
         if (event.kind == EventKind::SpinUp || event.kind == EventKind::SpinDown) {
             auto it = m_fields.find(event.control);
             if (it != m_fields.end() && !it->second.binding.IsText()) {
-                const rt::Decimal step =
-                    rt::Decimal::FromInt(event.kind == EventKind::SpinUp ? 1 : -1);
-                const rt::Decimal next = it->second.binding.GetNumber() + step;
-                if (it->second.picture && !it->second.picture->Shows(next)) {
+                if (m_env.display.Text(m_id, event.control) != it->second.shown) {
+                    continue;  // the field still holds text it refused: no step from elsewhere
+                }
+                const std::optional<rt::Decimal> next = stepped(it->second, event.kind);
+                if (!next) {
                     continue;  // the arrows stop where the picture can show no more
                 }
-                it->second.binding.SetNumber(next);
+                it->second.binding.SetNumber(*next);
                 Redisplay(event.control);
             }
             event.kind = EventKind::Accepted;

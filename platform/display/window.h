@@ -84,8 +84,9 @@ public:
 
     // Next event of this window (blocks). Accepted texts are already read back; an event that
     // is consumed here (a refused text) is not returned. A spin step changes the bound value by
-    // one, redisplays it and comes back as the spin box's Accepted event; a step to a value the
-    // picture cannot show is dropped.
+    // one (a blank date becomes today), redisplays it and comes back as the spin box's Accepted
+    // event; a step to a value the picture cannot show, or to the date 0, is dropped, and so is
+    // a step while the field holds text it refused.
     Event Take();
     void Post(Event event);  // queue an event of this window for this thread
 
@@ -117,7 +118,9 @@ private:
         std::string shown;
     };
     std::string format(const Field& field) const;
-    void refuse(int control);
+    void refuse(int control, const std::string& why);
+    // The value a spin step gives the field, or nullopt where the arrows stop.
+    std::optional<rt::Decimal> stepped(const Field& field, EventKind kind) const;
     bool completesTyping(const Event& event) const;
     std::optional<Event> pendingTyping();
 

@@ -319,7 +319,7 @@ ReadResult Picture::Read(std::string_view typed, const Clock& clock) const {
         result.text = std::string(utf8::FirstChars(typed, static_cast<std::size_t>(m_width)));
         return result;
     case PictureKind::Date:
-        return acceptNumber(regional::ReadShortDate(typed, clock.Now().date));
+        return acceptNumber(regional::ReadShortDate(typed, clock.Now().date, &result.why));
     case PictureKind::LongDate:
         return acceptNumber(regional::ReadLongDate(typed));
     case PictureKind::Time:

@@ -13,8 +13,9 @@
 // picture's width, never cut; so does a date whose year needs more than four digits.
 //
 // Reading never produces a wrong value: text that is not a valid value is refused and the caller
-// keeps its variable. Dates read in the locale's order of day, month and year, with / . - or
-// blanks alike, 1- or 2-digit day and month (or the month's name), and 2- or 4-digit years; a
+// keeps its variable. Dates read in the locale's order of day, month and year (the C locale's
+// month first, as it shows them), with / . - or blanks alike, 1- or 2-digit day and month (or
+// the month's name), and 2- or 4-digit years, and as year-month-day in every locale; a
 // two-digit year falls in the 100 years from 80 before today's year to 19 after it. A date shown
 // with a two-digit year outside that window is shown with four, so it reads back as itself.
 // Times read in 12- or 24-hour form, with or without AM/PM, seconds and hundredths optional.
@@ -39,6 +40,7 @@ struct ReadResult {
     bool accepted = false;
     Decimal number;    // Date, Time, Number kinds
     std::string text;  // Text kind: the typed text, cut to the picture's width in characters
+    std::string why;   // refused: why, where there is more to say than the picture's hint
 };
 
 class Picture {

@@ -223,10 +223,16 @@ TEST_F(RegionalTest, ShortDatesInTheUnitedStates) {
         {"2/29/12", DateFromCivil(year{2012} / 2 / 29)},
         // today is 2026: two-digit years run from 1946 to 2045
         {"12/31/45", DateFromCivil(year{2045} / 12 / 31)}, {"1/1/46", DateFromCivil(year{1946} / 1 / 1)},
-        {"12/28/1800", 0},
+        {"12/29/1800", 1}, {"2011-04-24", kApril24}, {"2011-4-24", kApril24},
     };
     expectReads(d17, good, {"2/31/11", "2/29/11", "13/1/11", "0/1/11", "1/0/11", "4/24", "4/24/11/1", "x4/24/11",
-                            "4/24/011", "4/24/11111", "4/24/0000", "424/11", "4*24*11", "ab/cd/ef", "\xFF"});
+                            "4/24/011", "4/24/11111", "4/24/0000", "424/11", "4*24*11", "ab/cd/ef", "\xFF",
+                            "12/28/1800", "2011-24-04", "2011/04/24x", "02011-04-24"});
+    // Refused where the hint's form would not say why.
+    EXPECT_EQ(d17.Read("2/29/1900", kToday).why, "1900 has no 29 February");
+    EXPECT_EQ(d17.Read("4/31/11", kToday).why, "2011 has no 31 April");
+    EXPECT_NE(d17.Read("12/28/1800", kToday).why.find("day 0"), std::string::npos);
+    EXPECT_EQ(d17.Read("13/1/11", kToday).why, "");
 }
 
 TEST_F(RegionalTest, ShortDatesFollowTheLocalesOrder) {
@@ -238,14 +244,19 @@ TEST_F(RegionalTest, ShortDatesFollowTheLocalesOrder) {
     }
     EXPECT_FALSE(d17.Read("31.02.11", kToday).accepted);
     EXPECT_FALSE(d17.Read("4/24/11", kToday).accepted);  // month 24
+    EXPECT_EQ(d17.Read("2011-04-24", kToday).number, Decimal::FromInt(kApril24));
 
-    Use("C");  // a short format with the month's name
+    // The C locale as the C library writes its short date: month, day, two-digit year.
+    Use("C");
     const Picture c = picture("d17");
-    EXPECT_EQ(c.Format(Decimal::FromInt(kApril24), kToday), "24 Apr 2011");
-    EXPECT_EQ(c.Read("24 april 2011", kToday).number, Decimal::FromInt(kApril24));
-    EXPECT_EQ(c.Read("24/4/2011", kToday).number, Decimal::FromInt(kApril24));
-    EXPECT_FALSE(c.Read("24 Foo 2011", kToday).accepted);
-    EXPECT_FALSE(c.Read("Apr 24 2011", kToday).accepted);
+    EXPECT_EQ(c.Format(Decimal::FromInt(kApril24), kToday), "04/24/11");
+    EXPECT_EQ(c.Read("4/24/2011", kToday).number, Decimal::FromInt(kApril24));
+    EXPECT_EQ(c.Read("1/4/2027", kToday).number,
+              Decimal::FromInt(DateFromCivil(year{2027} / January / 4)));
+    EXPECT_EQ(c.Read("apr 24 2011", kToday).number, Decimal::FromInt(kApril24));
+    EXPECT_EQ(c.Read("2011-04-24", kToday).number, Decimal::FromInt(kApril24));
+    EXPECT_FALSE(c.Read("24/4/2011", kToday).accepted);
+    EXPECT_FALSE(c.Read("Foo 24 2011", kToday).accepted);
 }
 
 // Whatever a locale shows, it reads back: scripts, digits, marks and literal words of its own.

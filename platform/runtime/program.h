@@ -53,10 +53,10 @@ void EndOtherThreads(const std::function<void()>& closeOthers);
 // Number of runtime threads currently running (thread 1 included).
 int RunningThreads();
 
-// The program is asked from outside to end (a SIGTERM, the session ending): every window is to
-// close as its user would close it, but without asking, so that placements are stored and
-// nothing confirmed is lost. From then on message boxes are answered at once with their way out
-// (message_box.h). Any thread may ask and look.
+// The program is asked from outside to end (SIGTERM, SIGINT or SIGHUP, the session ending):
+// every window is to close as its user would close it, but without asking, so that placements
+// are stored and nothing confirmed is lost. From then on message boxes are answered at once with
+// their way out (message_box.h). Any thread may ask and look.
 void RequestEnd();
 bool EndRequested();
 // For tests: the request taken back.

@@ -49,6 +49,15 @@ std::optional<QString> decode(std::string_view typed) {
     return text;
 }
 
+// The short date's format: the locale's own, but the C locale's as the C library writes it
+// (month, day, two-digit year), where Qt's would put the day first.
+QString shortDateFormat(const QLocale& locale) {
+    if (locale.language() == QLocale::C) {
+        return QStringLiteral("MM/dd/yy");
+    }
+    return locale.dateFormat(QLocale::ShortFormat);
+}
+
 // Two-digit years fall in the 100 years from 80 before this year to 19 after it.
 int windowStartYear(StandardDate today) {
     const int y = static_cast<int>(CivilFromDate(today).year());
@@ -237,9 +246,23 @@ bool isLiteral(const QString& word, const std::vector<QString>& literals) {
     return std::find(literals.begin(), literals.end(), word) != literals.end();
 }
 
+// Year, month and day with hyphens and a four-digit year first, as ISO 8601 writes them: no
+// locale's order begins with a four-digit day or month, so it is read so everywhere.
+bool isoOrder(const std::vector<Token>& tokens, const QString& text) {
+    return tokens.size() == 3 && tokens[0].number && tokens[0].digits.size() == 4 &&
+           tokens[1].number && tokens[2].number && text.count(u'-') == 2;
+}
+
+void tell(std::string* why, std::string text) {
+    if (why != nullptr) {
+        *why = std::move(text);
+    }
+}
+
 }  // namespace
 
-std::optional<StandardDate> ReadShortDate(std::string_view typed, StandardDate today) {
+std::optional<StandardDate> ReadShortDate(std::string_view typed, StandardDate today,
+                                          std::string* why) {
     const std::optional<QString> decoded = decode(typed);
     if (!decoded) {
         return std::nullopt;
@@ -249,13 +272,16 @@ std::optional<StandardDate> ReadShortDate(std::string_view typed, StandardDate t
         return 0;  // a blank date
     }
     const QLocale locale;
-    const QString format = locale.dateFormat(QLocale::ShortFormat);
+    const QString format = shortDateFormat(locale);
     std::vector<Token> tokens;
     if (!tokenize(text, kDateSeparators, format, tokens)) {
         return std::nullopt;
     }
-    const FieldOrder order = orderOf(format);
+    FieldOrder order = orderOf(format);
     const std::vector<QString> literals = literalWords(format);
+    if (isoOrder(tokens, text)) {
+        order.fields = {'y', 'M', 'd'};
+    }
     int day = 0, month = 0, year = 0;
     std::size_t field = 0;
     for (const Token& t : tokens) {
@@ -302,10 +328,27 @@ std::optional<StandardDate> ReadShortDate(std::string_view typed, StandardDate t
     const std::chrono::year_month_day ymd{std::chrono::year{year},
                                           std::chrono::month{static_cast<unsigned>(month)},
                                           std::chrono::day{static_cast<unsigned>(day)}};
-    if (month < 1 || day < 1 || !ymd.ok()) {
-        return std::nullopt;  // 31/02 is no date
+    if (month < 1 || month > 12 || day < 1 || day > 31) {
+        return std::nullopt;
     }
-    return DateFromCivil(ymd);
+    if (!ymd.ok()) {
+        // 31/02 is no date; the hint's form would not say why.
+        tell(why,
+             FillIn(Translate(kPlatformTexts, SUITE_TEXT("Platform", "%1 has no %2 %3")),
+                    {std::to_string(year), std::to_string(day),
+                     namesLocale().standaloneMonthName(month, QLocale::LongFormat).toStdString()}));
+        return std::nullopt;
+    }
+    const StandardDate date = DateFromCivil(ymd);
+    if (date == 0) {
+        tell(why,
+             FillIn(Translate(kPlatformTexts, SUITE_TEXT("Platform",
+                                                         "%1 is day 0, which stands for no date: "
+                                                         "leave the field empty for none")),
+                    {decoded->trimmed().toStdString()}));
+        return std::nullopt;
+    }
+    return date;
 }
 
 namespace {
@@ -442,7 +485,7 @@ int ShortDateWidth() {
     const QLocale locale;
     // Two-digit day and month and a four-digit year.
     const QString sample =
-        locale.toString(QDate(2000, 12, 28), withFourDigitYear(locale.dateFormat(QLocale::ShortFormat)));
+        locale.toString(QDate(2000, 12, 28), withFourDigitYear(shortDateFormat(locale)));
     return std::max(10, charCount(sample));
 }
 
@@ -458,7 +501,7 @@ std::optional<std::string> FormatShortDate(StandardDate date, StandardDate today
         return std::nullopt;
     }
     const QLocale locale;
-    QString format = locale.dateFormat(QLocale::ShortFormat);
+    QString format = shortDateFormat(locale);
     const int start = windowStartYear(today);
     if (qdate->year() < start || qdate->year() >= start + 100) {
         // Two year digits would read back as another century.
@@ -497,7 +540,7 @@ std::string FormatClockTime(StandardTime time) {
 }
 
 std::string ShortDateHint(StandardDate today) {
-    const FieldOrder order = orderOf(QLocale().dateFormat(QLocale::ShortFormat));
+    const FieldOrder order = orderOf(shortDateFormat(QLocale()));
     auto name = [](char field) {
         return Translate(kPlatformTexts, field == 'd'   ? SUITE_TEXT("Platform", "day")
                                          : field == 'M' ? SUITE_TEXT("Platform", "month")

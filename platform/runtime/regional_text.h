@@ -29,8 +29,12 @@ std::string WeekdayName(int weekday);
 std::string FormatShortTime(StandardTime time);
 std::string FormatClockTime(StandardTime time);  // "5:30PM"
 
-// Day, month and year in the locale's order; / . - and blanks alike; 2- or 4-digit years.
-std::optional<StandardDate> ReadShortDate(std::string_view typed, StandardDate today);
+// Day, month and year in the locale's order (the C locale's month first); / . - and blanks
+// alike; 2- or 4-digit years; year-month-day (2011-04-24) in every locale. A day the calendar
+// lacks (29 February 1900) and day 0 (which stands for no date) are refused with `why` told,
+// where given.
+std::optional<StandardDate> ReadShortDate(std::string_view typed, StandardDate today,
+                                          std::string* why = nullptr);
 // 12- or 24-hour, with or without AM/PM, seconds and hundredths optional.
 std::optional<StandardTime> ReadTime(std::string_view typed);
 std::optional<StandardDate> ReadLongDate(std::string_view typed);

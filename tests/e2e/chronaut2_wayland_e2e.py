@@ -39,9 +39,9 @@ class Chronaut2Wayland(unittest.TestCase):
             app.choose(FRAME, "Tests", "Compare Dates")
             win = app.window(CALCULATOR)
             self.assertEqual([f.name for f in app.fields(CALCULATOR)][:4],
-                             ["Beginning Date", "Time", "End Date", "Time"])
+                             ["Beginning Date", "Beginning time", "End Date", "End time"])
             app.set_text(CALCULATOR, "Beginning Date", "4/24/2011")
-            app.set_text(CALCULATOR, "Time", "12:00")
+            app.set_text(CALCULATOR, "Beginning time", "12:00")
             app.wait_field(CALCULATOR, "Beginning Star Date", "76818.5000001")
             app.press(CALCULATOR, "Close")
             app.window_gone(win)

@@ -27,7 +27,7 @@ class Chronaut3Wayland(unittest.TestCase):
             for index, (date, time) in enumerate((("4/24/2011", "12:00"),
                                                   ("4/25/2011", "12:00"))):
                 app.set_text(CALCULATOR, "Beginning Date" if index == 0 else "End Date", date)
-                app.set_text(CALCULATOR, "Time", time, index=index)
+                app.set_text(CALCULATOR, "Beginning time" if index == 0 else "End time", time)
             app.wait_field(CALCULATOR, "Real Big Number from Begin", "663,711,840,002")
             app.wait_field(CALCULATOR, "Beginning Star Date", "76818.5000001")
             app.wait_field(CALCULATOR, "Really Big Number from End", "663,720,480,001")

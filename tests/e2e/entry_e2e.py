@@ -58,7 +58,7 @@ class Entry:
         self.end_rbn(rbn(0))
 
         # The date changed, the time retyped exactly as it shows.
-        shown = self.app.field(CAPTION, "Time", 1).strip()
+        shown = self.app.field(CAPTION, "End time").strip()
         self.keys("shift+Tab", "shift+Tab", "ctrl+a")
         self.type("4/25/2011")
         self.keys("Tab", "ctrl+a")

@@ -1,5 +1,6 @@
 """The programs asked to end from outside (SIGTERM, as a session's end or a service manager
-sends it): the windows close in order, their placement is stored, the process exits 0, and in
+sends it; SIGINT from Ctrl+C in the terminal; SIGHUP as the terminal closes): the windows close
+in order, their placement is stored, the process exits 0, and in
 Rostera every confirmed write is in the file while nothing unconfirmed is left behind."""
 
 import os
@@ -48,16 +49,28 @@ class RosteraEnd(unittest.TestCase):
             self.assertEqual(app.wait_exit(), 0)
 
 class Chronaut2End(unittest.TestCase):
-    def test_sigterm_with_a_calculator_open_stores_both_placements(self):
-        with Session("chronaut2_end") as session:
-            ini = os.path.join(session.config, "chronaut2", "chronaut2.ini")
-            app = session.run(CHRONAUT2)
-            frame = app.window(FRAME)
-            open_test(app, frame, "compare_dates")  # on a thread of its own
-            os.kill(app.pid, signal.SIGTERM)
-            self.assertEqual(app.wait_exit(), 0)
-            kept = settings(ini)
-            self.assertEqual(sorted(kept), sorted(["MainFrame", "CompareDates", BOOKKEEPING]))
+    def test_every_end_signal_with_a_calculator_open_stores_both_placements(self):
+        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=number.name), Session(f"chronaut2_{number.name}") as session:
+                ini = os.path.join(session.config, "chronaut2", "chronaut2.ini")
+                app = session.run(CHRONAUT2)
+                frame = app.window(FRAME)
+                app.move(frame, 240, 160)
+                at = app.geometry(frame)
+                open_test(app, frame, "compare_dates")  # on a thread of its own
+                os.kill(app.pid, number)
+                self.assertEqual(app.wait_exit(), 0)
+                kept = settings(ini)
+                self.assertEqual(sorted(kept), sorted(["MainFrame", "CompareDates", BOOKKEEPING]))
+                self.assertEqual(kept["MainFrame"]["Maximize"], "No")
+                self.assertEqual(kept["CompareDates"]["Minimize"], "No")
+                # The frame comes back where it was when the signal came.
+                app = session.run(CHRONAUT2)
+                back = app.geometry(app.window(FRAME))
+                for got, want in zip(back[:2], at[:2]):
+                    self.assertLessEqual(abs(got - want), CLOSE_ENOUGH, (back, at))
+                app.key(app.window(FRAME), "alt+f", "x")
+                self.assertEqual(app.wait_exit(), 0)
 
 
 if __name__ == "__main__":

@@ -516,6 +516,26 @@ class App:
                         dbus.UInt32(0), dbus_interface="org.a11y.atspi.Component"))
         return None
 
+    def field_node(self, caption, name):
+        """The accessibility node of the field `name` in the window `caption` (to read its
+        extents, states or characters), or None."""
+        for _, label, _, window, _ in self._top_levels():
+            if label == caption:
+                return self._find(window, lambda role, label: role in TEXT_ROLES and
+                                  plain(label) == plain(name))
+        return None
+
+    def field_extents(self, caption, name):
+        """The screen extents (x, y, width, height) of the field `name` of the window."""
+        node = self.session.wait_until(lambda: self.field_node(caption, name),
+                                       f"field {name!r} of {caption!r}")
+        return tuple(int(v) for v in node.GetExtents(dbus.UInt32(0),
+                                                     dbus_interface="org.a11y.atspi.Component"))
+
+    def clipboard(self):
+        """What another program pastes from the clipboard now."""
+        return self.session.x(["xclip", "-o", "-selection", "clipboard"], check=False)
+
     def _top_levels(self):
         """The program's top-level windows on the accessibility bus, as (path, caption, role,
         node, states); none once the program has left the bus."""

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QFontInfo>
 #include <QGroupBox>
@@ -14,18 +15,22 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/display/qt/qt_display.h"
+#include "platform/display/qt/qt_style.h"
 #include "platform/display/qt/qt_translation.h"
+#include "platform/display/qt/qt_units.h"
 #include "platform/display/qt/qt_window.h"
 #include "platform/runtime/picture.h"
 #include "tests/layout/every_window.h"
@@ -33,6 +38,8 @@
 namespace {
 
 using disp::ControlKind;
+using qtdisp::GroupCaption;
+using qtdisp::GroupFrameTop;
 using qtdisp::QtWindow;
 
 int g_argc = 1;
@@ -243,6 +250,124 @@ TEST_P(WindowLayoutTest, PromptsClearOfControlsAndValuesShownWhole) {
         EXPECT_LE(fm.horizontalAdvance(section->text()),
                   section->contentsRect().width() - 2 * section->margin())
             << "the first status section cuts \"" << section->text().toStdString() << "\"";
+    }
+    display->Destroy(id);
+}
+
+// Where a field draws the top of its text, in the window's client area: a line edit centres its
+// text in its contents, as a spin box's own line edit does in the spin box.
+int TextTop(const QWidget& field, const QWidget& client) {
+    const auto* edit = qobject_cast<const QLineEdit*>(&field);
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(&field)) {
+        edit = spin->findChild<QLineEdit*>();
+    }
+    if (edit == nullptr) {
+        return field.mapTo(&client, QPoint(0, 0)).y();
+    }
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->hasFrame()
+                           ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit)
+                           : 0;
+    option.state |= QStyle::State_Sunken;
+    const QRect r = edit->style()
+                        ->subElementRect(QStyle::SE_LineEditContents, &option, edit)
+                        .marginsRemoved(edit->textMargins());
+    const int top = r.y() + (r.height() - edit->fontMetrics().height() + 1) / 2;
+    return edit->mapTo(&client, QPoint(0, top)).y();
+}
+
+bool IsTyped(ControlKind kind) {
+    return kind == ControlKind::Entry || kind == ControlKind::SpinBox ||
+           kind == ControlKind::String;
+}
+
+// The window stands whole on the screen, however small the screen or large the scale; a prompt
+// keeps at least a dialog unit of room from every field on its line, and every member of a frame
+// stands below the frame's caption; the fields of one line show their texts on one line.
+TEST_P(WindowLayoutTest, WholeOnTheScreenWithRoomRoundPromptsAndTextsInLine) {
+    const disp::WindowDescription& description = GetParam().window();
+    disp::EventQueue queue;
+    const disp::WindowId id = display->Create(description, queue);
+    QtWindow* w = display->Window(id);
+    ASSERT_NE(w, nullptr);
+    if (description.frame) {
+        w->SetStatusText(calc::frame::kCredit1, calc::frame::kCreditText1);
+        w->SetStatusText(calc::frame::kCredit2, calc::frame::kCreditText2);
+        w->SetStatusText(3, "Wednesday, September 30, 2026");
+        w->SetStatusText(4, "12:59PM");
+    }
+    display->Open(id);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+
+    const QRect area = w->screen()->availableGeometry();
+    // No window-manager frame under this platform: a title bar as the style draws one.
+    const int bar = w->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const QRect outer = w->frameGeometry().adjusted(0, -bar, 0, 0);
+    EXPECT_LE(outer.width(), area.width()) << description.label << " wider than the screen";
+    EXPECT_LE(outer.height(), area.height()) << description.label << " taller than the screen";
+    if (description.frame && w->statusBar() != nullptr) {
+        for (const QLabel* section : w->statusBar()->findChildren<QLabel*>()) {
+            EXPECT_LE(section->fontMetrics().horizontalAdvance(section->text()),
+                      section->contentsRect().width())
+                << "a status section cuts \"" << section->text().toStdString() << "\"";
+        }
+    }
+
+    const QFontMetrics fm(w->font());
+    // A dialog unit, and never less than the eye sees as room between two things.
+    const int unit = std::max(2, qtdisp::Units(w->font()).X(1));
+    QWidget* client = w->centralWidget();
+    const auto controls = disp::NumberControls(w->Description());
+    for (const disp::NumberedControl& n : controls) {
+        QWidget* widget = n.number > 0 ? w->Widget(n.number) : nullptr;
+        if (widget == nullptr) {
+            continue;
+        }
+        const std::string where =
+            description.label + " control " + std::to_string(n.number) + " " + n.control->label;
+        if (n.control->kind == ControlKind::Prompt) {
+            auto* label = qobject_cast<QLabel*>(widget);
+            ASSERT_NE(label, nullptr) << where;
+            const QRect text(label->geometry().topLeft(),
+                             QSize(fm.horizontalAdvance(Plain(label->text())), label->height()));
+            for (const disp::NumberedControl& other : controls) {
+                QWidget* o = other.number > 0 ? w->Widget(other.number) : nullptr;
+                if (o == nullptr || !IsTyped(other.control->kind) || o->isHidden()) {
+                    continue;
+                }
+                const QRect g = o->geometry();
+                if (g.bottom() < text.top() || g.top() > text.bottom()) {
+                    continue;  // another line
+                }
+                const int room = g.left() >= text.center().x() ? g.left() - (text.right() + 1)
+                                                               : text.left() - (g.right() + 1);
+                EXPECT_GE(room, unit) << where << " \"" << label->text().toStdString() << "\" is "
+                                      << room << " px from " << other.control->label;
+            }
+        }
+        if (n.parent > 0 &&
+            disp::ControlByNumber(w->Description(), n.parent)->kind == ControlKind::Group) {
+            auto* box = qobject_cast<QGroupBox*>(w->Widget(n.parent));
+            ASSERT_NE(box, nullptr) << where;
+            const int below =
+                std::max(GroupCaption(*box).bottom() + 1, GroupFrameTop(*box) + 1 + unit);
+            EXPECT_GE(widget->geometry().top(), box->y() + below)
+                << where << " meets the caption of " << n.parent;
+        }
+        if (n.control->kind != ControlKind::Entry && n.control->kind != ControlKind::SpinBox) {
+            continue;
+        }
+        for (const disp::NumberedControl& other : controls) {
+            QWidget* o = other.number > n.number ? w->Widget(other.number) : nullptr;
+            if (o != nullptr && other.control->y == n.control->y &&
+                (other.control->kind == ControlKind::Entry ||
+                 other.control->kind == ControlKind::SpinBox)) {
+                EXPECT_NEAR(TextTop(*o, *client), TextTop(*widget, *client), 1)
+                    << where << " and " << other.control->label << " show their texts apart";
+            }
+        }
     }
     display->Destroy(id);
 }

@@ -36,6 +36,8 @@ public:
     virtual QString Text() const = 0;
     virtual void SetState(disp::State state, bool on) = 0;
     virtual void SetRules(const disp::FieldRules&) {}
+    // What a field says while refused in place of its hint (empty: the hint).
+    virtual void SetRefusal(const QString&) {}
     // The hint of a field the program refused; empty otherwise.
     virtual QString RefusedHint() const { return {}; }
     // The name assistive tools read for it.

@@ -9,6 +9,7 @@
 #include <QStylePainter>
 #include <QTabBar>
 #include <QTabWidget>
+#include <type_traits>
 
 #include "platform/display/qt/qt_accessible.h"
 #include "platform/display/qt/qt_controls.h"
@@ -173,10 +174,11 @@ public:
         field()->State().refusedChanged = site.refusedChanged;
         if (c.output) {
             // Every output field shares this look: the window's background, not the input
-            // fields'.
+            // fields'. Tab passes it over, but a click gives it the focus, so that what the
+            // user selects there is what the clipboard keys copy.
             field()->setReadOnly(true);
             field()->State().SetOutputLook();
-            field()->setFocusPolicy(Qt::NoFocus);
+            field()->setFocusPolicy(Qt::ClickFocus);
         }
     }
     void SetText(const QString& text) override {
@@ -186,8 +188,9 @@ public:
     }
     QString Text() const override { return field()->Text(); }
     void SetRules(const disp::FieldRules& rules) override { field()->SetRules(rules, m_tip); }
+    void SetRefusal(const QString& why) override { field()->State().SetRefusal(why); }
     QString RefusedHint() const override {
-        return field()->State().Refused() ? field()->State().Hint() : QString();
+        return field()->State().Refused() ? field()->State().Saying() : QString();
     }
     void SetState(State state, bool on) override {
         if (state == State::Refused) {
@@ -201,10 +204,13 @@ public:
             field()->State().SetReadOnlyLook(on);
         }
     }
-    // A number stands at the field's right edge.
+    // A number stands at the field's right edge, and is selected whole by a double-click.
     void AlignNumber() {
         m_number = true;
         field()->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if constexpr (std::is_same_v<F, EntryField>) {
+            field()->SelectWholeOnDoubleClick();
+        }
     }
 
 private:

@@ -203,6 +203,10 @@ void QtDisplay::SetState(disp::WindowId id, int control, disp::State state, bool
     postTo(id, [control, state, on](QtWindow& w) { w.SetState(control, state, on); });
 }
 
+void QtDisplay::SetRefusal(disp::WindowId id, int control, const std::string& why) {
+    postTo(id, [control, why](QtWindow& w) { w.SetRefusal(control, why); });
+}
+
 void QtDisplay::SetFieldRules(disp::WindowId id, int control, const disp::FieldRules& rules) {
     postTo(id, [control, rules](QtWindow& w) { w.SetFieldRules(control, rules); });
 }

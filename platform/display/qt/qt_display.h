@@ -44,6 +44,7 @@ public:
     std::string Text(disp::WindowId id, int control) override;
     void SetStatusText(disp::WindowId id, int section, const std::string& text) override;
     void SetState(disp::WindowId id, int control, disp::State state, bool on) override;
+    void SetRefusal(disp::WindowId id, int control, const std::string& why) override;
     void SetFieldRules(disp::WindowId id, int control, const disp::FieldRules& rules) override;
     void SetFocus(disp::WindowId id, int control) override;
     void SetAlertKeys(disp::WindowId id, const std::vector<int>& keys) override;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,7 +47,7 @@ TEST_F(QtDisplayTest, TabPassesOverOutputFieldsWhichAllLookAlike) {
     QWidget* out1 = w->Widget(7);
     QWidget* out2 = w->Widget(9);
     EXPECT_TRUE(qobject_cast<QLineEdit*>(out1)->isReadOnly());
-    EXPECT_EQ(out1->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(out1->focusPolicy(), Qt::ClickFocus);
     EXPECT_EQ(out1->palette().color(QPalette::Base), out2->palette().color(QPalette::Base));
     EXPECT_NE(out1->palette().color(QPalette::Base), input->palette().color(QPalette::Base));
 
@@ -55,6 +57,42 @@ TEST_F(QtDisplayTest, TabPassesOverOutputFieldsWhichAllLookAlike) {
         selected.push_back(e.control);
     }
     EXPECT_EQ(selected, (std::vector<int>{4, 5, 2}));
+}
+
+// An output takes the focus by a click, so that the clipboard keys copy what is selected there;
+// a double-click selects the whole number, commas and all; Enter there reports nothing.
+TEST_F(QtDisplayTest, AnOutputClickedTakesTheFocusAndCopiesItsWholeNumber) {
+    disp::EventQueue queue;
+    QtWindow* w = Show(Calculator(), queue);
+    display->SetText(w->Id(), 7, "663,711,840,001");
+    display->SetFocus(w->Id(), 2);
+    ASSERT_TRUE(WaitFor([w] { return w->Get(disp::Property::Focus) == 2; }));
+    auto* out = qobject_cast<QLineEdit*>(w->Widget(7));
+    const QPoint inGroup = out->rect().center() + QPoint(out->width() / 4, 0);
+    QTest::mouseClick(out, Qt::LeftButton, {}, inGroup);
+    EXPECT_EQ(w->Get(disp::Property::Focus), 7);
+    QTest::mouseDClick(out, Qt::LeftButton, {}, inGroup);
+    EXPECT_EQ(out->selectedText(), QStringLiteral("663,711,840,001"));
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(out, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("663,711,840,001"));
+    Drain(queue, w->Id());
+    QTest::keyClick(out, Qt::Key_Return);
+    EXPECT_TRUE(Only(Drain(queue, w->Id()), EventKind::Accepted).empty());
+
+    // Assistive tools find its characters where they are drawn: at the field's right edge.
+    QAccessibleInterface* readOut = QAccessible::queryAccessibleInterface(out);
+    ASSERT_NE(readOut, nullptr);
+    ASSERT_NE(readOut->textInterface(), nullptr);
+    const int count = readOut->textInterface()->characterCount();
+    ASSERT_EQ(count, 15);
+    const QRect first = readOut->textInterface()->characterRect(0);
+    const QRect last = readOut->textInterface()->characterRect(count - 1);
+    const QRect field(out->mapToGlobal(QPoint(0, 0)), out->size());
+    EXPECT_GE(last.right(), field.right() - 8) << "the last digit at the right edge";
+    EXPECT_LE(last.right(), field.right());
+    EXPECT_EQ(last.right() + 1 - first.left(), out->fontMetrics().horizontalAdvance(out->text()));
+    EXPECT_EQ(readOut->textInterface()->offsetAtPoint(last.center()), count - 1);
 }
 
 TEST_F(QtDisplayTest, PromptsNameTheirFieldsAndTheirAccessKeysMoveTheFocus) {
@@ -234,10 +272,44 @@ TEST_F(QtDisplayTest, ARefusedFieldSaysWhatItExpectsAndEscapePutsBackTheLastValu
     QTest::keyClicks(time, "25:99");
     display->SetState(w->Id(), 4, disp::State::Refused, true);
     EXPECT_EQ(sections[0]->text(), ToQ(hint));
+    QAccessibleInterface* readOut = QAccessible::queryAccessibleInterface(time);
+    ASSERT_NE(readOut, nullptr);
+    const auto invalid = [readOut] {
+        int start = 0, end = 0;
+        return readOut->textInterface()
+                   ->attributes(1, &start, &end)
+                   .contains(QStringLiteral("invalid:true")) &&
+               start == 0 && end == readOut->textInterface()->characterCount();
+    };
+    EXPECT_TRUE(invalid()) << "an invalid entry for assistive tools";
+    EXPECT_EQ(readOut->text(QAccessible::Description), ToQ(hint));
+    // Refused again with a reason: the reason in place of the hint, until the refusal ends.
+    display->SetRefusal(w->Id(), 4, "25 is no hour");
+    display->SetState(w->Id(), 4, disp::State::Refused, true);
+    EXPECT_EQ(sections[0]->text(), QStringLiteral("25 is no hour"));
+    EXPECT_EQ(readOut->text(QAccessible::Description), QStringLiteral("25 is no hour"));
     QTest::keyClick(time, Qt::Key_Escape);
     EXPECT_EQ(time->text(), QStringLiteral("12:00 PM"));
     EXPECT_FALSE(time->property("refused").toBool());
+    EXPECT_FALSE(invalid());
     EXPECT_EQ(sections[0]->text(), QStringLiteral("Ready"));
+    display->SetState(w->Id(), 4, disp::State::Refused, true);
+    EXPECT_EQ(sections[0]->text(), ToQ(hint)) << "the reason went with its refusal";
+    QTest::keyClick(time, Qt::Key_Escape);
+
+    // A spin box reads its text through its line edit: refused, that text is invalid too.
+    display->SetText(w->Id(), 2, "4/31/11");
+    display->SetRefusal(w->Id(), 2, "2011 has no 31 April");
+    display->SetState(w->Id(), 2, disp::State::Refused, true);
+    QAccessibleInterface* date = QAccessible::queryAccessibleInterface(w->Widget(2));
+    ASSERT_NE(date, nullptr);
+    ASSERT_NE(date->textInterface(), nullptr);
+    int start = 0, end = 0;
+    EXPECT_TRUE(date->textInterface()
+                    ->attributes(2, &start, &end)
+                    .contains(QStringLiteral("invalid:true")));
+    EXPECT_EQ(date->text(QAccessible::Description), QStringLiteral("2011 has no 31 April"));
+    display->SetState(w->Id(), 2, disp::State::Refused, false);
     // Put back, the field is as the program left it: leaving says nothing.
     Drain(queue, w->Id());
     QTest::keyClick(time, Qt::Key_Tab);

@@ -1,6 +1,8 @@
 // A frame's menus and status bar, the timer, the clipboard actions and how a frame is closed.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+
 #include <QAction>
 #include <QClipboard>
 #include <QDialog>
@@ -83,6 +85,10 @@ TEST_F(QtDisplayTest, FrameMenusReportTheirNumbersAndShowTheirMessages) {
     QDialog* setup = Visible<QDialog>();
     ASSERT_NE(setup, nullptr);
     EXPECT_EQ(setup->windowModality(), Qt::WindowModal);
+    // It sets up and prints nothing: no button of it says Print.
+    for (const QAbstractButton* button : setup->findChildren<QAbstractButton*>()) {
+        EXPECT_NE(qtdisp::WithoutAccessKeys(button->text()), QStringLiteral("Print"));
+    }
     setup->reject();
     Pump();
 

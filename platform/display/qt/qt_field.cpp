@@ -1,11 +1,13 @@
 #include "platform/display/qt/qt_field.h"
 
+#include <QMouseEvent>
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "platform/display/field_room.h"
+#include "platform/display/qt/qt_accessible.h"
 #include "platform/display/qt/qt_units.h"
 #include "platform/runtime/letters.h"
 
@@ -30,9 +32,10 @@ void FieldState::Commit(const QString& current, const Poster& post, bool always)
     if (!always && !m_edited && !unreported) {
         return;
     }
+    const bool typed = m_edited || current != m_shown;
     m_edited = false;
     m_posted = current;
-    post(EventKind::Accepted, 0, FromQ(current));
+    post(EventKind::Accepted, typed ? disp::kTyped : 0, FromQ(current));
 }
 
 void FieldState::SetHint(const QString& hint, const QString& ownTip) {
@@ -45,24 +48,28 @@ void FieldState::SetHint(const QString& hint, const QString& ownTip) {
 }
 
 void FieldState::SetRefused(bool on) {
-    if (on == m_refused) {
-        if (on) {
-            m_posted.reset();  // the same text, left again, is read again
-        }
+    if (on == m_refused && !on) {
         return;
     }
+    const bool again = on == m_refused;
     m_refused = on;
-    m_widget->setProperty("refused", on);
-    applyLook();
+    if (!again) {
+        m_widget->setProperty("refused", on);
+        applyLook();
+    }
+    RefusedForAssistiveTools(m_widget, Saying(), on);
     if (on) {
-        m_posted.reset();
-        if (!m_hint.isEmpty()) {
+        m_posted.reset();  // the same text, left again, is read again
+        if (!Saying().isEmpty()) {
             // Said at once, beside the field, without waiting for the pointer to rest on it.
-            QToolTip::showText(m_widget->mapToGlobal(QPoint(0, m_widget->height())), m_hint,
+            QToolTip::showText(m_widget->mapToGlobal(QPoint(0, m_widget->height())), Saying(),
                                m_widget);
         }
-    } else if (QToolTip::isVisible() && QToolTip::text() == m_hint) {
-        QToolTip::hideText();
+    } else {
+        if (QToolTip::isVisible() && QToolTip::text() == Saying()) {
+            QToolTip::hideText();
+        }
+        m_why.clear();
     }
     if (refusedChanged) {
         refusedChanged();
@@ -193,6 +200,7 @@ QValidator::State ByteLimit::validate(QString& input, int& pos) const {
 }
 
 EntryField::EntryField(QWidget* parent, Poster post) : Field(parent, std::move(post)) {
+    MarkEntry(this);
     watchEdits();
 }
 
@@ -241,7 +249,17 @@ void EntryField::limitMet(bool cut) {
 SpinField::SpinField(QWidget* parent, Poster post) : Field(parent, std::move(post)) {
     setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     setAccelerated(false);
+    MarkSpinBox(this, lineEdit());
     watchEdits();
+}
+
+void EntryField::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (m_whole && event->button() == Qt::LeftButton) {
+        selectAll();
+        event->accept();
+        return;
+    }
+    Field::mouseDoubleClickEvent(event);
 }
 
 void SpinField::SetRules(const disp::FieldRules& rules, const QString& ownTip) {

@@ -39,6 +39,10 @@ public:
     void PaletteChanged();
     void SetHint(const QString& hint, const QString& ownTip);
     const QString& Hint() const { return m_hint; }
+    // Said in place of the hint by the next refusal, until the field is no longer refused.
+    void SetRefusal(const QString& why) { m_why = why; }
+    // What the field says while refused: why, or else its hint.
+    const QString& Saying() const { return m_why.isEmpty() ? m_hint : m_why; }
     // Told whenever the field turns refused or back (the window's status bar follows).
     std::function<void()> refusedChanged;
 
@@ -49,6 +53,7 @@ private:
     QString m_shown;
     std::optional<QString> m_posted;  // reported and not yet answered by a new text
     QString m_hint;
+    QString m_why;
     bool m_edited = false;
     bool m_refused = false;
     bool m_output = false;
@@ -109,7 +114,11 @@ protected:
             }
         });
     }
-    void commit(bool always = false) { m_state.Commit(Text(), m_post, always); }
+    void commit(bool always = false) {
+        if (!edit()->isReadOnly()) {  // nothing typed there to report
+            m_state.Commit(Text(), m_post, always);
+        }
+    }
     const Poster& post() const { return m_post; }
 
     bool event(QEvent* event) override {
@@ -154,9 +163,13 @@ class EntryField : public Field<QLineEdit> {
 public:
     EntryField(QWidget* parent, Poster post);
     void SetRules(const disp::FieldRules& rules, const QString& ownTip);
+    // A double-click selects the whole text, not one word of it: a number's comma groups are
+    // no words.
+    void SelectWholeOnDoubleClick() { m_whole = true; }
 
 protected:
     QLineEdit* edit() const override { return const_cast<EntryField*>(this); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     // The tool tip and status text say how much room the byte limit leaves.
@@ -169,6 +182,7 @@ private:
     int m_maxBytes = 0;
     bool m_full = false;
     bool m_watchingRoom = false;
+    bool m_whole = false;
 };
 
 // The arrows (and Up, Down, the wheel) ask the program to step; it sets the new text.

@@ -16,6 +16,8 @@
 #include <atomic>
 #include <cerrno>
 #include <utility>
+#include <cstddef>
+#include <iterator>
 
 #include "platform/display/qt/qt_controls.h"
 #include "platform/display/qt/qt_display.h"
@@ -50,6 +52,15 @@ void InstallWindowIcon() {
         QApplication::setWindowIcon(icon);
     }
 }
+
+// Asked to end from outside: by the service manager or the session (SIGTERM), by Ctrl+C in the
+// terminal that started the program (SIGINT), by that terminal closing (SIGHUP). Each takes the
+// same road, so the placements are stored.
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// The signals this host answers: those not ignored when the program started (a program
+// started with nohup, or in the background of a script, keeps ignoring what it was told to).
+bool g_answers[std::size(kEndSignals)] = {};
 
 }  // namespace
 
@@ -102,9 +113,16 @@ QtHost::QtHost(int& argc, char** argv, std::string_view desktopId, std::string_v
         struct sigaction action = {};
         action.sa_handler = onTerm;
         sigemptyset(&action.sa_mask);
-        // A second SIGTERM ends the process at once, should the first not be able to.
+        // A second signal of a kind ends the process at once, should the first not be able to.
         action.sa_flags = SA_RESTART | SA_RESETHAND;
-        sigaction(SIGTERM, &action, nullptr);
+        for (std::size_t i = 0; i < std::size(kEndSignals); ++i) {
+            struct sigaction before = {};
+            sigaction(kEndSignals[i], nullptr, &before);
+            g_answers[i] = kEndSignals[i] == SIGTERM || before.sa_handler != SIG_IGN;
+            if (g_answers[i]) {
+                sigaction(kEndSignals[i], &action, nullptr);
+            }
+        }
     }
 #if QT_CONFIG(sessionmanager)
     // The session is ending: nothing waits to be saved (every write is done when reported), so
@@ -116,7 +134,11 @@ QtHost::QtHost(int& argc, char** argv, std::string_view desktopId, std::string_v
 
 QtHost::~QtHost() {
     if (m_parts->term) {
-        signal(SIGTERM, SIG_DFL);
+        for (std::size_t i = 0; i < std::size(kEndSignals); ++i) {
+            if (g_answers[i]) {
+                signal(kEndSignals[i], SIG_DFL);
+            }
+        }
         m_parts->term.reset();
         close(g_termPipe[0]);
         close(g_termPipe[1]);

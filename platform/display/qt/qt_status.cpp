@@ -29,6 +29,24 @@ void StatusSections::Build(QStatusBar* bar, const std::vector<int>& widths, cons
     }
 }
 
+namespace {
+
+// What a section of fixed width needs to show its text whole, frame and margins included.
+int TextNeed(const QLabel& section) {
+    return section.fontMetrics().horizontalAdvance(section.text()) + 2 * section.margin() +
+           (section.width() - section.contentsRect().width()) + 2;
+}
+
+}  // namespace
+
+void StatusSections::Refit(const Units& units) {
+    for (std::size_t i = 0; i < m_sections.size(); ++i) {
+        if (m_widths[i] >= 0) {
+            m_sections[i]->setFixedWidth(std::max(units.X(m_widths[i]), TextNeed(*m_sections[i])));
+        }
+    }
+}
+
 bool StatusSections::SetText(int section, const QString& text) {
     if (section < 1 || section > static_cast<int>(m_sections.size())) {
         return false;
@@ -37,7 +55,14 @@ bool StatusSections::SetText(int section, const QString& text) {
     if (section == 1) {
         m_first = text;
     } else {
-        m_sections[index]->setText(text);
+        QLabel& label = *m_sections[index];
+        label.setText(text);
+        // A face drawn smaller than designed keeps a section's text whole (the longest date):
+        // the section widens, and the stretching one gives way.
+        if (m_widths[index] >= 0 && TextNeed(label) > label.width()) {
+            label.setFixedWidth(TextNeed(label));
+            return true;
+        }
     }
     return m_widths[index] < 0;
 }

@@ -17,11 +17,13 @@ namespace qtdisp {
 class StatusSections {
 public:
     void Build(QStatusBar* bar, const std::vector<int>& widths, const Units& units);
+    // The fixed sections' widths again, in `units` of a new face.
+    void Refit(const Units& units);
     bool Empty() const { return m_sections.empty(); }
     // Every help text the first section may show.
     void AddMessage(const QString& message) { m_messages.push_back(message); }
     // Section `section` (from 1) given a text: true when it is the stretching one, whose text
-    // may now need a wider window.
+    // may now need a wider window, or a fixed one that widened to hold its text.
     bool SetText(int section, const QString& text);
     // The help text of what is highlighted now, empty for none.
     void SetHelp(const QString& help) { m_help = help; }

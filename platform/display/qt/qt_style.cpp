@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QRegion>
 #include <QStyleOption>
 
 #include <algorithm>
@@ -57,6 +58,8 @@ private:
     QIcon m_icon;
 };
 
+constexpr int kTopMargin = 3;
+
 class Style : public QProxyStyle {
 public:
     // A group's frame, which the base style draws from an image: the same light rounded frame
@@ -67,16 +70,15 @@ public:
             QProxyStyle::drawPrimitive(element, option, painter, widget);
             return;
         }
-        constexpr int kTopMargin = 3;
         const auto* group = qobject_cast<const QGroupBox*>(widget);
-        const int top = group && !group->isCheckable() && group->title().isEmpty()
-                            ? kTopMargin
-                            : std::max(pixelMetric(PM_ExclusiveIndicatorHeight, option, widget),
-                                       option->fontMetrics.height()) +
-                                  kTopMargin;
+        const int top = group ? GroupFrameTop(*group) : kTopMargin;
         const QRectF frame =
             QRectF(option->rect.adjusted(1, top + 1, 0, 0)).adjusted(0.5, 0.5, -0.5, -0.5);
         painter->save();
+        if (group && !group->title().isEmpty()) {
+            // The line stops either side of the caption set into it.
+            painter->setClipRegion(QRegion(option->rect) - QRegion(GroupCaption(*group)));
+        }
         painter->setRenderHint(QPainter::Antialiasing);
         // A veil of the text's colour, so the frame shows on dark palettes as on light ones.
         QColor edge = option->palette.color(QPalette::WindowText);
@@ -121,6 +123,25 @@ public:
 };
 
 }  // namespace
+
+int GroupFrameTop(const QGroupBox& group) {
+    if (group.title().isEmpty() && !group.isCheckable()) {
+        return kTopMargin;
+    }
+    return group.fontMetrics().height() / 2;
+}
+
+QRect GroupCaption(const QGroupBox& group) {
+    QStyleOptionGroupBox option;
+    option.initFrom(&group);
+    option.text = group.title();
+    option.textAlignment = group.alignment();
+    option.lineWidth = 1;
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    return group.style()
+        ->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &group)
+        .adjusted(-2, 0, 2, 0);
+}
 
 void InstallStyle() {
     QApplication::setStyle(new Style);  // the application owns it

@@ -37,10 +37,15 @@ QtWindow::QtWindow(disp::WindowId id, const disp::WindowDescription& description
     // whatever face stands in: the layout opens up where a field would cut its value.
     FitMeasures measures;
     measures.fieldNeed = [this](const disp::Control& c) {
-        return (fieldNeed(c) * 4 + m_units.BaseX() - 1) / m_units.BaseX();
+        // A field as wide as its content keeps the unit of room before the next control in
+        // pixels too, as a prompt does (below).
+        const int px = fieldNeed(c) + (c.width == disp::kAuto ? 2 : 0);
+        return (px * 4 + m_units.BaseX() - 1) / m_units.BaseX();
     };
     measures.promptWidth = [this](const disp::Control& c) {
-        const int px = QFontMetrics(m_font).horizontalAdvance(WithoutAccessKeys(Shown(c.text)));
+        // Two pixels more than the text: the unit of room a prompt keeps from its field stays
+        // a unit once positions are rounded to pixels.
+        const int px = QFontMetrics(m_font).horizontalAdvance(WithoutAccessKeys(Shown(c.text))) + 2;
         return (px * 4 + m_units.BaseX() - 1) / m_units.BaseX();
     };
     m_description = FitLayout(description, measures);
@@ -163,6 +168,12 @@ void QtWindow::SetStatusText(int section, const std::string& text) {
 void QtWindow::SetFieldRules(int control, const disp::FieldRules& rules) {
     if (ControlAdapter* a = adapter<ControlAdapter>(control)) {
         a->SetRules(rules);
+    }
+}
+
+void QtWindow::SetRefusal(int control, const std::string& why) {
+    if (ControlAdapter* a = adapter<ControlAdapter>(control)) {
+        a->SetRefusal(ToQ(why));
     }
 }
 

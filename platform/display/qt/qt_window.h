@@ -48,6 +48,7 @@ public:
     std::string Text(int control) const;
     void SetStatusText(int section, const std::string& text);
     void SetState(int control, disp::State state, bool on);
+    void SetRefusal(int control, const std::string& why);
     void SetFieldRules(int control, const disp::FieldRules& rules);
     void FocusControl(int control);
     void SetAlertKeys(const std::vector<int>& keys);
@@ -90,6 +91,11 @@ private:
 
     // Placement (qt_window_place.cpp).
     void fitScreen(const disp::WindowDescription& description, const FitMeasures& measures);
+    // The width the screen holds for the window, its frame's borders left out.
+    int screenRoom() const;
+    // A frame, whose status bar the screen cannot hold, one point smaller; false at the
+    // smallest size.
+    bool smallerFrameFace();
     // False for a property that is not the placement's.
     bool setPlacement(disp::Property property, int value);
     void setState(Qt::WindowState state, bool on);

@@ -201,9 +201,14 @@ void QtWindow::fitStatusSection() {
     if (QLayout* l = layout()) {
         l->activate();
     }
-    // The stretching section gives way to the fixed ones; the window opens wider instead.
-    if (const int more = m_status.Shortfall(isVisible()); more > 0) {
-        m_fitWidth = std::max(m_fitWidth, width() + more);
+    // The stretching section gives way to the fixed ones; the window opens wider instead, as
+    // far as the screen allows, and beyond that the frame's face shrinks.
+    int more = m_status.Shortfall(isVisible());
+    while (more > 0 && m_description.frame && width() + more > screenRoom() && smallerFrameFace()) {
+        more = m_status.Shortfall(isVisible());
+    }
+    if (more > 0) {
+        m_fitWidth = std::max(m_fitWidth, std::min(width() + more, screenRoom()));
         resize(m_fitWidth, height());
         applyMinimum();
     }
@@ -303,12 +308,14 @@ void QtWindow::linkPrompts() {
         if (!field || !field->Widget()) {
             continue;
         }
-        if (prompt != 0) {
+        if (prompt != 0 && disp::TakesFocus(*n.control) && !buddyOf.count(prompt)) {
+            buddyOf[prompt] = n.number;
+        }
+        if (!n.control->name.empty()) {
+            field->SetAccessibleName(Shown(n.control->name));
+        } else if (prompt != 0) {
             field->SetAccessibleName(
                 nameFromPrompt(disp::ControlByNumber(m_description, prompt)->text));
-            if (disp::TakesFocus(*n.control) && !buddyOf.count(prompt)) {
-                buddyOf[prompt] = n.number;
-            }
         } else if (!n.control->message.empty()) {
             field->SetAccessibleName(Shown(n.control->message));
         } else {

@@ -25,9 +25,11 @@ namespace qtdisp {
 // face, every part in proportion, instead of standing out past the screen's edges where its
 // prompts, values and title bar cannot be reached. The fields are fitted again in the smaller
 // face, so they still show their widest values whole.
-void QtWindow::fitScreen(const disp::WindowDescription& description,
-                         const FitMeasures& measures) {
-    constexpr int kSmallestPoints = 6;
+namespace {
+constexpr int kSmallestPoints = 6;
+}  // namespace
+
+void QtWindow::fitScreen(const disp::WindowDescription& description, const FitMeasures& measures) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) {
         return;
@@ -45,6 +47,35 @@ void QtWindow::fitScreen(const disp::WindowDescription& description,
         setFont(m_font);
         m_description = FitLayout(description, measures);
     }
+}
+
+int QtWindow::screenRoom() const {
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (s == nullptr) {
+        return std::numeric_limits<int>::max();
+    }
+    const QMargins frame = frameMarginsOrGuess();
+    return std::max(1, s->availableGeometry().width() - frame.left() - frame.right() - 8);
+}
+
+// A frame has no controls, only its menu bar and status bar, which follow the window's font:
+// it shrinks as the calculators do when the screen cannot hold them.
+bool QtWindow::smallerFrameFace() {
+    if (!m_description.frame || m_font.pointSize() <= kSmallestPoints) {
+        return false;
+    }
+    m_font.setPointSize(m_font.pointSize() - 1);
+    m_units = Units(m_font);
+    setFont(m_font);
+    m_status.Refit(m_units);
+    m_fitWidth = 0;
+    setMinimumSize(0, 0);
+    resize(m_units.X(m_description.width), m_units.Y(m_description.height) + chrome());
+    applyMinimum();
+    if (QLayout* l = layout()) {
+        l->activate();  // the status bar at the new width, for its sections to be measured
+    }
+    return true;
 }
 
 namespace {

@@ -304,9 +304,20 @@ void TestDisplay::SetState(WindowId id, int control, State state, bool on) {
             break;
         case State::Refused:
             c->refused = on;
+            if (!on) {
+                c->refusal.clear();
+            }
             break;
         case State::Busy:
             break;
+    }
+}
+
+void TestDisplay::SetRefusal(WindowId id, int control, const std::string& why) {
+    std::lock_guard guard(m_lock);
+    WindowState* w = windowLocked(id);
+    if (ControlState* c = w ? controlLocked(*w, control) : nullptr) {
+        c->refusal = why;
     }
 }
 

@@ -73,6 +73,7 @@ public:
     std::string Text(WindowId id, int control) override;
     void SetStatusText(WindowId id, int section, const std::string& text) override;
     void SetState(WindowId id, int control, State state, bool on) override;
+    void SetRefusal(WindowId id, int control, const std::string& why) override;
     void SetFieldRules(WindowId id, int control, const FieldRules& rules) override;
     void SetFocus(WindowId id, int control) override;
     void SetAlertKeys(WindowId id, const std::vector<int>& keys) override;
@@ -105,6 +106,7 @@ private:
         bool readOnly = false;
         bool refused = false;
         bool full = false;  // the last typing met the field's byte limit and was cut
+        std::string refusal;  // said in place of the hint while refused
         bool edited = false;  // typed into since the program last set the text or it was accepted
         FieldRules rules;
         std::vector<std::vector<std::string>> rows;

@@ -575,6 +575,10 @@ TEST_F(TestDisplayTest, AWindowReadsTypedTextBackBeforeItsProcedureSeesIt) {
     driver.Leave("FORM");  // refused: the procedure never sees it
     EXPECT_TRUE(driver.Refused("FORM", "?C"));
     EXPECT_EQ(driver.Focus("FORM"), "?C");
+    driver.Spin("FORM", "?C", 1);  // no step from a refused text: it stays, refused
+    EXPECT_EQ(driver.Text("FORM", "?C"), "abc");
+    EXPECT_TRUE(driver.Refused("FORM", "?C"));
+    driver.Key("FORM", kKeyEscape);
     driver.Spin("FORM", "?C", 1);
     EXPECT_EQ(seen, 1235);
     // The refused Accepted is consumed; the Tab's Selected was already on its way.

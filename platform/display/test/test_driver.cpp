@@ -460,6 +460,9 @@ std::string TestDriver::StatusText(const WindowRef& window, int section) {
     }
     if (section == 1 && !w->description->statusWidths.empty()) {
         for (const auto& [number, c] : w->controls) {
+            if (c.refused && !c.refusal.empty()) {
+                return c.refusal;
+            }
             if (c.refused && !c.rules.hint.empty()) {
                 return c.rules.hint;
             }
@@ -470,6 +473,17 @@ std::string TestDriver::StatusText(const WindowRef& window, int section) {
     }
     auto it = w->status.find(section);
     return it == w->status.end() ? std::string() : it->second;
+}
+
+std::string TestDriver::Refusal(const WindowRef& window, const ControlRef& control) {
+    std::lock_guard guard(m_display.m_lock);
+    WindowState* w = findLocked(window, "Refusal");
+    const int n = w ? controlLocked(*w, control, "Refusal") : 0;
+    if (n == 0 || !w->controls[n].refused) {
+        return {};
+    }
+    const ControlState& c = w->controls[n];
+    return c.refusal.empty() ? c.rules.hint : c.refusal;
 }
 
 std::string TestDriver::ToolTip(const WindowRef& window, const ControlRef& control) {

@@ -21,6 +21,7 @@
 //   text) or when that differs from the text the program last set, then Selected for the new
 //   control. Tab passes over output fields and disabled or hidden controls, and over the
 //   controls of a sheet's other tabs. Closing the window (Close) leaves no field.
+// - Spin first accepts text typed into the spin box, as leaving it would.
 // - Type replaces the field's text, cut to the field's byte limit at a character boundary.
 // - Enter, unless it is an alert key, accepts the focused entry (typed into or not) and presses
 //   the default button; the focus stays where it is. Escape in a refused entry puts back the
@@ -132,6 +133,8 @@ public:
     // Sections from 1; section 1 says the hint of a refused field while there is one.
     std::string StatusText(const WindowRef& window, int section);
     std::string ToolTip(const WindowRef& window, const ControlRef& control);  // the hint, if any
+    // What a refused field says (why it was refused, else its hint); empty when not refused.
+    std::string Refusal(const WindowRef& window, const ControlRef& control);
     std::vector<std::vector<std::string>> ListRows(const WindowRef& window,
                                                    const ControlRef& list = {});
     int ListSelection(const WindowRef& window, const ControlRef& list = {});  // -1: none

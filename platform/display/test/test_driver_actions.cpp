@@ -67,7 +67,8 @@ void TestDriver::leaveFieldLocked(WindowState& w, std::vector<Event>& events) {
     }
     ControlState& s = w.controls[w.focus];
     if (s.edited || s.text != s.shown) {
-        events.push_back({w.id, EventKind::Accepted, w.focus, 0, s.text});
+        const int typed = s.edited || s.text != s.shown ? kTyped : 0;
+        events.push_back({w.id, EventKind::Accepted, w.focus, typed, s.text});
     }
     s.edited = false;
 }
@@ -102,7 +103,8 @@ void TestDriver::tabLocked(WindowState& w, int step, std::vector<Event>& events)
 void TestDriver::enterLocked(WindowState& w, std::vector<Event>& events) {
     if (const Control* c = descriptionOf(w, w.focus); c && isEntry(*c) && !c->output) {
         ControlState& s = w.controls[w.focus];
-        events.push_back({w.id, EventKind::Accepted, w.focus, 0, s.text});
+        const int typed = s.edited || s.text != s.shown ? kTyped : 0;
+        events.push_back({w.id, EventKind::Accepted, w.focus, typed, s.text});
         s.edited = false;
     }
     for (const NumberedControl& n : w.numbered) {
@@ -325,6 +327,9 @@ void TestDriver::Spin(const WindowRef& window, const ControlRef& field, int dire
             ADD_FAILURE() << "Spin: control " << n << " (" << c->label << ") of " << nameOf(*w)
                           << " is no spin box that steps by " << direction;
             return;
+        }
+        if (w->focus == n) {
+            leaveFieldLocked(*w, events);  // the step starts from what was typed
         }
         focusLocked(*w, n, events);
         events.push_back(
