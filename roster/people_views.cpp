@@ -125,6 +125,21 @@ classes::FileResult PeopleView::Reget(const std::string& position) {
     return m_file.Fetch(position);
 }
 
+classes::FileResult PeopleView::Current(const std::string& record, std::string& now) {
+    std::vector<store::Row> read;
+    const std::int32_t id = idOf(record);
+    const classes::FileResult r =
+        m_file.ReadPage(KeyId, store::PageFrom::AtValue, std::to_string(id), 1, read);
+    if (r != classes::FileResult::Done && r != classes::FileResult::NotFound) {
+        return r;
+    }
+    if (read.empty() || idOf(read.front().record) != id) {
+        return classes::FileResult::NotFound;
+    }
+    now = std::move(read.front().record);
+    return classes::FileResult::Done;
+}
+
 classes::FileResult PeopleView::Prime() {
     return m_file.PrimeAutoInc();
 }

@@ -27,6 +27,8 @@ public:
                     classes::KeyValue& to) override;
     classes::FileResult Bounds(classes::KeyValue& low, classes::KeyValue& high) override;
     classes::FileResult Reget(const std::string& position) override;
+    bool Changed() override { return m_file.OthersChanged(); }
+    classes::FileResult Current(const std::string& record, std::string& now) override;
     classes::FileResult Prime() override;
     std::string Buffer() override { return m_file.SaveBuffer(); }
 

@@ -159,6 +159,38 @@ void BrowseManager::rescale() {
 void BrowseManager::Reset(bool force) {
     // Whether the order changed is of no interest here: either way the list shows it.
     (void)ChooseOrder(force);
+    if (m_follow > 0) {
+        disp::Window& w = m_manager->window();
+        const int period = w.Get(disp::Property::TimerPeriod);
+        if (period <= 0 || period > m_follow) {
+            w.Set(disp::Property::TimerPeriod, m_follow);
+        }
+    }
+}
+
+void BrowseManager::Refresh() {
+    Follow();
+}
+
+void BrowseManager::Follow() {
+    if (m_order == 0) {
+        return;
+    }
+    rescale();
+    if (m_selected < 0 || m_selected >= static_cast<int>(m_rows.size())) {
+        ResetFromTop();
+        return;
+    }
+    const ViewRow& row = m_rows[static_cast<std::size_t>(m_selected)];
+    std::string now;
+    const FileResult found = m_view->Current(row.record, now);
+    if (found == FileResult::Done) {
+        showAround(m_view->PositionOf(now), m_selected);
+    } else if (found == FileResult::NotFound) {
+        // Where the person stood: the row at or after that place is the nearest.
+        const std::string position = row.position;
+        showAround(position, m_selected);
+    }
 }
 
 int BrowseManager::pageRows() {
@@ -568,6 +600,10 @@ Flow BrowseManager::TakeEvent(WindowManager&, const disp::Event& event) {
     }
     if (event.kind == EventKind::Resized) {
         fitPage();
+        return Flow::Continue;
+    }
+    if (event.kind == EventKind::Timer && m_follow > 0 && m_started && m_view->Changed()) {
+        Follow();
         return Flow::Continue;
     }
     if (event.kind == EventKind::AlertKey && m_actionKeys) {

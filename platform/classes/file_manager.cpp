@@ -1,8 +1,6 @@
 #include "platform/classes/file_manager.h"
 
-#include <charconv>
 #include <cstring>
-#include <limits>
 #include <string>
 
 #include "platform/runtime/busy.h"
@@ -409,34 +407,12 @@ FileResult FileManager::Delete() {
 FileManager::Round FileManager::attemptAutoInc(const KeyEntry& key) {
     for (int attempt = 0; attempt < kAutoIncAttempts; ++attempt) {
         ClearBuffer();
-        std::string low;
-        std::string high;
-        std::int64_t next = 1;
-        const store::Result range = withKeys([&] { return m_file->KeyRange(key.key, low, high); });
-        if (range == store::Result::Ok) {
-            std::int64_t highest = 0;
-            const auto [end, ec] = std::from_chars(high.data(), high.data() + high.size(), highest);
-            if (ec != std::errc() || end != high.data() + high.size()) {
-                Errors().SetFile(m_name);
-                Errors().SetErrorText("the highest identifier " + high + " is not a number");
-                m_last = store::Result::Error;
-                return Round::Failed;
-            }
-            next = highest + 1;
-        } else if (range != store::Result::NotFound) {
-            return result(range) == FileResult::Refused ? Round::Refused : Round::Failed;
-        }
-        if (next > std::numeric_limits<std::int32_t>::max()) {
-            // Wrapping would give a negative number, and then the same one again.
-            Errors().SetFile(m_name);
-            Errors().SetErrorText("no identifier left above the highest one");
-            m_last = store::Result::Error;
-            return Round::Failed;
-        }
-        setBufferId(static_cast<std::int32_t>(next));
-        const store::Result r = withKeys([&] { return m_file->Reserve(m_buffer); });
+        // The highest number is read inside the write that takes the next one: another copy
+        // cannot take it in between, and a duplicate is left to copies that number otherwise.
+        const store::Result r = key.key == 0 ? withKeys([&] { return m_file->ReserveNext(m_buffer); })
+                                             : store::Result::BadArgument;
         if (r == store::Result::Ok) {
-            m_reserved = static_cast<std::int32_t>(next);
+            m_reserved = bufferId();
             m_last = r;
             return Round::Reserved;
         }
@@ -450,8 +426,8 @@ FileManager::Round FileManager::attemptAutoInc(const KeyEntry& key) {
         ++m_autoIncRetries;
         // The file's own name only: the folders it is in are shown by no box here.
         rt::log::Debug(rt::log::Category::Classes,
-                       m_name.substr(m_name.rfind('/') + 1) + ": number " + std::to_string(next) +
-                           " taken by another station; the next is tried");
+                       m_name.substr(m_name.rfind('/') + 1) + ": number " +
+                           std::to_string(bufferId()) + " taken by another station; the next is tried");
     }
     return Round::Failed;
 }

@@ -108,6 +108,9 @@ public:
                                       int count, std::vector<store::Row>& rows);
     [[nodiscard]] FileResult KeyRange(int key, std::string& low, std::string& high);
     std::string Position(int key) const;
+    // Whether another station committed to the file since the last look (quiet; no record is
+    // read, so a timer may ask often). False while the file is not open.
+    bool OthersChanged() { return IsOpen() && m_file->OthersChanged(); }
 
     // The buffer: a copy, its comparison with a copy, and its restoration.
     std::string SaveBuffer() const;

@@ -60,9 +60,11 @@ public:
     FlakyFile() : KeyedFile(TestLayout()) {}
     store::Result Add(const void* record) override {
         ++adds;
-        if (duplicates > 0 && thief != nullptr) {
+        if (duplicates > 0) {
             --duplicates;
-            thief->Add(record);  // another station takes the number first
+            // The number is taken first, inside the write: as by a copy that numbers without
+            // the write's lock (the lock keeps every other connection out).
+            KeyedFile::Add(record);
         }
         return KeyedFile::Add(record);
     }
@@ -94,7 +96,6 @@ public:
     std::string highest;  // stands in for the highest key value read
     int opens = 0;
     bool refuseWrite = false;
-    store::KeyedFile* thief = nullptr;
     bool failRebuild = false;
     int adds = 0;
     int begins = 0;
@@ -221,10 +222,6 @@ TEST_F(FileManagerTest, CancelRemovesTheReservedRecord) {
 
 TEST_F(FileManagerTest, AutoNumberingRetriesThenAsks) {
     ASSERT_EQ(m_manager.DeclareUse(Use::Open), FileResult::Done);
-    store::KeyedFile other(TestLayout());
-    other.SetName(m_dir + "/items");
-    ASSERT_EQ(other.Open(store::Access::ReadWrite), store::Result::Ok);
-    m_file.thief = &other;
     m_file.duplicates = 2;  // two numbers taken by others: the third add lands
     ASSERT_EQ(m_manager.PrimeAutoInc(), FileResult::Done);
     EXPECT_EQ(m_file.adds, 3);
@@ -252,10 +249,6 @@ TEST_F(FileManagerTest, AutoNumberingRetriesThenAsks) {
 // file but not the folder it is in.
 TEST_F(FileManagerTest, ARetryNoBoxShowsIsLogged) {
     ASSERT_EQ(m_manager.DeclareUse(Use::Open), FileResult::Done);
-    store::KeyedFile other(TestLayout());
-    other.SetName(m_dir + "/items");
-    ASSERT_EQ(other.Open(store::Access::ReadWrite), store::Result::Ok);
-    m_file.thief = &other;
     m_file.duplicates = 1;
     rt::testing::CapturedLog log(rt::testing::CapturedLog::Details::On);
     ASSERT_EQ(m_manager.PrimeAutoInc(), FileResult::Done);

@@ -477,6 +477,7 @@ Result KeyedFile::RegainWrite() {
             sqlite3_finalize(s);
         }
         sqlite3_close_v2(oldDb);
+        m_dataVersion = -1;  // the count is the connection's own
         m_watched = watched;
         return Result::Ok;
     }
@@ -552,6 +553,7 @@ void KeyedFile::Close() {
     m_inode = 0;
     m_journalInodes[0] = m_journalInodes[1] = 0;
     m_watched.reset();
+    m_dataVersion = -1;
     m_keys->DropCollation();
 }
 

@@ -185,6 +185,9 @@ public:
     virtual Result Get(std::int64_t id, void* record);  // by primary key; watches the record
     // Add, noting this process as the owner of the record until its next Update or Delete.
     virtual Result Reserve(const void* record);
+    // Reserve under the highest identifier plus one, read (by KeyRange) inside the write
+    // transaction that adds it: the write lock keeps every other copy out between the two.
+    Result ReserveNext(void* record);
     // Removes the blank records reserved by processes of this machine that have ended (done by
     // every open for writing); `removed` counts them. Busy leaves them for a later open.
     Result SweepReservations(int* removed = nullptr);
@@ -213,6 +216,10 @@ public:
 
     // The watch: the image of the record last read or written, compared by Update and Delete.
     void Unwatch() { m_watched.reset(); }
+
+    // Whether another connection committed since the last call: the engine's data version,
+    // read from the shared index without touching a record.
+    bool OthersChanged();
 
     // Transactions. Begin waits up to `wait` for the write lock (Busy after it).
     virtual Result Begin(std::chrono::milliseconds wait);
@@ -258,6 +265,7 @@ private:
         kSelectId,
         kReserve,    // a reservation row of this process
         kUnreserve,  // ends the reservation of an identifier
+        kDataVersion,
         kPerKey,  // then kKeyStmts per key
     };
     // After and Before on a key that is not the primary key take two seeks: the rows of the
@@ -363,6 +371,7 @@ private:
     bool m_hasReservations = false;  // the file has the reservations table
     std::optional<std::string> m_watched;  // normalised image of the watched record
     bool m_rebuiltAtOpen = false;
+    std::int64_t m_dataVersion = -1;  // as last read; -1 before the first look
     std::string m_errorText;
     int m_errorCode = 0;
 };

@@ -229,9 +229,10 @@ Result PgFile::alive() {
     rt::log::Warning(rt::log::Category::Store,
                      "the connection to " + FullName() + " was lost and has been made again");
     std::fill(m_prepared.begin(), m_prepared.end(), false);
-    if (Result r = simple(sessionTimeout()); r != Result::Ok) {
+    if (Result r = simple(sessionTimeout() + "; LISTEN " + channel()); r != Result::Ok) {
         return r;
     }
+    m_remade = true;
     return ownReservations();
 }
 
@@ -434,6 +435,9 @@ Result PgFile::checkTable(Access access, bool fresh) {
     std::vector<std::vector<std::string>> queries;
     if (fresh) {
         queries.push_back({sessionTimeout()});
+        // Its reply is not waited for: a server that takes no LISTEN (a standby) leaves the
+        // list to follow the gain of focus alone.
+        queries.push_back({"LISTEN " + channel()});
     }
     const std::size_t first = queries.size();
     queries.push_back(
@@ -593,6 +597,28 @@ Result PgFile::checkTable(Access access, bool fresh) {
     return Result::Ok;
 }
 
+std::string PgFile::channel() const {
+    return m_layout.table + "_changed";
+}
+
+bool PgFile::OthersChanged() {
+    if (m_conn == nullptr || m_inTransaction) {
+        return false;
+    }
+    // Reads what has arrived without waiting; a broken connection is made again by the next
+    // action, which then counts as a change.
+    if (PQconsumeInput(m_conn) == 0 && PQstatus(m_conn) != CONNECTION_OK) {
+        return false;
+    }
+    bool changed = std::exchange(m_remade, false);
+    const int self = PQbackendPID(m_conn);
+    while (PGnotify* notice = PQnotifies(m_conn)) {
+        changed = changed || notice->be_pid != self;
+        PQfreemem(notice);
+    }
+    return changed;
+}
+
 void PgFile::Close() {
     if (m_conn == nullptr) {
         return;
@@ -602,6 +628,7 @@ void PgFile::Close() {
     m_inTransaction = false;
     m_readOnly = false;
     m_sweeping = false;
+    m_remade = false;
     m_damagedKey.clear();
     m_watched.reset();
     m_keys->DropCollation();

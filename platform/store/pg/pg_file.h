@@ -83,6 +83,9 @@ public:
     // Add, noting this connection's session as the owner of the record (in "<table>_reserved")
     // until its next Update or Delete.
     Result Reserve(const void* record) override;
+    // The highest number is read under a transaction-scoped advisory lock of the table's
+    // numbering, taken inside the write, so that copies numbering at once take turns.
+    Result ReserveNext(void* record) override;
     // Removes the blank records reserved by sessions that have ended (done by every open for
     // writing); `removed` counts them. Busy leaves them for a later open.
     Result SweepReservations(int* removed = nullptr);
@@ -99,6 +102,10 @@ public:
     bool KeyPrefix(int key, std::string_view typed, std::string& from,
                    std::string& to) const override;
     void Unwatch() override { m_watched.reset(); }
+    // Every connection listens on the table's channel from its open; every write notifies it
+    // inside its own transaction, so a notice means committed work. Our own notices are not
+    // counted, and reading them is no round trip.
+    bool OthersChanged() override;
     // The collation the open table's keys are made by; whether this open made them again.
     std::string CollationName() const override;
     bool RebuiltAtOpen() const override { return m_rebuiltAtOpen; }
@@ -179,6 +186,7 @@ private:
     Result openCollation(std::string& version, bool& recorded);
     Result prepareKeys();
     Result ownReservations();
+    std::string channel() const;
 
     std::unique_ptr<RecordKeys> m_keys;
     const Layout& m_layout;
@@ -200,6 +208,7 @@ private:
     CollationRecord m_atOpen;
     bool m_sweeping = false;  // the open's sweep sent, its reply not yet taken
     bool m_rebuiltAtOpen = false;
+    bool m_remade = false;  // the connection was made again: notices may have been missed
     std::vector<std::int32_t> m_reserved;  // numbers this connection reserved, not yet written
     std::string m_errorText;
     std::string m_errorState;
