@@ -200,24 +200,29 @@ std::string PgFile::sessionTimeout() const {
            "ms'";
 }
 
+// The open's sweep, whose outcome no caller waits for: what it could not remove is left for
+// another open, and said in the log.
+void PgFile::takeSweep() {
+    if (!m_sweeping) {
+        return;
+    }
+    m_sweeping = false;
+    while (PGresult* r = PQgetResult(m_conn)) {
+        if (PQresultStatus(r) == PGRES_FATAL_ERROR) {
+            rt::log::Info(rt::log::Category::Store,
+                          m_name + ": reservations of ended sessions not swept: " +
+                              firstLine(PQresultErrorMessage(r)));
+        }
+        PQclear(r);
+    }
+}
+
 // A connection that broke is made again before the next action.
 Result PgFile::alive() {
     if (m_conn == nullptr) {
         return failText(Result::NotOpen, "file not open");
     }
-    if (m_sweeping) {
-        // The open's sweep, whose outcome no caller waits for: what it could not remove is left
-        // for another open, and said in the log.
-        m_sweeping = false;
-        while (PGresult* r = PQgetResult(m_conn)) {
-            if (PQresultStatus(r) == PGRES_FATAL_ERROR) {
-                rt::log::Info(rt::log::Category::Store,
-                              m_name + ": reservations of ended sessions not swept: " +
-                                  firstLine(PQresultErrorMessage(r)));
-            }
-            PQclear(r);
-        }
-    }
+    takeSweep();
     if (PQstatus(m_conn) == CONNECTION_OK) {
         return m_damagedKey.empty() ? Result::Ok : failText(Result::BadKey, m_damagedKey);
     }
@@ -609,6 +614,14 @@ bool PgFile::OthersChanged() {
     // action, which then counts as a change.
     if (PQconsumeInput(m_conn) == 0 && PQstatus(m_conn) != CONNECTION_OK) {
         return false;
+    }
+    // Notices wait behind the reply of a query in flight: the open's sweep, taken once it is
+    // whole (taking it then waits for nothing).
+    if (m_sweeping) {
+        if (PQisBusy(m_conn) != 0) {
+            return false;
+        }
+        takeSweep();
     }
     bool changed = std::exchange(m_remade, false);
     const int self = PQbackendPID(m_conn);

@@ -145,6 +145,7 @@ private:
     Result connect();
     std::string sessionTimeout() const;
     Result alive();
+    void takeSweep();
     // Statements (SQL, then text parameters) sent at once, each with a sync of its own: one
     // round trip, and one that fails leaves the others' replies standing.
     std::vector<std::unique_ptr<Reply>> pipeline(const std::vector<std::vector<std::string>>& queries);
