@@ -131,6 +131,10 @@
         <source>This record was deleted by another station. Your changes were not saved.|Do you want to add them as a new record? No discards them; Cancel goes back to the form.</source>
         <translation>Dieser Datensatz wurde von einer anderen Station gelöscht. Ihre Änderungen wurden nicht gespeichert.|Möchten Sie sie als neuen Datensatz hinzufügen? Nein verwirft sie; Abbrechen kehrt zum Formular zurück.</translation>
     </message>
+    <message>
+        <source>Could not get write access to %File so trying read-only.|Error: %ErrorText.</source>
+        <translation>Kein Schreibzugriff auf %File, daher wird sie nur zum Lesen geöffnet.|Fehler: %ErrorText.</translation>
+    </message>
 </context>
 <context>
     <name>Platform</name>

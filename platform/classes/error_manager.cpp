@@ -82,6 +82,10 @@ const std::array kTable = {
             "This record was deleted by another station. Your changes were not saved.|Do you "
             "want to add them as a new record? No discards them; Cancel goes back to the form."),
         kYesNo | ButtonCancel, ButtonYes, rt::Icon::Question},
+    notice(Msg::ForeignJournal, SUITE_TEXT("Message", "Access Denied"),
+           SUITE_TEXT("Message",
+                      "Could not get write access to %File so trying read-only.|Error: "
+                      "%ErrorText.")),
 };
 
 thread_local ErrorStatus t_unboundStatus;

@@ -34,6 +34,7 @@ enum class Msg {
     RecordRetrievalError,
     DeleteError,
     RecordDeletedByOther,  // "Record Was Deleted": add the changes as a new record?
+    ForeignJournal,        // a file beside the file, of another user, refuses this one's writes
 };
 
 // A thread's error fields.

@@ -64,6 +64,7 @@ TEST(ErrorManager, EveryMessageShownIsLoggedAsShown) {
         {Msg::RecordRetrievalError, ""},
         {Msg::DeleteError, ""},
         {Msg::RecordDeletedByOther, ""},
+        {Msg::ForeignJournal, ""},
     };
     classes::ErrorManager errors;
     errors.SetFile("/srv/club records/people.db");

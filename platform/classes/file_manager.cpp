@@ -112,6 +112,7 @@ FileResult FileManager::result(store::Result r) {
             noteError();
             return {FileResult::Duplicate, r};
         case store::Result::ReadOnly:
+        case store::Result::ForeignJournal:
             noteError();
             return {FileResult::Refused, r};
         case store::Result::FileGone:
@@ -232,6 +233,12 @@ FileResult FileManager::openFile() {
         if (createFailed(r)) {
             return {FileResult::Failed, r};
         }
+    }
+    if (r == store::Result::ForeignJournal) {
+        // No wait helps: the message names the file in the way and its owner.
+        noteError();
+        Errors().Throw(Msg::ForeignJournal);
+        r = m_file->Open(store::Access::ReadOnly);
     }
     if (r == store::Result::ReadOnly || r == store::Result::Busy) {
         // The option is our own and well formed; the open that follows says how it went.

@@ -44,6 +44,13 @@
 // another file) the write is refused with FileGone, so that nothing is reported written that
 // did not reach the file under its name. The journal beside the name is then released too: left
 // there, SQLite would read it as part of whatever file comes under the name next.
+//
+// Users: the journal and its index beside the file belong to whoever made them. A reader who may
+// not write the file makes neither (they would refuse every write of the file's owner): it reads
+// through the journal already there, or the file alone while there is none, and goes over to the
+// journal once a writer opens the file. A writer that finds a journal it may not write opens
+// with ForeignJournal, its text naming the file and its owner. A writer's journal takes the
+// file's group, so that the others of a group writing one file can write it too.
 
 #include <chrono>
 #include <cstddef>
@@ -76,6 +83,7 @@ enum class Result {
     NoTransactions,  // the driver cannot frame transactions
     NotOpen,
     FileGone,  // the open file is no longer the one under its name (removed or replaced)
+    ForeignJournal,  // a journal beside the file that this user may not write: no write lands
     BadArgument,  // a malformed position, key value, option or layout
     Error,        // anything else; ErrorText() has the driver's text
 };
@@ -315,6 +323,13 @@ private:
     bool tableReads();
     Result remakeIndexes();
     Result connect(Access access, bool immutable, const std::string* path = nullptr);
+    // keyed_file_journal.cpp: the journal beside the file and the users it belongs to.
+    Result openReader();
+    Result checkJournalWritable();
+    void shareJournal();
+    bool madeJournal() const;
+    void removeOwnJournal();
+    std::string journalStamp() const;
     Result createBeside();
     Result checkName();
     void releaseJournal();
@@ -372,6 +387,8 @@ private:
     std::optional<std::string> m_watched;  // normalised image of the watched record
     bool m_rebuiltAtOpen = false;
     std::int64_t m_dataVersion = -1;  // as last read; -1 before the first look
+    bool m_immutable = false;  // read as the file alone, with no journal, no lock
+    std::string m_stamp;       // the file and its journal as an immutable open found them
     std::string m_errorText;
     int m_errorCode = 0;
 };

@@ -208,6 +208,15 @@ bool KeyedFile::OthersChanged() {
     if (m_db == nullptr || m_inTransaction) {
         return false;
     }
+    if (m_immutable) {
+        // Read as the file alone: a writer that came (or went) shows in the file and its
+        // journal. Opened again, through that writer's journal when it is there.
+        if (journalStamp() == m_stamp) {
+            return false;
+        }
+        (void)Open(Access::ReadOnly);  // a failure is told by the read that follows
+        return true;
+    }
     sqlite3_stmt* s = statement(kDataVersion);
     if (s == nullptr) {
         return false;
