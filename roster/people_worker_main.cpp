@@ -14,10 +14,14 @@
 //                                          "failed", then "boxes N" with the captions shown
 //   people_worker list                     the identifiers and last names of the file, "id
 //                                          N NAME" lines
+//   people_worker visit                    opens the file as the program does and keeps it
+//                                          open until stdin closes: "box CAPTION|TEXT" for each
+//                                          box shown, "rows N", "open"; "closed" at the end
 
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +42,7 @@ std::mutex g_out;
 std::atomic<int> g_questions{0};
 std::mutex g_boxLock;
 std::vector<std::string> g_boxes;  // GUARDED_BY(g_boxLock) captions shown
+std::vector<std::string> g_texts;  // GUARDED_BY(g_boxLock) their texts
 
 void Say(const std::string& line) {
     std::lock_guard guard(g_out);
@@ -51,6 +56,7 @@ void AnswerBoxes() {
         {
             std::lock_guard guard(g_boxLock);
             g_boxes.push_back(r.caption);
+            g_texts.push_back(r.text);
         }
         if (r.caption == "Auto Increment Error") {
             ++g_questions;
@@ -278,6 +284,29 @@ int List() {
     return 0;
 }
 
+int Visit() {
+    std::vector<store::Row> rows;
+    const bool ok = OpenPeople() && roster::AccessPeople()->ReadPage(
+                                        roster::KeyId, store::PageFrom::First, "", 100000, rows) ==
+                                        classes::FileResult::Done;
+    {
+        std::lock_guard guard(g_boxLock);
+        for (std::size_t i = 0; i < g_boxes.size(); ++i) {
+            std::string text = g_texts[i];
+            std::replace(text.begin(), text.end(), '\n', ' ');
+            Say("box " + g_boxes[i] + "|" + text);
+        }
+    }
+    Say("rows " + std::to_string(rows.size()));
+    Say("open");
+    char c = 0;
+    while (read(0, &c, 1) > 0) {
+    }
+    ClosePeople();
+    Say("closed");
+    return ok ? 0 : 1;
+}
+
 int Crash() {
     if (!OpenPeople()) {
         return 1;
@@ -329,9 +358,12 @@ int main(int argc, char** argv) {
     if (args.size() == 1 && args[0] == "list") {
         return List();
     }
+    if (args.size() == 1 && args[0] == "visit") {
+        return Visit();
+    }
     if (args.size() == 1 && args[0] == "crash") {
         return Crash();
     }
-    std::fputs("usage: people_worker insert|update|change|hold|crash|start|list ...\n", stderr);
+    std::fputs("usage: people_worker insert|update|change|hold|crash|start|list|visit ...\n", stderr);
     return 2;
 }

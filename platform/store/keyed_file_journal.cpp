@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/runtime/log.h"
@@ -16,6 +18,8 @@
 
 namespace store {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr const char* kJournal[] = {"-wal", "-shm"};
 
@@ -61,8 +65,10 @@ Result KeyedFile::checkJournalWritable() {
         const std::string name = m_path + suffix;
         struct stat st {};
         if (::stat(name.c_str(), &st) == 0 && ::access(name.c_str(), W_OK) != 0) {
+            std::error_code ec;
+            const fs::path full = fs::absolute(name, ec);
             return failText(Result::ForeignJournal,
-                            "the file " + name + " belongs to the user " + userName(st.st_uid) +
+                            "the file " + (ec ? name : full.lexically_normal().string()) + " belongs to the user " + userName(st.st_uid) +
                                 " and may not be written by this user; it can be removed once "
                                 "no copy has the file open");
         }
