@@ -200,29 +200,11 @@ std::string PgFile::sessionTimeout() const {
            "ms'";
 }
 
-// The open's sweep, whose outcome no caller waits for: what it could not remove is left for
-// another open, and said in the log.
-void PgFile::takeSweep() {
-    if (!m_sweeping) {
-        return;
-    }
-    m_sweeping = false;
-    while (PGresult* r = PQgetResult(m_conn)) {
-        if (PQresultStatus(r) == PGRES_FATAL_ERROR) {
-            rt::log::Info(rt::log::Category::Store,
-                          m_name + ": reservations of ended sessions not swept: " +
-                              firstLine(PQresultErrorMessage(r)));
-        }
-        PQclear(r);
-    }
-}
-
 // A connection that broke is made again before the next action.
 Result PgFile::alive() {
     if (m_conn == nullptr) {
         return failText(Result::NotOpen, "file not open");
     }
-    takeSweep();
     if (PQstatus(m_conn) == CONNECTION_OK) {
         return m_damagedKey.empty() ? Result::Ok : failText(Result::BadKey, m_damagedKey);
     }
@@ -466,6 +448,13 @@ Result PgFile::checkTable(Access access, bool fresh) {
                        " FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid"
                        " WHERE i.indrelid = to_regclass($1)",
                        t});
+    // Orphans are removed by every open for writing, in the same round trip: each query has a
+    // sync of its own, so a sweep that fails (no such table yet, a role without the right, a
+    // lock not granted) fails alone and is left for another open.
+    const std::size_t sweep = queries.size();
+    if (access == Access::ReadWrite) {
+        queries.push_back({sweepSql()});
+    }
     if (m_keys->HasNoCaseKey()) {
         // Fails, alone, where there is no such table: the first reply tells.
         queries.push_back({SchemaText(*m_keys, kServerSql).ReadCollation()});
@@ -594,10 +583,11 @@ Result PgFile::checkTable(Access access, bool fresh) {
                 return r;
             }
         }
-        // Orphans are removed by every open for writing; what this one cannot remove (a lock
-        // not granted, a role without the right) is left for another. Not waited for: the next
-        // action takes its reply first.
-        m_sweeping = PQsendQuery(m_conn, sweepSql().c_str()) == 1;
+        if (hasReserved && !replies[sweep]->Is(PGRES_COMMAND_OK)) {
+            rt::log::Info(rt::log::Category::Store,
+                          m_name + ": reservations of ended sessions not swept: " +
+                              firstLine(PQresultErrorMessage(replies[sweep]->get())));
+        }
     }
     return Result::Ok;
 }
@@ -614,14 +604,6 @@ bool PgFile::OthersChanged() {
     // action, which then counts as a change.
     if (PQconsumeInput(m_conn) == 0 && PQstatus(m_conn) != CONNECTION_OK) {
         return false;
-    }
-    // Notices wait behind the reply of a query in flight: the open's sweep, taken once it is
-    // whole (taking it then waits for nothing).
-    if (m_sweeping) {
-        if (PQisBusy(m_conn) != 0) {
-            return false;
-        }
-        takeSweep();
     }
     bool changed = std::exchange(m_remade, false);
     const int self = PQbackendPID(m_conn);
@@ -640,7 +622,6 @@ void PgFile::Close() {
     m_conn = nullptr;
     m_inTransaction = false;
     m_readOnly = false;
-    m_sweeping = false;
     m_remade = false;
     m_damagedKey.clear();
     m_watched.reset();

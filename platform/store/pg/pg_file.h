@@ -23,8 +23,8 @@
 //
 // Statements are prepared once per connection with bound parameters, each in the round trip of
 // its first use; identifiers in the SQL come only from the layout, checked when the PgFile is
-// made. An open is the connection and one round trip of checks; its sweep of ended
-// reservations is answered to the next action.
+// made. An open is the connection and one round trip of checks, with the sweep of ended
+// reservations among them.
 
 #include <chrono>
 #include <cstdint>
@@ -145,7 +145,6 @@ private:
     Result connect();
     std::string sessionTimeout() const;
     Result alive();
-    void takeSweep();
     // Statements (SQL, then text parameters) sent at once, each with a sync of its own: one
     // round trip, and one that fails leaves the others' replies standing.
     std::vector<std::unique_ptr<Reply>> pipeline(const std::vector<std::vector<std::string>>& queries);
@@ -207,7 +206,6 @@ private:
         std::string name, version;
     };
     CollationRecord m_atOpen;
-    bool m_sweeping = false;  // the open's sweep sent, its reply not yet taken
     bool m_rebuiltAtOpen = false;
     bool m_remade = false;  // the connection was made again: notices may have been missed
     std::vector<std::int32_t> m_reserved;  // numbers this connection reserved, not yet written
