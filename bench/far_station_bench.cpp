@@ -134,11 +134,8 @@ int main(int argc, char** argv) {
             {"tab switch to last name", [&] { driver.SetTab(kBrowse, "?CURRENTTAB", 1); },
              [&] { driver.SetTab(kBrowse, "?CURRENTTAB", 0); }},
             {"locator key by last name",
-             [&] {
-                 driver.SetTab(kBrowse, "?CURRENTTAB", 1);
-                 driver.TypeInList(kBrowse, names.Commonest().substr(0, 1));
-             },
-             [&] { driver.SetTab(kBrowse, "?CURRENTTAB", 0); }},
+             [&] { driver.TypeInList(kBrowse, names.Commonest().substr(0, 1)); },
+             [&] { driver.Scroll(kBrowse, EventKind::ScrollTop); }},
             {"timer tick, nothing changed", [&] { driver.Tick(kBrowse); }, {}},
             {"timer tick after another's change",
              [&] { driver.Tick(kBrowse); },
@@ -166,7 +163,15 @@ int main(int argc, char** argv) {
             if (s.what == "timer tick after another's change") {
                 s.undo();
             }
+            // The locator under the last-name order, the rest under the first.
+            const bool byName = s.what == "locator key by last name";
+            if (byName) {
+                driver.SetTab(kBrowse, "?CURRENTTAB", 1);
+            }
             measure(s.what, s.act, s.undo);
+            if (byName) {
+                driver.SetTab(kBrowse, "?CURRENTTAB", 0);
+            }
         }
         driver.Close(kBrowse);
         driver.WaitIdle();

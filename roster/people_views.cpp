@@ -78,18 +78,8 @@ classes::FileResult PeopleView::Read(Seek seek, const std::string& position, int
             return page(store::PageFrom::After, position, n, rows);
         case Seek::Before:
             return page(store::PageFrom::Before, position, n, rows);
-        case Seek::AtOrAfter: {
-            // The row at a position is the one after the row before it.
-            std::vector<classes::ViewRow> before;
-            if (const classes::FileResult r = page(store::PageFrom::Before, position, 1, before);
-                r != classes::FileResult::Done) {
-                return r;
-            }
-            if (before.empty()) {
-                return page(store::PageFrom::First, {}, n, rows);
-            }
-            return page(store::PageFrom::After, before.front().position, n, rows);
-        }
+        case Seek::AtOrAfter:
+            return page(store::PageFrom::From, position, n, rows);
     }
     return classes::FileResult::Failed;
 }

@@ -137,6 +137,7 @@ enum class PageFrom {
     Before,   // the rows before a position (returned in key order, nearest last)
     AtValue,  // the rows at or after the key of a text (a number for an Int32 key)
     AtKey,    // the rows at or after a stored key value, as KeyOf and KeyRange give them
+    From,     // the rows at or after a position: its row, or where that row would be
 };
 
 enum class Access { ReadWrite, ReadOnly };

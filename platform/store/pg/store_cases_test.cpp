@@ -234,6 +234,37 @@ TEST_P(StorePages, PositionTellsDeletedFromMoved) {
     EXPECT_EQ(m_file->Fetch(std::string(2000, '1'), &again), Result::BadArgument);
 }
 
+// A page from a position starts at its row, or where the row stood once it is gone: one seek
+// where the row before and then the rows after it took two.
+TEST_P(StorePages, FromAPositionStartsAtItsRowOrWhereItStood) {
+    std::vector<Row> rows;
+    ASSERT_EQ(m_file->ReadPage(1, PageFrom::First, "", 9, rows), Result::Ok);
+    ASSERT_EQ(FromRow(rows[3]).id, 1);
+    const std::string at = rows[3].position;
+    std::vector<Row> from;
+    ASSERT_EQ(m_file->ReadPage(1, PageFrom::From, at, 3, from), Result::Ok);
+    EXPECT_EQ(Ids(from), (std::vector<std::int32_t>{1, 4, 2}));
+    Rec r;
+    ASSERT_EQ(m_file->Get(1, &r), Result::Ok);
+    ASSERT_EQ(m_file->Delete(&r), Result::Ok);
+    ASSERT_EQ(m_file->ReadPage(1, PageFrom::From, at, 3, from), Result::Ok);
+    EXPECT_EQ(Ids(from), (std::vector<std::int32_t>{4, 2, 5}));
+    Rec five;
+    ASSERT_EQ(m_file->Get(5, &five), Result::Ok);
+    ASSERT_EQ(m_file->ReadPage(0, PageFrom::From, m_file->Position(0, &five), 2, from),
+              Result::Ok);
+    EXPECT_EQ(Ids(from), (std::vector<std::int32_t>{5, 6}));
+    // The lowest identifier there can be has none before it, under either key.
+    Rec lowest = MakeRec(INT32_MIN, "L", "adams");
+    ASSERT_EQ(m_file->Add(&lowest), Result::Ok);
+    for (const auto& [key, next] : {std::pair{0, 2}, std::pair{1, 3}}) {
+        ASSERT_EQ(m_file->ReadPage(key, PageFrom::From, m_file->Position(key, &lowest), 2, from),
+                  Result::Ok);
+        EXPECT_EQ(Ids(from), (std::vector<std::int32_t>{INT32_MIN, next})) << key;
+    }
+    EXPECT_EQ(m_file->ReadPage(1, PageFrom::From, "0:7", 2, from), Result::BadArgument);
+}
+
 TEST_P(StoreCases, WatchDetectsChangeAndDeleteByAnotherStation) {
     auto mine = Created();
     for (std::int32_t id : {1, 2}) {
