@@ -422,8 +422,20 @@ void BrowseManager::locate(const std::string& typed) {
     if (m_view->ReadAtKey(from, pageRows(), rows) != FileResult::Done) {
         return;
     }
+    showFrom(std::move(rows));
+}
+
+// The rows read from a key value on: a whole page is shown as it is, its first row highlighted
+// (no second read); a short one, near the end, is filled with the rows before it.
+void BrowseManager::showFrom(std::vector<ViewRow> rows) {
     if (rows.empty()) {
         showLast();
+        return;
+    }
+    if (static_cast<int>(rows.size()) >= pageRows()) {
+        m_rows = std::move(rows);
+        m_selected = 0;
+        show();
         return;
     }
     showAround(rows.front().position, 0);
@@ -453,14 +465,10 @@ void BrowseManager::drag(int thumb) {
     }
     const KeyValue key = m_orders[static_cast<std::size_t>(m_order - 1)].step->ValueAt(thumb);
     std::vector<ViewRow> rows;
-    if (m_view->ReadAtKey(key, 1, rows) != FileResult::Done) {
+    if (m_view->ReadAtKey(key, pageRows(), rows) != FileResult::Done) {
         return;
     }
-    if (rows.empty()) {
-        showLast();
-        return;
-    }
-    showAround(rows.front().position, 0);
+    showFrom(std::move(rows));
 }
 
 bool BrowseManager::actionEnabled(Action a) const {

@@ -173,6 +173,7 @@ private:
     void show();
     void showLast();
     void showAround(const std::string& position, int index);
+    void showFrom(std::vector<ViewRow> rows);
     void refreshFromCurrent();
     void fitPage();
     void scrollDown(int n);
