@@ -217,10 +217,12 @@ bool KeyedFile::OthersChanged() {
         (void)Open(Access::ReadOnly);  // a failure is told by the read that follows
         return true;
     }
+    WaitScope scope(*this);
     sqlite3_stmt* s = statement(kDataVersion);
     if (s == nullptr) {
         return false;
     }
+    m_lockWait = std::chrono::milliseconds(0);  // a file busy now is looked at again next time
     const std::int64_t version = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
     sqlite3_reset(s);
     if (version < 0) {

@@ -216,8 +216,13 @@ Result PgFile::alive() {
     rt::log::Warning(rt::log::Category::Store,
                      "the connection to " + FullName() + " was lost and has been made again");
     std::fill(m_prepared.begin(), m_prepared.end(), false);
-    if (Result r = simple(sessionTimeout() + "; LISTEN " + channel()); r != Result::Ok) {
+    if (Result r = simple(sessionTimeout()); r != Result::Ok) {
         return r;
+    }
+    // A server that takes no LISTEN (a standby) still serves: the list follows its focus alone.
+    const std::string text = m_errorText;
+    if (simple("LISTEN " + channel()) != Result::Ok) {
+        m_errorText = text;
     }
     m_remade = true;
     return ownReservations();
