@@ -307,13 +307,6 @@ std::int32_t FileManager::bufferId() const {
     return id;
 }
 
-void FileManager::setBufferId(std::int32_t id) {
-    const store::Layout& l = m_file->GetLayout();
-    std::memcpy(
-        static_cast<char*>(m_buffer) + l.fields[static_cast<std::size_t>(l.keys[0].field)].offset,
-        &id, sizeof id);
-}
-
 void FileManager::ClearBuffer() {
     if (m_buffer == nullptr) {
         return;

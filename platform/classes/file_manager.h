@@ -148,7 +148,6 @@ private:
     store::Result withKeys(Op op);
     void noteError();
     std::int32_t bufferId() const;
-    void setBufferId(std::int32_t id);
     enum class Round { Reserved, Failed, Refused };
     Round attemptAutoInc(const KeyEntry& key);
 
