@@ -110,7 +110,8 @@ private:
                 while (!q->empty() && q->front().due <= now) {
                     const std::string& b = q->front().bytes;
                     for (std::size_t sent = 0; sent < b.size();) {
-                        const ssize_t n = ::send(to, b.data() + sent, b.size() - sent, MSG_NOSIGNAL);
+                        const ssize_t n =
+                            ::send(to, b.data() + sent, b.size() - sent, MSG_NOSIGNAL);
                         if (n <= 0) {
                             open = false;
                             q->clear();

@@ -137,8 +137,7 @@ int main(int argc, char** argv) {
              [&] { driver.TypeInList(kBrowse, names.Commonest().substr(0, 1)); },
              [&] { driver.Scroll(kBrowse, EventKind::ScrollTop); }},
             {"timer tick, nothing changed", [&] { driver.Tick(kBrowse); }, {}},
-            {"timer tick after another's change",
-             [&] { driver.Tick(kBrowse); },
+            {"timer tick after another's change", [&] { driver.Tick(kBrowse); },
              [&] {
                  roster::PeopleRecord r{};
                  if (other.Get(1, &r) == store::Result::Ok) {
@@ -179,11 +178,12 @@ int main(int argc, char** argv) {
     other.Close();
     fs::current_path(old);
 
-    std::printf("%d people on the server, reached through a delaying proxy; browse through the "
-                "test display (median of %d)\n",
-                people, kRepeat);
-    std::printf("%-36s %8s %9s %8s %9s %12s\n", "step", "turns 0", "ms 0", "turns 20",
-                "ms 20", "round trips");
+    std::printf(
+        "%d people on the server, reached through a delaying proxy; browse through the "
+        "test display (median of %d)\n",
+        people, kRepeat);
+    std::printf("%-36s %8s %9s %8s %9s %12s\n", "step", "turns 0", "ms 0", "turns 20", "ms 20",
+                "round trips");
     for (const std::string& what : order) {
         const Figure a = at[0][what];
         const Figure b = at[1][what];
@@ -191,7 +191,8 @@ int main(int argc, char** argv) {
         std::printf("%-36s %8ld %9.1f %8ld %9.1f %12.1f\n", what.c_str(), a.turns, a.ms, b.turns,
                     b.ms, waited);
     }
-    std::printf("turns: sends after a reply, as the proxy saw them; round trips: the time the "
-                "20 ms each way added, in 40 ms\n");
+    std::printf(
+        "turns: sends after a reply, as the proxy saw them; round trips: the time the "
+        "20 ms each way added, in 40 ms\n");
     return 0;
 }

@@ -46,8 +46,12 @@ public:
 private:
     static std::vector<std::string> arguments(const std::string& user,
                                               std::vector<std::string> args) {
-        std::vector<std::string> all = {"--reuid=" + user, "--regid=" + user, "--init-groups",
-                                        "/bin/sh", "-c", "umask 022; exec \"$0\" \"$@\"",
+        std::vector<std::string> all = {"--reuid=" + user,
+                                        "--regid=" + user,
+                                        "--init-groups",
+                                        "/bin/sh",
+                                        "-c",
+                                        "umask 022; exec \"$0\" \"$@\"",
                                         PEOPLE_WORKER};
         all.insert(all.end(), args.begin(), args.end());
         return all;
@@ -168,11 +172,11 @@ TEST_F(PeopleUsersTest, AnOwnerIsToldOfAJournalItMayNotWrite) {
     if (child == 0) {
         const passwd* pw = ::getpwnam("suitevisitor");
         sqlite3* db = nullptr;
-        const bool read = pw != nullptr && ::setgid(pw->pw_gid) == 0 && ::setuid(pw->pw_uid) == 0 &&
-                          sqlite3_open_v2(("file:" + file + "?mode=ro").c_str(), &db,
-                                          SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK &&
-                          sqlite3_exec(db, "SELECT count(*) FROM people", nullptr, nullptr,
-                                       nullptr) == SQLITE_OK;
+        const bool read =
+            pw != nullptr && ::setgid(pw->pw_gid) == 0 && ::setuid(pw->pw_uid) == 0 &&
+            sqlite3_open_v2(("file:" + file + "?mode=ro").c_str(), &db,
+                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, "SELECT count(*) FROM people", nullptr, nullptr, nullptr) == SQLITE_OK;
         sqlite3_close(db);
         ::_exit(read ? 0 : 1);
     }
@@ -205,8 +209,8 @@ TEST_F(PeopleUsersTest, AGroupWritesOneFileWhoeverOpensItFirst) {
     const std::string file = office + "/people.db";
     ASSERT_EQ(::chown(file.c_str(), static_cast<uid_t>(-1), m_office), 0);
     ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
-    for (const auto& [first, second] : {std::pair{"suiteowner", "suitepeer"},
-                                        std::pair{"suitepeer", "suiteowner"}}) {
+    for (const auto& [first, second] :
+         {std::pair{"suiteowner", "suitepeer"}, std::pair{"suitepeer", "suiteowner"}}) {
         SCOPED_TRACE(std::string(first) + " first");
         Station holder(first, {"visit"}, office);
         const auto said = holder.Until("open");

@@ -68,7 +68,8 @@ Result KeyedFile::checkJournalWritable() {
             std::error_code ec;
             const fs::path full = fs::absolute(name, ec);
             return failText(Result::ForeignJournal,
-                            "the file " + (ec ? name : full.lexically_normal().string()) + " belongs to the user " + userName(st.st_uid) +
+                            "the file " + (ec ? name : full.lexically_normal().string()) +
+                                " belongs to the user " + userName(st.st_uid) +
                                 " and may not be written by this user; it can be removed once "
                                 "no copy has the file open");
         }
@@ -88,7 +89,8 @@ void KeyedFile::shareJournal() {
         const std::string name = m_openPath + suffix;
         struct stat st {};
         if (::stat(name.c_str(), &st) == 0 && st.st_uid == ::geteuid() &&
-            st.st_gid != file.st_gid && ::chown(name.c_str(), static_cast<uid_t>(-1), file.st_gid) != 0) {
+            st.st_gid != file.st_gid &&
+            ::chown(name.c_str(), static_cast<uid_t>(-1), file.st_gid) != 0) {
             rt::log::Info(rt::log::Category::Store,
                           logName() + suffix + " keeps its group: " + std::strerror(errno));
         }
@@ -122,8 +124,8 @@ std::string KeyedFile::journalStamp() const {
     std::string stamp;
     struct stat st {};
     if (::stat(m_path.c_str(), &st) == 0) {
-        stamp = std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) +
-                ":" + std::to_string(st.st_size);
+        stamp = std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + ":" +
+                std::to_string(st.st_size);
     }
     for (const char* suffix : kJournal) {
         stamp += ::stat((m_path + suffix).c_str(), &st) == 0 ? "+" : "-";
