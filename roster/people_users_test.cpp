@@ -131,13 +131,31 @@ TEST_F(PeopleUsersTest, AReaderWhoMayNotWriteLeavesNothingBehind) {
         EXPECT_NE(std::find(said.begin(), said.end(), "rows 1"), said.end()) << said.at(0);
         EXPECT_EQ(said.front().rfind("box Access Denied|", 0), 0u) << said.front();
         EXPECT_EQ(Names(shared), std::set<std::string>{"people.db"}) << "nothing made to read";
-        // The owner works meanwhile, and the visitor stays.
+        ASSERT_TRUE(visitor.Send("look"));
+        EXPECT_EQ(visitor.Until("rows 1"), (std::vector<std::string>{"changed no", "rows 1"}));
+        // The owner works meanwhile, and the visitor stays; its list follows the owner's work.
         EXPECT_EQ(Start("suiteowner", shared), "ok");
+        ASSERT_TRUE(visitor.Send("look"));
+        EXPECT_EQ(visitor.Until("rows 2"), (std::vector<std::string>{"changed yes", "rows 2"}));
+        Station owner("suiteowner", {"visit"}, shared);
+        ASSERT_EQ(owner.Until("open").back(), "open");
+        EXPECT_EQ(Start("suiteowner", shared), "ok");
+        ASSERT_TRUE(visitor.Send("look"));
+        EXPECT_EQ(visitor.Until("rows 3"), (std::vector<std::string>{"changed yes", "rows 3"}));
+        for (const char* suffix : {"-wal", "-shm"}) {
+            EXPECT_EQ(OwnerOf(file + suffix), "suiteowner") << suffix;
+        }
+        owner.CloseInput();
+        EXPECT_EQ(owner.Line(), "closed");
         visitor.CloseInput();
         EXPECT_EQ(visitor.Line(), "closed");
     }
-    EXPECT_EQ(Names(shared), std::set<std::string>{"people.db"});
+    // The owner left first, so its journal stays until its next open ends: still its own.
+    for (const char* suffix : {"-wal", "-shm"}) {
+        EXPECT_NE(OwnerOf(file + suffix), "suitevisitor") << suffix;
+    }
     EXPECT_EQ(Start("suiteowner", shared), "ok") << "no box, the insert lands";
+    EXPECT_EQ(Names(shared), std::set<std::string>{"people.db"});
 
     // With the owner's copy open, the visitor reads through its journal, the owner's last
     // insert too, and still makes nothing of its own.
@@ -147,7 +165,7 @@ TEST_F(PeopleUsersTest, AReaderWhoMayNotWriteLeavesNothingBehind) {
     {
         Station visitor("suitevisitor", {"visit"}, shared);
         const auto said = visitor.Until("open");
-        EXPECT_NE(std::find(said.begin(), said.end(), "rows 4"), said.end());
+        EXPECT_NE(std::find(said.begin(), said.end(), "rows 5"), said.end());
         for (const char* suffix : {"-wal", "-shm"}) {
             EXPECT_EQ(OwnerOf(file + suffix), "suiteowner") << suffix;
         }

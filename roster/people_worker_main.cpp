@@ -16,7 +16,9 @@
 //                                          N NAME" lines
 //   people_worker visit                    opens the file as the program does and keeps it
 //                                          open until stdin closes: "box CAPTION|TEXT" for each
-//                                          box shown, "rows N", "open"; "closed" at the end
+//                                          box shown, "rows N", "open"; at each line "look",
+//                                          "changed yes|no" (another station's commit since the
+//                                          last look) and "rows N"; "closed" at the end
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -284,11 +286,16 @@ int List() {
     return 0;
 }
 
-int Visit() {
+std::size_t Count() {
     std::vector<store::Row> rows;
-    const bool ok = OpenPeople() && roster::AccessPeople()->ReadPage(
-                                        roster::KeyId, store::PageFrom::First, "", 100000, rows) ==
-                                        classes::FileResult::Done;
+    (void)roster::AccessPeople()->ReadPage(roster::KeyId, store::PageFrom::First, "", 100000, rows);
+    return rows.size();
+}
+
+int Visit() {
+    const bool ok = OpenPeople();
+    (void)roster::AccessPeople()->OthersChanged();  // the first look takes the count
+    const std::size_t rows = ok ? Count() : 0;
     {
         std::lock_guard guard(g_boxLock);
         for (std::size_t i = 0; i < g_boxes.size(); ++i) {
@@ -297,10 +304,13 @@ int Visit() {
             Say("box " + g_boxes[i] + "|" + text);
         }
     }
-    Say("rows " + std::to_string(rows.size()));
+    Say("rows " + std::to_string(rows));
     Say("open");
-    char c = 0;
-    while (read(0, &c, 1) > 0) {
+    for (std::string line; std::getline(std::cin, line);) {
+        if (line == "look") {
+            Say(std::string("changed ") + (roster::AccessPeople()->OthersChanged() ? "yes" : "no"));
+            Say("rows " + std::to_string(Count()));
+        }
     }
     ClosePeople();
     Say("closed");
