@@ -22,6 +22,9 @@ thread_local std::optional<PeopleView> t_view;
 
 constexpr int kByLastName = 1;  // sort orders, in the order they are added
 constexpr int kById = 2;
+// Hundredths of a second between looks for other stations' work: well within the second in
+// which it is to show, and a look costs no read while nothing changed.
+constexpr int kFollowPeriod = 25;
 
 PeopleRecord recordOf(const std::string& bytes) {
     PeopleRecord r;
@@ -95,6 +98,7 @@ protected:
         m_browse.SetViewButton(m_view);
         m_browse.SetPopup(true);
         m_browse.SetActionKeys(true);
+        m_browse.SetFollow(kFollowPeriod);
         AddComponent(m_browse);
         return classes::LevelBenign;
     }

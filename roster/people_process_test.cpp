@@ -107,7 +107,9 @@ TEST_F(PeopleProcessTest, EightProcessesOfFourThreadsNumberDistinctly) {
     for (const PeopleRecord& r : all) {
         EXPECT_EQ(FirstName(r).substr(0, 1), "P") << r.ID;  // every reserved record was completed
     }
-    EXPECT_GT(retries, 0) << "32 stations numbering at once meet each other's numbers";
+    // Each number is read inside the write that takes it: 32 stations numbering at once never
+    // meet on one.
+    EXPECT_EQ(retries, 0);
 }
 
 TEST_F(PeopleProcessTest, ConcurrentChangesLoseNoUpdate) {

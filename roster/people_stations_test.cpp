@@ -300,7 +300,8 @@ TEST_P(TwoStations, ARefusedOpenIsTriedAgainUntilItSucceeds) {
     m_driver.Tick(kBrowse);
     EXPECT_TRUE(m_driver.PendingMessages().empty());
     EXPECT_EQ(column(2), std::vector<std::string>{OnServer() ? "Adams" : "Baker"});
-    EXPECT_EQ(m_driver.TimerPeriod(kBrowse), 0) << "the window's own period again";
+    // The tick that follows other stations, as before the refusal; no slower retry is left.
+    EXPECT_EQ(m_driver.TimerPeriod(kBrowse), 25) << "the browse's following tick again";
     m_driver.Press(kBrowse, "?INSERT:4");
     ASSERT_TRUE(m_driver.IsOpen(kForm));
     EXPECT_EQ(m_driver.Text(kForm, "?PEO:ID"), "2");

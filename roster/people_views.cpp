@@ -89,18 +89,8 @@ classes::FileResult PeopleView::Read(Seek seek, const std::string& position, int
             return page(store::PageFrom::After, position, n, rows);
         case Seek::Before:
             return page(store::PageFrom::Before, position, n, rows);
-        case Seek::AtOrAfter: {
-            // The row at a position is the one after the row before it.
-            std::vector<classes::ViewRow> before;
-            if (const classes::FileResult r = page(store::PageFrom::Before, position, 1, before);
-                r != classes::FileResult::Done) {
-                return r;
-            }
-            if (before.empty()) {
-                return page(store::PageFrom::First, {}, n, rows);
-            }
-            return page(store::PageFrom::After, before.front().position, n, rows);
-        }
+        case Seek::AtOrAfter:
+            return page(store::PageFrom::From, position, n, rows);
     }
     return classes::FileResult::Failed;
 }
@@ -175,6 +165,21 @@ std::vector<std::string> PeopleView::SampleKeys(int count) {
 
 classes::FileResult PeopleView::Reget(const std::string& position) {
     return m_file.Fetch(position);
+}
+
+classes::FileResult PeopleView::Current(const std::string& record, std::string& now) {
+    std::vector<store::Row> read;
+    const std::int32_t id = idOf(record);
+    const classes::FileResult r =
+        m_file.ReadPage(KeyId, store::PageFrom::AtValue, std::to_string(id), 1, read);
+    if (r != classes::FileResult::Done && r != classes::FileResult::NotFound) {
+        return r;
+    }
+    if (read.empty() || idOf(read.front().record) != id) {
+        return classes::FileResult::NotFound;
+    }
+    now = std::move(read.front().record);
+    return classes::FileResult::Done;
 }
 
 classes::FileResult PeopleView::Prime() {

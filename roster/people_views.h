@@ -33,6 +33,8 @@ public:
     classes::FileResult SameAsShown(const std::string& shown) override {
         return m_file.SameAsShown(shown);
     }
+    bool Changed() override { return m_file.OthersChanged(); }
+    classes::FileResult Current(const std::string& record, std::string& now) override;
     classes::FileResult Prime() override;
     std::string Buffer() override { return m_file.SaveBuffer(); }
     bool OpenFailed() override { return m_file.OpenFailed(); }

@@ -907,6 +907,59 @@ TEST_F(RosterWindows, AskedToEndTheFormClosesUnaskedAndFreesItsNumber) {
     EXPECT_FALSE(m_driver.IsOpen(kBrowse));
 }
 
+// Another station's add, change and delete show at the next tick of the browse's timer, with
+// the highlight kept on its person (or the nearest row once the person is gone), the focus
+// where it was and no box; a tick with nothing changed reads nothing.
+TEST_F(RosterWindows, TheListFollowsOtherStationsKeepingTheHighlightedPerson) {
+    seed({{1, "Ann", "Lee", "F"}, {2, "Bob", "Ray", "M"}, {3, "Cid", "Sun", "M"}});
+    startMain();
+    EXPECT_GT(m_driver.TimerPeriod(kBrowse), 0);
+    EXPECT_LE(m_driver.TimerPeriod(kBrowse), 50) << "within the second, with room to spare";
+    m_driver.SelectRow(kBrowse, 1);
+    m_driver.Tick(kBrowse);  // the first look
+    OtherStation other;
+    other.Add({4, "Dan", "Wu", "M"});
+    m_driver.Tick(kBrowse);
+    EXPECT_EQ(column(0), (std::vector<std::string>{"1", "2", "3", "4"}));
+    EXPECT_EQ(highlighted(1), "Bob");
+    other.Change({2, "Bobby", "Ray", "M"});
+    m_driver.Tick(kBrowse);
+    EXPECT_EQ(highlighted(1), "Bobby");
+    EXPECT_EQ(m_driver.Focus(kBrowse), "?BROWSE:1");
+    other.Remove(2);
+    m_driver.Tick(kBrowse);
+    EXPECT_EQ(column(0), (std::vector<std::string>{"1", "3", "4"}));
+    EXPECT_EQ(highlighted(1), "Cid") << "the nearest row";
+
+    // By last name: a person whose name moves is followed to the new place.
+    m_driver.SetTab(kBrowse, "?CURRENTTAB", 1);
+    m_driver.SelectRow(kBrowse, 0);
+    ASSERT_EQ(highlighted(1), "Ann");
+    other.Change({1, "Ann", "Zed", "F"});
+    m_driver.Tick(kBrowse);
+    EXPECT_EQ(column(2), (std::vector<std::string>{"Sun", "Wu", "Zed"}));
+    EXPECT_EQ(highlighted(1), "Ann");
+    EXPECT_TRUE(m_driver.PendingMessages().empty());
+    EXPECT_EQ(m_driver.Focus(kBrowse), "?BROWSE:1");
+
+    // Nothing changed: the highlight the user moved stays, as no page is read again.
+    m_driver.SelectRow(kBrowse, 1);
+    m_driver.Tick(kBrowse);
+    EXPECT_EQ(highlighted(1), "Dan");
+}
+
+// A later gain of focus reads the list again, with no tick.
+TEST_F(RosterWindows, ALaterGainOfFocusReadsTheListAgain) {
+    seed({{1, "Ann", "Lee", "F"}});
+    startMain();
+    m_driver.Activate(kBrowse);
+    m_driver.Answer(rt::ButtonOk);
+    OtherStation().Add({2, "Bob", "Ray", "M"});
+    m_driver.Activate(kBrowse);
+    m_driver.Answer(rt::ButtonOk);
+    EXPECT_EQ(column(0), (std::vector<std::string>{"1", "2"}));
+}
+
 TEST_F(RosterWindows, GainFocusGreetsEveryActivationOnce) {
     startMain();
     m_driver.Activate(kBrowse);

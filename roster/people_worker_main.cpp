@@ -19,12 +19,18 @@
 //                                          "done" or "failed"
 //   people_worker reserve                  takes a number, as Insert does, and holds it until
 //                                          stdin closes; "id N", then cancels it
+//   people_worker visit                    opens the file as the program does and keeps it
+//                                          open until stdin closes: "box CAPTION|TEXT" for each
+//                                          box shown, "rows N", "open"; at each line "look",
+//                                          "changed yes|no" (another station's commit since the
+//                                          last look) and "rows N"; "closed" at the end
 //
 // A settings file in the current directory that names a server puts the file there.
 
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +52,7 @@ std::mutex g_out;
 std::atomic<int> g_questions{0};
 std::mutex g_boxLock;
 std::vector<std::string> g_boxes;  // GUARDED_BY(g_boxLock) captions shown
+std::vector<std::string> g_texts;  // GUARDED_BY(g_boxLock) their texts
 
 void Say(const std::string& line) {
     std::lock_guard guard(g_out);
@@ -59,6 +66,7 @@ void AnswerBoxes() {
         {
             std::lock_guard guard(g_boxLock);
             g_boxes.push_back(r.caption);
+            g_texts.push_back(r.text);
         }
         if (r.caption == "Auto Increment Error") {
             ++g_questions;
@@ -321,6 +329,37 @@ int Reserve() {
     return 0;
 }
 
+std::size_t Count() {
+    std::vector<store::Row> rows;
+    (void)roster::AccessPeople()->ReadPage(roster::KeyId, store::PageFrom::First, "", 100000, rows);
+    return rows.size();
+}
+
+int Visit() {
+    const bool ok = OpenPeople();
+    (void)roster::AccessPeople()->OthersChanged();  // the first look takes the count
+    const std::size_t rows = ok ? Count() : 0;
+    {
+        std::lock_guard guard(g_boxLock);
+        for (std::size_t i = 0; i < g_boxes.size(); ++i) {
+            std::string text = g_texts[i];
+            std::replace(text.begin(), text.end(), '\n', ' ');
+            Say("box " + g_boxes[i] + "|" + text);
+        }
+    }
+    Say("rows " + std::to_string(rows));
+    Say("open");
+    for (std::string line; std::getline(std::cin, line);) {
+        if (line == "look") {
+            Say(std::string("changed ") + (roster::AccessPeople()->OthersChanged() ? "yes" : "no"));
+            Say("rows " + std::to_string(Count()));
+        }
+    }
+    ClosePeople();
+    Say("closed");
+    return ok ? 0 : 1;
+}
+
 int Crash() {
     if (!OpenPeople()) {
         return 1;
@@ -376,6 +415,9 @@ int main(int argc, char** argv) {
     if (args.size() == 1 && args[0] == "list") {
         return List();
     }
+    if (args.size() == 1 && args[0] == "visit") {
+        return Visit();
+    }
     if (args.size() == 1 && args[0] == "crash") {
         return Crash();
     }
@@ -388,6 +430,6 @@ int main(int argc, char** argv) {
     if (args.size() == 1 && args[0] == "reserve") {
         return Reserve();
     }
-    std::fputs("usage: people_worker insert|update|change|hold|crash|start|list|add|delete|reserve ...\n", stderr);
+    std::fputs("usage: people_worker insert|update|change|hold|crash|start|list|add|delete|reserve|visit ...\n", stderr);
     return 2;
 }

@@ -28,3 +28,16 @@ if [[ $(id -u) -eq 0 ]] && ! getent passwd suitepg >/dev/null; then
     useradd --system --user-group --no-create-home --home-dir /nonexistent \
         --shell /usr/sbin/nologin suitepg
 fi
+# The tests of a file shared by several users run their stations as these: an owner and a
+# colleague who share the group suiteoffice, and a visitor outside it. Made here, once.
+if [[ $(id -u) -eq 0 ]]; then
+    getent group suiteoffice >/dev/null || groupadd --system suiteoffice
+    for user in suiteowner suitepeer suitevisitor; do
+        getent passwd "$user" >/dev/null ||
+            useradd --system --user-group --no-create-home --home-dir /nonexistent \
+                --shell /usr/sbin/nologin "$user"
+    done
+    for user in suiteowner suitepeer; do
+        id -nG "$user" | grep -qw suiteoffice || usermod -a -G suiteoffice "$user"
+    done
+fi

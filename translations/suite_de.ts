@@ -286,6 +286,10 @@
         <source>the file is damaged after a journal beside it was applied at its open</source>
         <translation>die Datei ist beschädigt, nachdem beim Öffnen ein Journal neben ihr angewendet wurde</translation>
     </message>
+    <message>
+        <source>Could not get write access to %File so trying read-only.|Error: %ErrorText.</source>
+        <translation>Kein Schreibzugriff auf %File, daher wird sie nur zum Lesen geöffnet.|Fehler: %ErrorText.</translation>
+    </message>
 </context>
 <context>
     <name>Platform</name>

@@ -196,6 +196,13 @@ void BrowseManager::rescale() {
 void BrowseManager::Reset(bool force) {
     // Whether the order changed is of no interest here: either way the list shows it.
     (void)ChooseOrder(force);
+    if (m_follow > 0) {
+        disp::Window& w = m_manager->window();
+        const int period = w.Get(disp::Property::TimerPeriod);
+        if (period <= 0 || period > m_follow) {
+            w.Set(disp::Property::TimerPeriod, m_follow);
+        }
+    }
     if (m_view->OpenFailed()) {
         retryTimer(true);
     }
@@ -228,6 +235,31 @@ void BrowseManager::retryTimer(bool on) {
         w.Set(disp::Property::TimerPeriod, m_timerBefore);
     }
     m_retrying = on;
+}
+
+void BrowseManager::Refresh() {
+    Follow();
+}
+
+void BrowseManager::Follow() {
+    if (m_order == 0) {
+        return;
+    }
+    rescale();
+    if (m_selected < 0 || m_selected >= static_cast<int>(m_rows.size())) {
+        ResetFromTop();
+        return;
+    }
+    const ViewRow& row = m_rows[static_cast<std::size_t>(m_selected)];
+    std::string now;
+    const FileResult found = m_view->Current(row.record, now);
+    if (found == FileResult::Done) {
+        showAround(m_view->PositionOf(now), m_selected);
+    } else if (found == FileResult::NotFound) {
+        // Where the person stood: the row at or after that place is the nearest.
+        const std::string position = row.position;
+        showAround(position, m_selected);
+    }
 }
 
 int BrowseManager::pageRows() {
@@ -524,8 +556,20 @@ void BrowseManager::locateText(const std::string& typed, bool stepFirst) {
     if (m_view->ReadAtKey(from, pageRows(), rows) != FileResult::Done) {
         return;
     }
+    showFrom(std::move(rows));
+}
+
+// The rows read from a key value on: a whole page is shown as it is, its first row highlighted
+// (no second read); a short one, near the end, is filled with the rows before it.
+void BrowseManager::showFrom(std::vector<ViewRow> rows) {
     if (rows.empty()) {
         showLast();
+        return;
+    }
+    if (static_cast<int>(rows.size()) >= pageRows()) {
+        m_rows = std::move(rows);
+        m_selected = 0;
+        show();
         return;
     }
     showAround(rows.front().position, 0);
@@ -583,16 +627,13 @@ void BrowseManager::drag(int thumb) {
     }
     const KeyValue key = m_orders[static_cast<std::size_t>(m_order - 1)].step->ValueAt(thumb);
     std::vector<ViewRow> rows;
-    if (m_view->ReadAtKey(key, 1, rows) != FileResult::Done) {
+    if (m_view->ReadAtKey(key, pageRows(), rows) != FileResult::Done) {
         return;
     }
-    if (rows.empty()) {
-        showLast();
-        return;
-    }
-    showAround(rows.front().position, 0);
+    const bool found = !rows.empty();
+    showFrom(std::move(rows));
     // The thumb stays where it was let go, as long as what it shows is what the list shows.
-    if (!m_rows.empty() && m_thumb != thumb) {
+    if (found && !m_rows.empty() && m_thumb != thumb) {
         m_thumb = thumb;
         disp::Window& w = m_manager->window();
         w.display().SetScrollThumb(w.Id(), m_list, m_thumb);
@@ -771,8 +812,11 @@ Flow BrowseManager::TakeEvent(WindowManager&, const disp::Event& event) {
         return a == kActions ? Flow::Continue : pressAction(a);
     }
     if (event.kind == EventKind::Timer) {
+        // A refused open is tried again; an open list follows what other stations committed.
         if (m_retrying) {
             (void)fileReady(false);
+        } else if (m_follow > 0 && m_started && m_view->Changed()) {
+            Follow();
         }
         return Flow::Continue;
     }

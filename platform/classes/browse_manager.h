@@ -79,6 +79,13 @@ public:
     [[nodiscard]] virtual FileResult SameAsShown(const std::string& shown) {
         return Buffer() == shown ? FileResult::Done : FileResult::Changed;
     }
+    // Whether another station committed to the file since the last look; reads no record.
+    virtual bool Changed() { return false; }
+    // The stored record of the same identity (primary key) as `record`, into `now`; NotFound
+    // when it is gone. Leaves the file's record buffer and its watch alone.
+    [[nodiscard]] virtual FileResult Current(const std::string& /*record*/, std::string& /*now*/) {
+        return FileResult::NotFound;
+    }
     // Auto-numbers a new record into the buffer (Failed: abandoned).
     [[nodiscard]] virtual FileResult Prime() = 0;
     virtual std::string Buffer() = 0;
@@ -147,6 +154,10 @@ public:
     void SetUpdateProcedure(int procedure) { m_updateProcedure = procedure; }
     void SetPopup(bool on) { m_popup = on; }
     void SetActionKeys(bool on) { m_actionKeys = on; }
+    // Follows other stations: at every tick of the window's timer (given this period in
+    // hundredths of a second when it has none, or a longer one) the list is read again when the
+    // file changed. 0: only a later gain of focus reads it again.
+    void SetFollow(int hundredths) { m_follow = hundredths; }
     // Each column's cell text, from the row's record (the row fields bound to the file's).
     void AddColumn(std::function<std::string(const std::string& record)> cell);
 
@@ -164,6 +175,8 @@ public:
     // WindowComponent.
     Flow TakeEvent(WindowManager& manager, const disp::Event& event) override;
     void Reset(bool force) override;
+    // A later gain of focus: the list is read again, whatever the file says.
+    void Refresh() override;
     void SetAlerts(WindowManager& manager) override;
     void Kill() override;
 
@@ -174,6 +187,9 @@ public:
 
     // Reads the first page of the current order (opening, and when nothing else is known).
     void ResetFromTop();
+    // Reads the page again around the highlighted person, wherever the person now stands; when
+    // the person is gone, around the nearest row. The focus stays where it is.
+    void Follow();
     // The actions of the buttons: the form runs on the highlighted record, read again.
     void Ask(int request);
 
@@ -185,6 +201,7 @@ private:
     void show();
     void showLast();
     void showAround(const std::string& position, int index);
+    void showFrom(std::vector<ViewRow> rows);
     void refreshFromCurrent();
     // The highlighted person read again for an action on it; false (said) when the list no
     // longer shows what the file holds.
@@ -215,6 +232,7 @@ private:
     int m_updateProcedure = 1;
     bool m_popup = false;
     bool m_actionKeys = false;
+    int m_follow = 0;
     std::vector<std::function<std::string(const std::string&)>> m_columns;
 
     struct Order {

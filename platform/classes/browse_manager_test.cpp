@@ -19,6 +19,10 @@ class Numbers : public classes::BrowseView {
 public:
     explicit Numbers(int count) : m_count(count) {}
     std::atomic<bool> failing{false};
+    std::atomic<bool> changed{false};  // what the next look at the file says
+    std::atomic<int> reads{0};
+
+    bool Changed() override { return changed.exchange(false); }
 
     void SetOrder(int) override {}
     classes::KeyValue KeyOf(const std::string& record) override {
@@ -72,6 +76,7 @@ public:
 
 private:
     FileResult from(int first, int n, std::vector<classes::ViewRow>& rows) {
+        ++reads;
         rows.clear();
         if (failing) {
             return {FileResult::Failed, store::Result::Error};
@@ -100,7 +105,7 @@ disp::WindowDescription numbersWindow() {
     return d;
 }
 
-void browseNumbers(const disp::Environment& env, Numbers& view) {
+void browseNumbers(const disp::Environment& env, Numbers& view, int follow = 0) {
     disp::Window window(env, numbersWindow());
     window.Open();
     classes::WindowManager manager(window);
@@ -111,6 +116,7 @@ void browseNumbers(const disp::Environment& env, Numbers& view) {
     browse.SetDeleteButton(window.Control("?DELETE"));
     browse.AddColumn([](const std::string& record) { return record; });
     browse.AddSortOrder(1, std::make_unique<classes::LongStep>());
+    browse.SetFollow(follow);
     manager.AddComponent(browse);
     browse.Reset(true);
     manager.RunLoop();
@@ -178,6 +184,26 @@ TEST(BrowseManager, WriteButtonsSayWhyTheFileIsReadOnly) {
         EXPECT_TRUE(driver.Enabled("NUMBERS", button)) << button;
         EXPECT_EQ(driver.ToolTip("NUMBERS", button), "Its own tip") << button;
     }
+}
+
+// Following other stations costs nothing while the file is as it was: a tick reads the list
+// again only when the file says it changed.
+TEST(BrowseManager, ATickReadsTheListOnlyWhenTheFileChanged) {
+    disp::TestDisplay display;
+    const disp::Environment env{display, rt::SystemClock()};
+    Numbers view(100);
+    disp::TestDriver driver(display);
+    driver.Start([&] { browseNumbers(env, view, 25); });
+    ASSERT_TRUE(driver.IsOpen("NUMBERS"));
+    EXPECT_EQ(driver.TimerPeriod("NUMBERS"), 25);
+    const int before = view.reads;
+    for (int i = 0; i < 3; ++i) {
+        driver.Tick("NUMBERS");
+    }
+    EXPECT_EQ(view.reads, before);
+    view.changed = true;
+    driver.Tick("NUMBERS");
+    EXPECT_GT(view.reads, before);
     driver.Close("NUMBERS");
 }
 

@@ -89,6 +89,10 @@ const std::array kTable = {
                    "station. Your entries were not saved.|Do you want to add them under a new "
                    "number? No discards them; Cancel goes back to the form."),
         kYesNo | ButtonCancel, ButtonYes, rt::Icon::Question},
+    notice(Msg::ForeignJournal, SUITE_TEXT("Message", "Access Denied"),
+           SUITE_TEXT("Message",
+                      "Could not get write access to %File so trying read-only.|Error: "
+                      "%ErrorText.")),
 };
 
 thread_local ErrorStatus t_unboundStatus;

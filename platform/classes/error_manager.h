@@ -35,6 +35,7 @@ enum class Msg {
     DeleteError,
     RecordDeletedByOther,  // "Record Was Deleted": add the changes as a new record?
     ReservationLost,       // "Record Was Not Added": the reserved number is gone; a new one?
+    ForeignJournal,        // a file beside the file, of another user, refuses this one's writes
 };
 
 // A thread's error fields.

@@ -65,6 +65,7 @@ TEST(ErrorManager, EveryMessageShownIsLoggedAsShown) {
         {Msg::DeleteError, ""},
         {Msg::RecordDeletedByOther, ""},
         {Msg::ReservationLost, ""},
+        {Msg::ForeignJournal, ""},
     };
     classes::ErrorManager errors;
     errors.SetFile("/srv/club records/people.db");

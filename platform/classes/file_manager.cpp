@@ -1,8 +1,6 @@
 #include "platform/classes/file_manager.h"
 
-#include <charconv>
 #include <cstring>
-#include <limits>
 #include <string>
 
 #include "platform/runtime/busy.h"
@@ -118,6 +116,7 @@ FileResult FileManager::result(store::Result r) {
             noteError();
             return {FileResult::Duplicate, r};
         case store::Result::ReadOnly:
+        case store::Result::ForeignJournal:
             noteError();
             return {FileResult::Refused, r};
         case store::Result::FileGone:
@@ -266,6 +265,12 @@ FileResult FileManager::openFile() {
             return {FileResult::Failed, r};
         }
     }
+    if (r == store::Result::ForeignJournal) {
+        // No wait helps: the message names the file in the way and its owner.
+        noteError();
+        Errors().Throw(Msg::ForeignJournal);
+        r = m_file->Open(store::Access::ReadOnly);
+    }
     if (r == store::Result::ReadOnly || r == store::Result::Busy) {
         // The option is our own and well formed; the open that follows says how it went.
         (void)m_file->SetOption("Recover=" + std::to_string(m_lockRecover));
@@ -335,13 +340,6 @@ std::int32_t FileManager::bufferId() const {
                     l.fields[static_cast<std::size_t>(l.keys[0].field)].offset,
                 sizeof id);
     return id;
-}
-
-void FileManager::setBufferId(std::int32_t id) {
-    const store::Layout& l = m_file->GetLayout();
-    std::memcpy(
-        static_cast<char*>(m_buffer) + l.fields[static_cast<std::size_t>(l.keys[0].field)].offset,
-        &id, sizeof id);
 }
 
 void FileManager::ClearBuffer() {
@@ -459,35 +457,12 @@ FileManager::Round FileManager::roundAfter(FileResult failed) {
 FileManager::Round FileManager::attemptAutoInc(const KeyEntry& key) {
     for (int attempt = 0; attempt < kAutoIncAttempts; ++attempt) {
         ClearBuffer();
-        std::string low;
-        std::string high;
-        std::int64_t next = 1;
-        const store::Result range = withKeys([&] { return m_file->KeyRange(key.key, low, high); });
-        if (range == store::Result::Ok) {
-            std::int64_t highest = 0;
-            const auto [end, ec] = std::from_chars(high.data(), high.data() + high.size(), highest);
-            if (ec != std::errc() || end != high.data() + high.size()) {
-                Errors().SetFile(m_name);
-                Errors().SetErrorText("the highest identifier " + high + " is not a number");
-                m_last = store::Result::Error;
-                return Round::Failed;
-            }
-            next = highest + 1;
-        } else if (range != store::Result::NotFound) {
-            return roundAfter(result(range));
-        }
-        if (next > std::numeric_limits<std::int32_t>::max()) {
-            // Wrapping would give a negative number, and then the same one again.
-            Errors().SetFile(m_name);
-            Errors().SetErrorText(rt::Translate(
-                rt::kMessageTexts, SUITE_TEXT("Message", "no identifier left above the highest one")));
-            m_last = store::Result::Error;
-            return Round::Failed;
-        }
-        setBufferId(static_cast<std::int32_t>(next));
-        const store::Result r = withKeys([&] { return m_file->Reserve(m_buffer); });
+        // The highest number is read inside the write that takes the next one: another copy
+        // cannot take it in between, and a duplicate is left to copies that number otherwise.
+        const store::Result r = key.key == 0 ? withKeys([&] { return m_file->ReserveNext(m_buffer); })
+                                             : store::Result::BadArgument;
         if (r == store::Result::Ok) {
-            m_reserved = static_cast<std::int32_t>(next);
+            m_reserved = bufferId();
             m_last = r;
             return Round::Reserved;
         }
@@ -498,8 +473,8 @@ FileManager::Round FileManager::attemptAutoInc(const KeyEntry& key) {
         ++m_autoIncRetries;
         // The file's own name only: the folders it is in are shown by no box here.
         rt::log::Debug(rt::log::Category::Classes,
-                       m_name.substr(m_name.rfind('/') + 1) + ": number " + std::to_string(next) +
-                           " taken by another station; the next is tried");
+                       m_name.substr(m_name.rfind('/') + 1) + ": number " +
+                           std::to_string(bufferId()) + " taken by another station; the next is tried");
     }
     return Round::Failed;
 }

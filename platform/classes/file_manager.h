@@ -124,6 +124,9 @@ public:
                                       int count, std::vector<store::Row>& rows);
     [[nodiscard]] FileResult KeyRange(int key, std::string& low, std::string& high);
     std::string Position(int key) const;
+    // Whether another station committed to the file since the last look (quiet; no record is
+    // read, so a timer may ask often). False while the file is not open.
+    bool OthersChanged() { return IsOpen() && m_file->OthersChanged(); }
 
     // The buffer: a copy, its comparison with a copy, and its restoration.
     std::string SaveBuffer() const;
@@ -161,7 +164,6 @@ private:
     store::Result withKeys(Op op);
     void noteError();
     std::int32_t bufferId() const;
-    void setBufferId(std::int32_t id);
     enum class Round { Reserved, Failed, Refused };
     Round attemptAutoInc(const KeyEntry& key);
     static Round roundAfter(FileResult failed);

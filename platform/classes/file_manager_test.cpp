@@ -64,9 +64,11 @@ public:
         if (failAdds) {
             return store::Result::Error;  // as a full disk or a lost server answers
         }
-        if (duplicates > 0 && thief != nullptr) {
+        if (duplicates > 0) {
             --duplicates;
-            thief->Add(record);  // another station takes the number first
+            // The number is taken first, inside the write: as by a copy that numbers without
+            // the write's lock (the lock keeps every other connection out).
+            KeyedFile::Add(record);
         }
         return KeyedFile::Add(record);
     }
@@ -98,7 +100,6 @@ public:
     std::string highest;  // stands in for the highest key value read
     int opens = 0;
     bool refuseWrite = false;
-    store::KeyedFile* thief = nullptr;
     bool failRebuild = false;
     int adds = 0;
     int begins = 0;
@@ -226,10 +227,6 @@ TEST_F(FileManagerTest, CancelRemovesTheReservedRecord) {
 
 TEST_F(FileManagerTest, AutoNumberingRetriesThenAsks) {
     ASSERT_EQ(m_manager.DeclareUse(Use::Open), FileResult::Done);
-    store::KeyedFile other(TestLayout());
-    other.SetName(m_dir + "/items");
-    ASSERT_EQ(other.Open(store::Access::ReadWrite), store::Result::Ok);
-    m_file.thief = &other;
     m_file.duplicates = 2;  // two numbers taken by others: the third add lands
     ASSERT_EQ(m_manager.PrimeAutoInc(), FileResult::Done);
     EXPECT_EQ(m_file.adds, 3);
@@ -316,10 +313,6 @@ TEST_F(FileManagerTest, TheStoresReasonsAreTranslated) {
 // file but not the folder it is in.
 TEST_F(FileManagerTest, ARetryNoBoxShowsIsLogged) {
     ASSERT_EQ(m_manager.DeclareUse(Use::Open), FileResult::Done);
-    store::KeyedFile other(TestLayout());
-    other.SetName(m_dir + "/items");
-    ASSERT_EQ(other.Open(store::Access::ReadWrite), store::Result::Ok);
-    m_file.thief = &other;
     m_file.duplicates = 1;
     rt::testing::CapturedLog log(rt::testing::CapturedLog::Details::On);
     ASSERT_EQ(m_manager.PrimeAutoInc(), FileResult::Done);
@@ -336,7 +329,7 @@ TEST_F(FileManagerTest, ARetryNoBoxShowsIsLogged) {
 }
 
 // A highest identifier that is no number, or leaves none above it, ends the numbering with
-// its question; nothing throws out of the program.
+// the insert's error, once: asking again could not help. Nothing throws out of the program.
 TEST_F(FileManagerTest, AutoNumberingSurvivesAHighestIdentifierItCannotFollow) {
     ASSERT_EQ(m_manager.PrimeAutoInc(), FileResult::Done);
     ASSERT_EQ(m_manager.Insert(), FileResult::Done);
@@ -347,7 +340,7 @@ TEST_F(FileManagerTest, AutoNumberingSurvivesAHighestIdentifierItCannotFollow) {
         m_boxes.Answer(rt::ButtonNo);
         EXPECT_EQ(m_manager.PrimeAutoInc(), FileResult::Failed);
         EXPECT_EQ(m_file.adds, 0);
-        EXPECT_EQ(m_boxes.Captions().back(), "Auto Increment Error");
+        EXPECT_EQ(m_boxes.Captions().back(), "Record Insert Error");
     }
 }
 

@@ -82,7 +82,7 @@ Flow WindowManager::OnWindowEvent(const disp::Event& event) {
             // The first activation completes the opening; later ones refresh the components.
             if (m_gotFocus) {
                 for (WindowComponent* c : m_components) {
-                    c->Redisplay();
+                    c->Refresh();
                 }
             }
             m_gotFocus = true;

@@ -55,6 +55,8 @@ public:
     virtual void SetAlerts(WindowManager& /*manager*/) {}
     virtual void UpdateWindow() {}  // before an action: bring the component's data up to date
     virtual void Redisplay() {}
+    // A later gain of the window's focus: show what the data holds now.
+    virtual void Refresh() { Redisplay(); }
     virtual void Kill() {}
 };
 

@@ -1,5 +1,6 @@
 #include "platform/display/display.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "platform/runtime/program.h"
@@ -14,6 +15,14 @@ std::atomic<EventQueue::WaitObserver*> g_observer = nullptr;
 void EventQueue::Post(Event event) {
     {
         std::lock_guard guard(m_lock);
+        // A tick still waiting says all that the next would: a window whose thread is busy
+        // elsewhere (in a form, a box) does not pile them up.
+        if (event.kind == EventKind::Timer &&
+            std::any_of(m_events.begin(), m_events.end(), [&](const Event& e) {
+                return e.kind == EventKind::Timer && e.window == event.window;
+            })) {
+            return;
+        }
         m_events.push_back(std::move(event));
         if (WaitObserver* o = g_observer.load()) {
             o->Posted(*this);

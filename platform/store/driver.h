@@ -32,6 +32,10 @@ public:
 
     virtual Result Add(const void* record) = 0;
     virtual Result Reserve(const void* record) = 0;
+    // Reserve under the highest primary key plus one (1 in an empty file), read inside the
+    // write that adds it, so that copies numbering at once never meet on a number. The record
+    // gets the number. Error, with its text, when no number is left above the highest one.
+    virtual Result ReserveNext(void* record) = 0;
     virtual Result Update(const void* record) = 0;
     virtual Result Delete(const void* record) = 0;
     virtual Result Get(std::int64_t id, void* record) = 0;
@@ -55,6 +59,10 @@ public:
     virtual std::string CollationName() const = 0;
     virtual bool RebuiltAtOpen() const = 0;
     virtual void Unwatch() = 0;
+    // Whether another connection committed a change since the last call (the first only looks).
+    // Reads no record, only the engine's counter or the notices the server has sent, so that a
+    // window's timer may ask often; true once after a lost connection was made again.
+    virtual bool OthersChanged() = 0;
 
     virtual Result Begin(std::chrono::milliseconds wait) = 0;
     virtual Result Commit() = 0;

@@ -83,6 +83,8 @@ const char* ResultName(Result result) {
             return "NotOpen";
         case Result::FileGone:
             return "FileGone";
+        case Result::ForeignJournal:
+            return "ForeignJournal";
         case Result::BadArgument:
             return "BadArgument";
         case Result::Error:
@@ -260,7 +262,19 @@ Result KeyedFile::Open(Access access) {
     if (::stat(m_path.c_str(), &st) != 0 && ::lstat(m_path.c_str(), &st) != 0) {
         return failText(Result::NoFile, SUITE_TEXT("Message", "file not found"));
     }
+    const bool mayWrite = ::access(m_path.c_str(), W_OK) == 0;
+    if (access == Access::ReadOnly && !mayWrite) {
+        return openReader();
+    }
+    if (access == Access::ReadWrite && mayWrite) {
+        if (Result j = checkJournalWritable(); j != Result::Ok) {
+            return j;
+        }
+    }
     Result r = connect(access, false);
+    if (r == Result::Ok && access == Access::ReadWrite) {
+        shareJournal();
+    }
     // Beside a file in WAL mode every reader needs the shared-memory index; a folder that
     // takes no new file, or a full disk, refuses it. Such a file is still read whole as
     // immutable, as no copy is writing it while that index cannot be made.
@@ -328,6 +342,8 @@ Result KeyedFile::connect(Access access, bool immutable, const std::string* path
     }
     struct stat walBefore {};
     const bool hadWal = ::lstat((file + "-wal").c_str(), &walBefore) == 0;
+    m_immutable = immutable;
+    m_stamp = immutable ? journalStamp() : std::string();
     const int rc = sqlite3_open_v2(name.c_str(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const Result r = fail(rc);
@@ -497,10 +513,15 @@ Result KeyedFile::RegainWrite() {
     const unsigned long long journal[2] = {m_journalInodes[0], m_journalInodes[1]};
     std::unique_ptr<Collation> collation = m_keys->TakeCollation();
     const bool reservations = m_hasReservations;
+    const bool immutable = m_immutable;
+    const std::string stamp = m_stamp;
     m_statements.clear();
     m_db = nullptr;
     m_readOnly = false;
-    Result r = connect(Access::ReadWrite, false);
+    Result r = checkJournalWritable();
+    if (r == Result::Ok) {
+        r = connect(Access::ReadWrite, false);
+    }
     if (r == Result::Ok && (m_device != device || m_inode != inode)) {
         Close();
         r = failText(Result::FileGone, SUITE_TEXT("Message", "the file was replaced by another file"));
@@ -510,12 +531,16 @@ Result KeyedFile::RegainWrite() {
             sqlite3_finalize(s);
         }
         sqlite3_close_v2(oldDb);
+        m_dataVersion = -1;  // the count is the connection's own
+        shareJournal();
         m_watched = watched;
         return Result::Ok;
     }
     m_db = oldDb;
     m_statements = std::move(oldStatements);
     m_readOnly = true;
+    m_immutable = immutable;
+    m_stamp = stamp;
     m_watched = watched;
     m_openPath = oldPath;
     m_device = device;
@@ -585,6 +610,8 @@ void KeyedFile::Close() {
     m_inode = 0;
     m_journalInodes[0] = m_journalInodes[1] = 0;
     m_watched.reset();
+    m_dataVersion = -1;
+    m_immutable = false;
     m_keys->DropCollation();
 }
 

@@ -60,6 +60,13 @@
 // another file) the write is refused with FileGone, so that nothing is reported written that
 // did not reach the file under its name. The journal beside the name is then released too: left
 // there, SQLite would read it as part of whatever file comes under the name next.
+//
+// Users: the journal and its index beside the file belong to whoever made them. A reader who may
+// not write the file makes neither (they would refuse every write of the file's owner): it reads
+// through the journal already there, or the file alone while there is none, and goes over to the
+// journal once a writer opens the file. A writer that finds a journal it may not write opens
+// with ForeignJournal, its text naming the file and its owner. A writer's journal takes the
+// file's group, so that the others of a group writing one file can write it too.
 
 #include <chrono>
 #include <cstddef>
@@ -92,6 +99,7 @@ enum class Result {
     NoTransactions,  // the driver cannot frame transactions
     NotOpen,
     FileGone,  // the open file is no longer the one under its name (removed or replaced)
+    ForeignJournal,  // a journal beside the file that this user may not write: no write lands
     BadArgument,  // a malformed position, key value, option or layout
     Error,        // anything else; ErrorText() has the driver's text
 };
@@ -145,6 +153,7 @@ enum class PageFrom {
     Before,   // the rows before a position (returned in key order, nearest last)
     AtValue,  // the rows at or after the key of a text (a number for an Int32 key)
     AtKey,    // the rows at or after a stored key value, as KeyOf and KeyRange give them
+    From,     // the rows at or after a position: its row, or where that row would be
 };
 
 enum class Access { ReadWrite, ReadOnly };
@@ -208,6 +217,9 @@ public:
     virtual Result Get(std::int64_t id, void* record);  // by primary key; watches the record
     // Add, noting this process as the owner of the record until its next Update or Delete.
     virtual Result Reserve(const void* record);
+    // Reserve under the highest identifier plus one, read (by KeyRange) inside the write
+    // transaction that adds it: the write lock keeps every other copy out between the two.
+    Result ReserveNext(void* record);
     // Removes the blank records reserved by processes of this machine that have ended (done by
     // every open for writing); `removed` counts them. Busy leaves them for a later open.
     Result SweepReservations(int* removed = nullptr);
@@ -240,6 +252,10 @@ public:
 
     // The watch: the image of the record last read or written, compared by Update and Delete.
     void Unwatch() { m_watched.reset(); }
+
+    // Whether another connection committed since the last call: the engine's data version,
+    // read from the shared index without touching a record.
+    bool OthersChanged();
 
     // Transactions. Begin waits up to `wait` for the write lock (Busy after it).
     virtual Result Begin(std::chrono::milliseconds wait);
@@ -288,6 +304,7 @@ private:
         kSelectId,
         kReserve,    // a reservation row of this process
         kUnreserve,  // ends the reservation of an identifier
+        kDataVersion,
         kPerKey,  // then kKeyStmts per key
     };
     // After and Before on a key that is not the primary key take two seeks: the rows of the
@@ -355,6 +372,13 @@ private:
     Result checkRecovered();
     void syncFolder(const std::string& file) const;
     void shrinkJournal();
+    // keyed_file_journal.cpp: the journal beside the file and the users it belongs to.
+    Result openReader();
+    Result checkJournalWritable();
+    void shareJournal();
+    bool madeJournal() const;
+    void removeOwnJournal();
+    std::string journalStamp() const;
     Result createBeside();
     Result checkName();
     void releaseJournal();
@@ -416,6 +440,9 @@ private:
     bool m_hasReservations = false;  // the file has the reservations table
     std::optional<std::string> m_watched;  // normalised image of the watched record
     bool m_rebuiltAtOpen = false;
+    std::int64_t m_dataVersion = -1;  // as last read; -1 before the first look
+    bool m_immutable = false;  // read as the file alone, with no journal, no lock
+    std::string m_stamp;       // the file and its journal as an immutable open found them
     std::string m_errorText;
     int m_errorCode = 0;
 };

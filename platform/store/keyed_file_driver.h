@@ -26,6 +26,7 @@ public:
     bool IsReadOnly() const override { return m_file.IsReadOnly(); }
     Result Add(const void* record) override { return m_file.Add(record); }
     Result Reserve(const void* record) override { return m_file.Reserve(record); }
+    Result ReserveNext(void* record) override { return m_file.ReserveNext(record); }
     Result Update(const void* record) override { return m_file.Update(record); }
     Result Delete(const void* record) override { return m_file.Delete(record); }
     Result Get(std::int64_t id, void* record) override { return m_file.Get(id, record); }
@@ -58,6 +59,7 @@ public:
     std::string CollationName() const override { return m_file.CollationName(); }
     bool RebuiltAtOpen() const override { return m_file.RebuiltAtOpen(); }
     void Unwatch() override { m_file.Unwatch(); }
+    bool OthersChanged() override { return m_file.OthersChanged(); }
     Result Begin(std::chrono::milliseconds wait) override { return m_file.Begin(wait); }
     Result Commit() override { return m_file.Commit(); }
     Result Rollback() override { return m_file.Rollback(); }

@@ -136,6 +136,13 @@ Result KeyedFile::readPage(int key, PageFrom from, std::string_view arg, int cou
         rows.clear();
         return Result::Ok;
     }
+    if (from == PageFrom::From) {
+        std::string at;
+        if (!m_keys->FromPosition(key, arg, from, at)) {
+            return failText(Result::BadArgument, "malformed position");
+        }
+        return readPage(key, from, at, count, rows);
+    }
     const int base = kPerKey + key * kKeyStmts;
     sqlite3_stmt* s = nullptr;
     bool reverse = false;
@@ -168,6 +175,8 @@ Result KeyedFile::readPage(int key, PageFrom from, std::string_view arg, int cou
             sqlite3_bind_int(s, 2, count);
             break;
         }
+        case PageFrom::From:
+            return failText(Result::BadArgument, "malformed position");  // read as After above
         case PageFrom::AtValue:
         case PageFrom::AtKey:
             s = statement(base + kAtValue);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <climits>
 #include <fstream>
 #include <sstream>
@@ -15,6 +17,7 @@
 #include "platform/runtime/log.h"
 #include "platform/runtime/translation.h"
 #include "platform/store/keyed_file.h"
+#include "platform/store/record_coding.h"
 #include "platform/store/record_keys.h"
 
 namespace store {
@@ -160,6 +163,76 @@ Result KeyedFile::Reserve(const void* record) {
         m_watched.reset();
     }
     return r;
+}
+
+Result KeyedFile::ReserveNext(void* record) {
+    WaitScope scope(*this);
+    if (m_db == nullptr || m_readOnly) {
+        return Reserve(record);  // reports why
+    }
+    const bool own = !m_inTransaction;
+    if (Result r = writeBegin(); r != Result::Ok) {
+        return r;
+    }
+    m_inTransaction = true;
+    std::string low;
+    std::string high;
+    std::int64_t highest = 0;
+    Result r = KeyRange(0, low, high);
+    if (r == Result::NotFound) {
+        r = Result::Ok;
+    } else if (r == Result::Ok) {
+        const auto [end, ec] = std::from_chars(high.data(), high.data() + high.size(), highest);
+        if (ec != std::errc() || end != high.data() + high.size()) {
+            r = failText(Result::Error, "the highest identifier " + high + " is not a number");
+        }
+    }
+    if (r == Result::Ok && highest >= INT32_MAX) {
+        // Wrapping would give a negative number, and then the same one again.
+        r = failText(Result::Error,
+                     SUITE_TEXT("Message", "no identifier left above the highest one"));
+    }
+    if (r == Result::Ok) {
+        coding::SetPrimary(m_layout, record, static_cast<std::int32_t>(highest + 1));
+        r = Reserve(record);
+    }
+    if (own) {
+        m_inTransaction = false;
+        r = writeEnd(r);
+    }
+    if (r != Result::Ok) {
+        m_watched.reset();
+    }
+    return r;
+}
+
+bool KeyedFile::OthersChanged() {
+    if (m_db == nullptr || m_inTransaction) {
+        return false;
+    }
+    if (m_immutable) {
+        // Read as the file alone: a writer that came (or went) shows in the file and its
+        // journal. Opened again, through that writer's journal when it is there.
+        if (journalStamp() == m_stamp) {
+            return false;
+        }
+        (void)Open(Access::ReadOnly);  // a failure is told by the read that follows
+        return true;
+    }
+    WaitScope scope(*this);
+    sqlite3_stmt* s = statement(kDataVersion);
+    if (s == nullptr) {
+        return false;
+    }
+    m_lockWait = std::chrono::milliseconds(0);  // a file busy now is looked at again next time
+    const std::int64_t version = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+    sqlite3_reset(s);
+    if (version < 0) {
+        return false;
+    }
+    const bool changed = m_dataVersion >= 0 && version != m_dataVersion;
+    m_dataVersion = version;
+    return changed;
 }
 
 Result KeyedFile::unreserve(std::int64_t id) {

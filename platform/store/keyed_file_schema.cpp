@@ -171,6 +171,8 @@ std::string KeyedFile::sqlFor(int index) const {
                    " (id, host, pid, started) VALUES (?1, ?2, ?3, ?4)";
         case kUnreserve:
             return "DELETE FROM " + m_keys->ReservedTable() + " WHERE id = ?1";
+        case kDataVersion:
+            return "PRAGMA data_version";
         default:
             break;
     }

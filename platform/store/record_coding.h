@@ -52,6 +52,11 @@ inline std::int64_t Primary(const Layout& layout, const void* record) {
     return v;
 }
 
+inline void SetPrimary(const Layout& layout, void* record, std::int32_t id) {
+    const FieldSpec& f = layout.fields[static_cast<std::size_t>(layout.keys[0].field)];
+    std::memcpy(static_cast<char*>(record) + f.offset, &id, sizeof id);
+}
+
 // "key:id" for the primary key, "key:id:value" for another; false for anything else.
 inline bool ParsePosition(const Layout& layout, std::string_view position, int& key,
                           std::int64_t& id, std::string& value) {

@@ -91,6 +91,26 @@ public:
         int of = 0;
         return ParsePosition(position, of, id, value) && of == key;
     }
+    // The rows at or after a position are the rows after the position just before it, as
+    // identifiers are whole numbers; before the lowest identifier there is none, and the rows
+    // from the position's key value (the first rows, on the primary key) are those. One seek
+    // where a read of the row before and then the rows after it would take two.
+    bool FromPosition(int key, std::string_view position, PageFrom& from, std::string& arg) const {
+        std::int64_t id = 0;
+        std::string value;
+        if (!ParsePositionOf(key, position, id, value)) {
+            return false;
+        }
+        arg.clear();
+        if (id > INT32_MIN) {
+            AppendPosition(arg, key, id - 1, value);
+            from = PageFrom::After;
+        } else {
+            arg = value;
+            from = key == 0 ? PageFrom::First : PageFrom::AtKey;
+        }
+        return true;
+    }
     // Reads the record at a position again through `get` (the driver's Get, which watches it):
     // BadArgument for a malformed position, ChangedByOther when the record's key value moved
     // (the watch then ends), each with `text` saying so; any other failure is get's own.

@@ -33,6 +33,7 @@ public:
 
     Result Add(const void*) override { return Result::NotOpen; }
     Result Reserve(const void*) override { return Result::NotOpen; }
+    Result ReserveNext(void*) override { return Result::NotOpen; }
     Result Update(const void*) override { return Result::NotOpen; }
     Result Delete(const void*) override { return Result::NotOpen; }
     Result Get(std::int64_t, void*) override { return Result::NotOpen; }
@@ -50,6 +51,7 @@ public:
     std::string CollationName() const override { return {}; }
     bool RebuiltAtOpen() const override { return false; }
     void Unwatch() override {}
+    bool OthersChanged() override { return false; }
 
     Result Begin(std::chrono::milliseconds) override { return Result::NotOpen; }
     Result Commit() override { return Result::NotOpen; }

@@ -182,19 +182,6 @@ Result PgFile::alive() {
     if (m_conn == nullptr) {
         return failText(Result::NotOpen, SUITE_TEXT("Message", "file not open"));
     }
-    if (m_sweeping) {
-        // The open's sweep, whose outcome no caller waits for: what it could not remove is left
-        // for another open, and said in the log.
-        m_sweeping = false;
-        while (PGresult* r = nextResult()) {
-            if (PQresultStatus(r) == PGRES_FATAL_ERROR) {
-                rt::log::Info(rt::log::Category::Store,
-                              m_name + ": reservations of ended sessions not swept: " +
-                                  firstLine(PQresultErrorMessage(r)));
-            }
-            PQclear(r);
-        }
-    }
     m_unanswered.clear();
     if (PQstatus(m_conn) == CONNECTION_OK) {
         return m_damagedKey.empty() ? Result::Ok : failText(Result::BadKey, m_damagedKey);
@@ -213,6 +200,12 @@ Result PgFile::alive() {
     if (Result r = simple(sessionTimeout()); r != Result::Ok) {
         return r;
     }
+    // A server that takes no LISTEN (a standby) still serves: the list follows its focus alone.
+    const std::string text = m_errorText;
+    if (simple("LISTEN " + channel()) != Result::Ok) {
+        m_errorText = text;
+    }
+    m_remade = true;
     return ownReservations();
 }
 
@@ -416,6 +409,9 @@ Result PgFile::checkTable(Access access, bool fresh) {
     std::vector<std::vector<std::string>> queries;
     if (fresh) {
         queries.push_back({sessionTimeout()});
+        // Its reply is not waited for: a server that takes no LISTEN (a standby) leaves the
+        // list to follow the gain of focus alone.
+        queries.push_back({"LISTEN " + channel()});
     }
     const std::size_t first = queries.size();
     queries.push_back(
@@ -441,6 +437,13 @@ Result PgFile::checkTable(Access access, bool fresh) {
                        " FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid"
                        " WHERE i.indrelid = to_regclass($1)",
                        t});
+    // Orphans are removed by every open for writing, in the same round trip: each query has a
+    // sync of its own, so a sweep that fails (no such table yet, a role without the right, a
+    // lock not granted) fails alone and is left for another open.
+    const std::size_t sweep = queries.size();
+    if (access == Access::ReadWrite) {
+        queries.push_back({sweepSql()});
+    }
     if (m_keys->HasNoCaseKey()) {
         // Fails, alone, where there is no such table: the first reply tells.
         queries.push_back({SchemaText(*m_keys, kServerSql).ReadCollation()});
@@ -574,12 +577,35 @@ Result PgFile::checkTable(Access access, bool fresh) {
             }
             m_hideReserved = m_hideReserved || fresh;
         }
-        // Orphans are removed by every open for writing; what this one cannot remove (a lock
-        // not granted, a role without the right) is left for another. Not waited for: the next
-        // action takes its reply first.
-        m_sweeping = PQsendQuery(m_conn, sweepSql().c_str()) == 1;
+        if (hasReserved && !replies[sweep]->Is(PGRES_COMMAND_OK)) {
+            rt::log::Info(rt::log::Category::Store,
+                          m_name + ": reservations of ended sessions not swept: " +
+                              firstLine(PQresultErrorMessage(replies[sweep]->get())));
+        }
     }
     return Result::Ok;
+}
+
+std::string PgFile::channel() const {
+    return m_layout.table + "_changed";
+}
+
+bool PgFile::OthersChanged() {
+    if (m_conn == nullptr || m_inTransaction) {
+        return false;
+    }
+    // Reads what has arrived without waiting; a broken connection is made again by the next
+    // action, which then counts as a change.
+    if (PQconsumeInput(m_conn) == 0 && PQstatus(m_conn) != CONNECTION_OK) {
+        return false;
+    }
+    bool changed = std::exchange(m_remade, false);
+    const int self = PQbackendPID(m_conn);
+    while (PGnotify* notice = PQnotifies(m_conn)) {
+        changed = changed || notice->be_pid != self;
+        PQfreemem(notice);
+    }
+    return changed;
 }
 
 void PgFile::Close() {
@@ -591,7 +617,7 @@ void PgFile::Close() {
     m_inTransaction = false;
     m_readOnly = false;
     m_hideReserved = false;
-    m_sweeping = false;
+    m_remade = false;
     m_damagedKey.clear();
     m_watched.reset();
     m_keys->DropCollation();

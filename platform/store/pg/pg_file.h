@@ -35,8 +35,8 @@
 //
 // Statements are prepared once per connection with bound parameters, each in the round trip of
 // its first use; identifiers in the SQL come only from the layout, checked when the PgFile is
-// made. An open is the connection and one round trip of checks; its sweep of ended
-// reservations is answered to the next action.
+// made. An open is the connection and one round trip of checks, with the sweep of ended
+// reservations among them.
 
 #include <chrono>
 #include <cstdint>
@@ -105,6 +105,9 @@ public:
     // until its next Update or Delete, by this station or (the record read blank) another. No
     // page lists it meanwhile.
     Result Reserve(const void* record) override;
+    // The highest number is read under a transaction-scoped advisory lock of the table's
+    // numbering, taken inside the write, so that copies numbering at once take turns.
+    Result ReserveNext(void* record) override;
     // Removes the blank records reserved by sessions that have ended (done by every open for
     // writing); `removed` counts them. Busy leaves them for a later open.
     Result SweepReservations(int* removed = nullptr);
@@ -123,6 +126,10 @@ public:
     bool LetterAccented(int key, std::string_view letter) const override;
     bool BeginsWithLetter(int key, const void* record, std::string_view letter) const override;
     void Unwatch() override { m_watched.reset(); }
+    // Every connection listens on the table's channel from its open; every write notifies it
+    // inside its own transaction, so a notice means committed work. Our own notices are not
+    // counted, and reading them is no round trip.
+    bool OthersChanged() override;
     // The collation the open table's keys are made by; whether this open made them again.
     std::string CollationName() const override;
     bool RebuiltAtOpen() const override { return m_rebuiltAtOpen; }
@@ -228,6 +235,7 @@ private:
     Result openCollation(std::string& version, bool& recorded);
     Result prepareKeys();
     Result ownReservations();
+    std::string channel() const;
 
     std::unique_ptr<RecordKeys> m_keys;
     const Layout& m_layout;
@@ -250,8 +258,8 @@ private:
         std::string name, version;
     };
     CollationRecord m_atOpen;
-    bool m_sweeping = false;  // the open's sweep sent, its reply not yet taken
     bool m_rebuiltAtOpen = false;
+    bool m_remade = false;  // the connection was made again: notices may have been missed
     std::vector<std::int32_t> m_reserved;  // numbers this connection reserved, not yet written
     std::string m_errorText;
     std::string m_errorState;

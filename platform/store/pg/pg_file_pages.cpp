@@ -88,6 +88,13 @@ Result PgFile::readPage(int key, PageFrom from, std::string_view arg, int count,
     if (count == 0) {
         return Result::Ok;
     }
+    if (from == PageFrom::From) {
+        std::string at;
+        if (!m_keys->FromPosition(key, arg, from, at)) {
+            return failText(Result::BadArgument, "malformed position");
+        }
+        return readPage(key, from, at, count, rows);
+    }
     const int base = kPerKey + key * kKeyStmts;
     Params p;
     int index = 0;
@@ -113,6 +120,8 @@ Result PgFile::readPage(int key, PageFrom from, std::string_view arg, int count,
             index = base + (reverse ? kBefore : kAfter);
             break;
         }
+        case PageFrom::From:
+            return failText(Result::BadArgument, "malformed position");  // read as After above
         case PageFrom::AtValue:
         case PageFrom::AtKey:
             if (Result r = bindKeyValue(p, key, arg, from == PageFrom::AtKey); r != Result::Ok) {

@@ -39,6 +39,35 @@ Result PgFile::Reserve(const void* record) {
     return r;
 }
 
+Result PgFile::ReserveNext(void* record) {
+    const std::string& t = m_layout.table;
+    const Result r = m_keys->Written(framed([&] {
+        // One snapshot per statement: the highest number is read after the lock is granted.
+        Reply highest(PQexec(m_conn, ("SELECT pg_advisory_xact_lock(hashtext('keyed numbers " +
+                                      t + "')); SELECT max(" + m_keys->PkColumn() + ") FROM " +
+                                      t).c_str()));
+        if (!highest.Is(PGRES_TUPLES_OK) || PQntuples(highest.get()) != 1) {
+            return failReply(highest.get());
+        }
+        const std::int64_t top = PQgetisnull(highest.get(), 0, 0) != 0
+                                     ? 0
+                                     : std::strtoll(PQgetvalue(highest.get(), 0, 0), nullptr, 10);
+        if (top >= INT32_MAX) {
+            return failText(Result::Error,
+                            SUITE_TEXT("Message", "no identifier left above the highest one"));
+        }
+        coding::SetPrimary(m_layout, record, static_cast<std::int32_t>(top + 1));
+        Params id;
+        id.Int(top + 1);
+        const Result done = insertRecord(record);
+        return done == Result::Ok ? command(kReserve, id) : done;
+    }), m_watched, record);
+    if (r == Result::Ok) {
+        m_reserved.push_back(static_cast<std::int32_t>(m_keys->Primary(record)));
+    }
+    return r;
+}
+
 void PgFile::bindRecord(Params& p, const void* record, const std::string* as,
                         bool update) const {
     m_keys->Bind(record, as, update, p);
@@ -72,10 +101,11 @@ Result PgFile::writeBegin() {
         return failText(Result::ReadOnly, SUITE_TEXT("Message", "the file is open read-only"));
     }
     // In the caller's transaction a failed write must not end it: a savepoint takes the fall.
-    return m_inTransaction ? simple("SAVEPOINT keyed_write")
+    // The notice goes with the write: sent at commit, dropped with a rollback.
+    return m_inTransaction ? simple("SAVEPOINT keyed_write; NOTIFY " + channel())
                            : simple("BEGIN; SET LOCAL lock_timeout = '" +
                                     std::to_string(std::max<std::int64_t>(m_wait.count(), 1)) +
-                                    "ms'");
+                                    "ms'; NOTIFY " + channel());
 }
 
 Result PgFile::writeEnd(Result result) {

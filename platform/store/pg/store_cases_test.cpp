@@ -234,6 +234,37 @@ TEST_P(StorePages, PositionTellsDeletedFromMoved) {
     EXPECT_EQ(m_file->Fetch(std::string(2000, '1'), &again), Result::BadArgument);
 }
 
+// A page from a position starts at its row, or where the row stood once it is gone: one seek
+// where the row before and then the rows after it took two.
+TEST_P(StorePages, FromAPositionStartsAtItsRowOrWhereItStood) {
+    std::vector<Row> rows;
+    ASSERT_EQ(m_file->ReadPage(1, PageFrom::First, "", 9, rows), Result::Ok);
+    ASSERT_EQ(FromRow(rows[3]).id, 1);
+    const std::string at = rows[3].position;
+    std::vector<Row> from;
+    ASSERT_EQ(m_file->ReadPage(1, PageFrom::From, at, 3, from), Result::Ok);
+    EXPECT_EQ(Ids(from), (std::vector<std::int32_t>{1, 4, 2}));
+    Rec r;
+    ASSERT_EQ(m_file->Get(1, &r), Result::Ok);
+    ASSERT_EQ(m_file->Delete(&r), Result::Ok);
+    ASSERT_EQ(m_file->ReadPage(1, PageFrom::From, at, 3, from), Result::Ok);
+    EXPECT_EQ(Ids(from), (std::vector<std::int32_t>{4, 2, 5}));
+    Rec five;
+    ASSERT_EQ(m_file->Get(5, &five), Result::Ok);
+    ASSERT_EQ(m_file->ReadPage(0, PageFrom::From, m_file->Position(0, &five), 2, from),
+              Result::Ok);
+    EXPECT_EQ(Ids(from), (std::vector<std::int32_t>{5, 6}));
+    // The lowest identifier there can be has none before it, under either key.
+    Rec lowest = MakeRec(INT32_MIN, "L", "adams");
+    ASSERT_EQ(m_file->Add(&lowest), Result::Ok);
+    for (const auto& [key, next] : {std::pair{0, 2}, std::pair{1, 3}}) {
+        ASSERT_EQ(m_file->ReadPage(key, PageFrom::From, m_file->Position(key, &lowest), 2, from),
+                  Result::Ok);
+        EXPECT_EQ(Ids(from), (std::vector<std::int32_t>{INT32_MIN, next})) << key;
+    }
+    EXPECT_EQ(m_file->ReadPage(1, PageFrom::From, "0:7", 2, from), Result::BadArgument);
+}
+
 TEST_P(StoreCases, WatchDetectsChangeAndDeleteByAnotherStation) {
     auto mine = Created();
     for (std::int32_t id : {1, 2}) {
@@ -414,12 +445,52 @@ void ExpectReservedOnly(Driver& f, const std::set<std::int32_t>& ids) {
     }
 }
 
+// A station is told of another's committed writes, and of nothing else: not of its own, not
+// of one rolled back, and not twice.
+TEST_P(StoreCases, OthersChangedTellsOfAnotherStationsCommits) {
+    auto writer = Created();
+    auto watcher = Station();
+    ASSERT_EQ(watcher->Open(Access::ReadWrite), Result::Ok) << watcher->ErrorText();
+    auto toldWithin = [&](std::chrono::seconds bound) {
+        for (const auto until = std::chrono::steady_clock::now() + bound;
+             std::chrono::steady_clock::now() < until;) {
+            if (watcher->OthersChanged()) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    };
+    (void)watcher->OthersChanged();  // the first look
+    Rec r = MakeRec(1, "A", "B");
+    ASSERT_EQ(writer->Add(&r), Result::Ok);
+    EXPECT_TRUE(toldWithin(std::chrono::seconds(10))) << "an add";
+    EXPECT_FALSE(watcher->OthersChanged()) << "told once";
+    ASSERT_EQ(writer->Get(1, &r), Result::Ok);
+    r.code[0] = 'C';
+    ASSERT_EQ(writer->Update(&r), Result::Ok);
+    EXPECT_TRUE(toldWithin(std::chrono::seconds(10))) << "a change";
+    ASSERT_EQ(writer->Delete(&r), Result::Ok);
+    EXPECT_TRUE(toldWithin(std::chrono::seconds(10))) << "a delete";
+
+    ASSERT_EQ(writer->Begin(std::chrono::milliseconds(500)), Result::Ok);
+    Rec two = MakeRec(2, "C", "D");
+    ASSERT_EQ(writer->Add(&two), Result::Ok);
+    ASSERT_EQ(writer->Rollback(), Result::Ok);
+    // The watcher's own write ends after whatever the writer sent before it: had the rolled
+    // back write been told, it would be here by now.
+    Rec mine = MakeRec(3, "E", "F");
+    ASSERT_EQ(watcher->Add(&mine), Result::Ok);
+    EXPECT_FALSE(watcher->OthersChanged()) << "neither its own write nor one rolled back";
+}
+
 // Threads of one process, each its own connection, numbering as stations do.
 TEST_P(StoreCases, ThreadsNumberingTogetherTakeDistinctNumbers) {
     Created();
     constexpr int kThreads = 4;
     constexpr int kEach = 40;
     std::vector<std::vector<std::int32_t>> taken(kThreads);
+    std::vector<int> met(kThreads, 0);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
@@ -427,7 +498,8 @@ TEST_P(StoreCases, ThreadsNumberingTogetherTakeDistinctNumbers) {
             ASSERT_EQ(f->Open(Access::ReadWrite), Result::Ok);
             for (int i = 0; i < kEach; ++i) {
                 std::int32_t id = 0;
-                ASSERT_EQ(AutoNumber(*f, id), Result::Ok) << f->ErrorText();
+                ASSERT_EQ(AutoNumber(*f, id, &met[static_cast<std::size_t>(t)]), Result::Ok)
+                    << f->ErrorText();
                 taken[static_cast<std::size_t>(t)].push_back(id);
             }
         });
@@ -440,6 +512,8 @@ TEST_P(StoreCases, ThreadsNumberingTogetherTakeDistinctNumbers) {
         all.insert(ids.begin(), ids.end());
     }
     EXPECT_EQ(all.size(), static_cast<std::size_t>(kThreads * kEach));
+    // The highest number is read inside the write that takes the next: none is met taken.
+    EXPECT_EQ(met, std::vector<int>(kThreads, 0));
     auto f = Station();
     ASSERT_EQ(f->Open(Access::ReadOnly), Result::Ok);
     ExpectReservedOnly(*f, all);

@@ -14,18 +14,16 @@ std::unique_ptr<Driver> MakeDriver(std::string_view engine, const std::string& t
     return f;
 }
 
-Result AutoNumber(Driver& f, std::int32_t& id) {
+Result AutoNumber(Driver& f, std::int32_t& id, int* duplicates) {
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        std::string low, high;
-        const Result range = f.KeyRange(0, low, high);
-        if (range != Result::Ok && range != Result::NotFound) {
-            return range;
+        Rec r = MakeRec(0, "", "");
+        const Result reserved = f.ReserveNext(&r);
+        id = r.id;
+        if (reserved != Result::DuplicateKey) {
+            return reserved;
         }
-        id = range == Result::NotFound ? 1 : std::stoi(high) + 1;
-        Rec r = MakeRec(id, "", "");
-        const Result r2 = f.Reserve(&r);
-        if (r2 != Result::DuplicateKey) {
-            return r2;
+        if (duplicates != nullptr) {
+            ++*duplicates;
         }
     }
     return Result::DuplicateKey;

@@ -24,7 +24,7 @@ using fixture::TestLayout;
 std::unique_ptr<Driver> MakeDriver(std::string_view engine, const std::string& target);
 
 // The road of auto-numbering: the highest identifier plus one, added at once, again when
-// another station took it. `id` is the number taken.
-Result AutoNumber(Driver& f, std::int32_t& id);
+// another station took it. `id` is the number taken; `duplicates` counts the numbers met taken.
+Result AutoNumber(Driver& f, std::int32_t& id, int* duplicates = nullptr);
 
 }  // namespace store::pgtest
