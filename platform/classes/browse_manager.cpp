@@ -632,6 +632,9 @@ void BrowseManager::updateButtons() {
                 w.display().SetFieldRules(w.Id(), m_buttons[a], {0, tip});
             }
         }
+        if (!m_writeRefusal.empty() && m_view->WriteMayReturn()) {
+            retryTimer(true);  // the buttons come back once there is room
+        }
     }
     for (int a = 0; a < kActions; ++a) {
         if (m_buttons[a] != 0) {
@@ -771,8 +774,13 @@ Flow BrowseManager::TakeEvent(WindowManager&, const disp::Event& event) {
         return a == kActions ? Flow::Continue : pressAction(a);
     }
     if (event.kind == EventKind::Timer) {
-        if (m_retrying) {
+        if (m_retrying && m_view->OpenFailed()) {
             (void)fileReady(false);
+        } else if (m_retrying && m_view->RetryWrite() == FileResult::Done) {
+            updateButtons();
+        }
+        if (m_retrying && !m_view->OpenFailed() && !m_view->WriteMayReturn()) {
+            retryTimer(false);
         }
         return Flow::Continue;
     }

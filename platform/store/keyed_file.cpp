@@ -79,6 +79,8 @@ const char* ResultName(Result result) {
             return "FileGone";
         case Result::BadArgument:
             return "BadArgument";
+        case Result::Full:
+            return "Full";
         case Result::Error:
             return "Error";
     }
@@ -169,8 +171,20 @@ Result KeyedFile::fail(int code) {
     m_errorCode = code;
     m_errorText = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code);
     m_errorText += " (" + std::to_string(code) + ")";
+    // A write refused by the system (a full disk, a quota, a file size limit) reads to the
+    // engine as an I/O error: the system's own reason says which.
+    const int system = m_db != nullptr ? sqlite3_system_errno(m_db) : 0;
+    const bool noRoom = (code & 0xFF) == SQLITE_IOERR &&
+                        (system == ENOSPC || system == EDQUOT || system == EFBIG);
+    if (noRoom) {
+        m_errorText += std::string(": ") + std::strerror(system);
+    }
     logFault();
     switch (code & 0xFF) {
+        case SQLITE_FULL:
+            return Result::Full;
+        case SQLITE_IOERR:
+            return noRoom ? Result::Full : Result::Error;
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
             return Result::Busy;
@@ -353,8 +367,10 @@ Result KeyedFile::connect(Access access, bool immutable, const std::string* path
         Close();
         m_errorText = text;
         m_errorCode = code;
-        // A file that can be read but not written to here takes the read-only road.
-        if (access == Access::ReadWrite && r != Result::Busy && cannotWrite(code)) {
+        // A file that can be read but not written to here takes the read-only road; one with
+        // no room left says so, as its writes may come back.
+        if (access == Access::ReadWrite && r != Result::Busy && r != Result::Full &&
+            cannotWrite(code)) {
             r = Result::ReadOnly;
         }
     }

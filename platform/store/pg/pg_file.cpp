@@ -130,6 +130,9 @@ Result PgFile::failReply(PGresult* r) {
     if (s == "25006" || s == "42501") {
         return Result::ReadOnly;
     }
+    if (s == "53100") {
+        return Result::Full;  // the server's disk
+    }
     if (s == "XX002") {
         return Result::BadKey;
     }
