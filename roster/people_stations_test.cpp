@@ -2,10 +2,12 @@
 // through the test display, and a worker process as the other station.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -389,6 +391,68 @@ TEST_P(TwoStations, ReadOnlyShowsAsReadOnly) {
     m_driver.Key(kBrowse, disp::kKeyInsert);
     EXPECT_FALSE(m_driver.IsOpen(kForm));
     EXPECT_TRUE(m_driver.PendingMessages().empty()) << "a greyed action does nothing, as it shows";
+}
+
+// A disk with no room at the start (here a file size limit of nothing, which every write meets
+// as a full disk would): the open says so with the system's reason, the people are listed, the
+// write buttons are greyed with that reason, and the window's timer gives them back once there
+// is room.
+TEST_P(TwoStations, AFullDiskGreysWritesUntilThereIsRoom) {
+    if (OnServer()) {
+        GTEST_SKIP() << "the server's disk is not this test's to fill";
+    }
+    ASSERT_EQ(Other({"add", "Adams"}), "id 1");
+    ASSERT_FALSE(std::filesystem::exists("people.db-shm"));
+    struct NoRoom {
+        rlimit kept{};
+        void (*signal)(int) = SIG_DFL;
+        NoRoom() {
+            getrlimit(RLIMIT_FSIZE, &kept);
+            signal = ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails, as on a full disk
+            rlimit none = kept;
+            none.rlim_cur = 0;
+            setrlimit(RLIMIT_FSIZE, &none);
+        }
+        void Free() { setrlimit(RLIMIT_FSIZE, &kept); }
+        ~NoRoom() {
+            Free();
+            ::signal(SIGXFSZ, signal);
+        }
+    } noRoom;
+    startMain(false);
+    ASSERT_EQ(onlyBox(), "File Access Error");
+    const std::string text = m_driver.PendingMessages()[0].text;
+    EXPECT_NE(text.find("File too large"), std::string::npos) << text;
+    EXPECT_EQ(text.find("write access"), std::string::npos) << text;
+    m_driver.Answer(rt::ButtonOk);
+    ASSERT_TRUE(m_driver.IsOpen(kBrowse));
+    EXPECT_EQ(column(2), std::vector<std::string>{"Adams"});
+    for (const char* button : {"?INSERT:4", "?CHANGE:4", "?DELETE:4"}) {
+        SCOPED_TRACE(button);
+        EXPECT_FALSE(m_driver.Enabled(kBrowse, button));
+        EXPECT_NE(m_driver.ToolTip(kBrowse, button).find("Read-only here: disk I/O error"),
+                  std::string::npos)
+            << m_driver.ToolTip(kBrowse, button);
+    }
+    EXPECT_GT(m_driver.TimerPeriod(kBrowse), 0) << "the timer tries again";
+    m_driver.Tick(kBrowse);
+    EXPECT_FALSE(m_driver.Enabled(kBrowse, "?INSERT:4")) << "still no room";
+    noRoom.Free();
+    m_driver.Tick(kBrowse);
+    EXPECT_TRUE(m_driver.PendingMessages().empty());
+    for (const char* button : {"?INSERT:4", "?CHANGE:4", "?DELETE:4"}) {
+        SCOPED_TRACE(button);
+        EXPECT_TRUE(m_driver.Enabled(kBrowse, button));
+        EXPECT_EQ(m_driver.ToolTip(kBrowse, button).find("Read-only here"), std::string::npos);
+    }
+    EXPECT_EQ(m_driver.TimerPeriod(kBrowse), 0) << "the window's own period again";
+    m_driver.Press(kBrowse, "?INSERT:4");
+    ASSERT_TRUE(m_driver.IsOpen(kForm));
+    m_driver.Type(kForm, "?PEO:LASTNAME", "Baker");
+    m_driver.Press(kForm, "?OK");
+    EXPECT_FALSE(m_driver.IsOpen(kForm));
+    EXPECT_TRUE(m_driver.PendingMessages().empty());
+    EXPECT_EQ(column(2), (std::vector<std::string>{"Adams", "Baker"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, TwoStations, ::testing::Values("file", "server"),
