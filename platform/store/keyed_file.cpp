@@ -168,12 +168,17 @@ std::string KeyedFile::logName() const {
 }
 
 Result KeyedFile::fail(int code) {
+    const int lastErrno = errno;  // of the call that failed, before any other is made
     m_errorCode = code;
     m_errorText = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code);
     m_errorText += " (" + std::to_string(code) + ")";
     // A write refused by the system (a full disk, a quota, a file size limit) reads to the
-    // engine as an I/O error: the system's own reason says which.
-    const int system = m_db != nullptr ? sqlite3_system_errno(m_db) : 0;
+    // engine as an I/O error: the system's own reason says which. The engine keeps that reason
+    // for some calls only; for the others it is the one the failed call left.
+    int system = m_db != nullptr ? sqlite3_system_errno(m_db) : 0;
+    if (system == 0 && (code & 0xFF) == SQLITE_IOERR) {
+        system = lastErrno;
+    }
     const bool noRoom = (code & 0xFF) == SQLITE_IOERR &&
                         (system == ENOSPC || system == EDQUOT || system == EFBIG);
     if (noRoom) {

@@ -102,8 +102,13 @@ Result PgFile::failText(Result result, std::string text) {
 
 Result PgFile::failReply(PGresult* r) {
     const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
-    m_errorText = firstLine(r && *PQresultErrorMessage(r) ? PQresultErrorMessage(r)
-                                                          : PQerrorMessage(m_conn));
+    // The server's reason alone: the whole message quotes the statement, which tells the user
+    // nothing.
+    const char* primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    m_errorText = primary != nullptr && *primary != '\0'
+                      ? std::string(primary)
+                      : firstLine(r && *PQresultErrorMessage(r) ? PQresultErrorMessage(r)
+                                                                : PQerrorMessage(m_conn));
     m_errorState = state ? state : "";
     m_errorCode = packState(state);
     if (rt::log::Enabled(rt::log::Category::Store, rt::log::Level::Debug)) {
