@@ -505,7 +505,10 @@ FileManager::Round FileManager::attemptAutoInc(const KeyEntry& key) {
             const auto [end, ec] = std::from_chars(high.data(), high.data() + high.size(), highest);
             if (ec != std::errc() || end != high.data() + high.size()) {
                 Errors().SetFile(m_name);
-                Errors().SetErrorText("the highest identifier " + high + " is not a number");
+                Errors().SetErrorText(rt::FillIn(
+                    rt::Translate(rt::kMessageTexts,
+                                  SUITE_TEXT("Message", "the highest identifier %1 is not a number")),
+                    {high}));
                 m_last = store::Result::Error;
                 return Round::Failed;
             }

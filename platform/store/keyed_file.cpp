@@ -1,5 +1,6 @@
 #include "platform/store/keyed_file.h"
 
+#include "platform/store/reason.h"
 #include "platform/store/record_keys.h"
 
 #include <sqlite3.h>
@@ -256,7 +257,7 @@ int KeyedFile::busyHandler(void* self, int count) {
 // What an open or create begins with: nothing open, and a layout to open by.
 Result KeyedFile::reset() {
     Close();
-    return m_keys->Valid() ? Result::Ok : failText(Result::BadArgument, "invalid record layout");
+    return m_keys->Valid() ? Result::Ok : failText(Result::BadArgument, SUITE_TEXT("Message", "invalid record layout"));
 }
 
 Result KeyedFile::Open(Access access) {
@@ -524,8 +525,9 @@ Result KeyedFile::checkName() {
         releaseJournal();
         return failText(Result::FileGone, error == ENOENT || error == ENOTDIR
                                               ? SUITE_TEXT("Message", "the file was removed")
-                                              : std::string("the file cannot be found: ") +
-                                                    std::strerror(error));
+                                              : Reason(SUITE_TEXT("Message",
+                                                                  "the file cannot be found: %1"),
+                                                       {std::strerror(error)}));
     }
     if (static_cast<unsigned long long>(st.st_dev) != m_device ||
         static_cast<unsigned long long>(st.st_ino) != m_inode) {

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/store/reason.h"
+
 namespace store {
 namespace {
 
@@ -96,7 +98,7 @@ ServerDriverFn Entry(std::string& error) {
         }
         entry = reinterpret_cast<ServerDriverFn>(::dlsym(module, kServerEntry));
         if (entry == nullptr) {
-            reason = path.string() + " has no entry " + kServerEntry;
+            reason = Reason(SUITE_TEXT("Message", "%1 has no entry %2"), {path.string(), kServerEntry});
         }
     });
     error = reason;
@@ -110,8 +112,9 @@ std::unique_ptr<Driver> ServerDriver(const Layout& layout, const std::string& co
     if (ServerDriverFn entry = Entry(error)) {
         return std::unique_ptr<Driver>(entry(&layout, connection.c_str()));
     }
-    return std::make_unique<Unavailable>(layout, "the database server's driver cannot be loaded: " +
-                                                     error);
+    return std::make_unique<Unavailable>(
+        layout, Reason(SUITE_TEXT("Message", "the database server's driver cannot be loaded: %1"),
+                       {error}));
 }
 
 }  // namespace store

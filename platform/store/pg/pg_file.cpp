@@ -14,6 +14,7 @@
 
 #include "platform/runtime/log.h"
 #include "platform/runtime/translation.h"
+#include "platform/store/reason.h"
 #include "platform/store/collation.h"
 #include "platform/store/pg/pg_wire.h"
 #include "platform/store/record_keys.h"
@@ -43,7 +44,9 @@ bool PgFile::HoldsPassword(std::string_view connection, std::string* error) {
     PQconninfoOption* options = PQconninfoParse(std::string(connection).c_str(), &message);
     if (options == nullptr) {
         if (error != nullptr) {
-            *error = firstLine(message ? message : "the connection string does not parse");
+            *error = message != nullptr
+                         ? firstLine(message)
+                         : Reason(SUITE_TEXT("Message", "the connection string does not parse"), {});
         }
         PQfreemem(message);
         return false;
@@ -77,9 +80,11 @@ std::string PgFile::FullName() const {
         }
         PQconninfoFree(o);
     }
-    std::string where = db.empty() ? "the default database" : "database " + db;
+    std::string where = db.empty() ? Reason(SUITE_TEXT("Message", "the default database"), {})
+                                   : Reason(SUITE_TEXT("Message", "database %1"), {db});
     if (!host.empty()) {
-        where += " on " + host + (port.empty() ? "" : ":" + port);
+        where = Reason(SUITE_TEXT("Message", "%1 on %2"),
+                       {where, host + (port.empty() ? "" : ":" + port)});
     }
     return m_name + " (" + where + ")";
 }
@@ -181,9 +186,10 @@ Result PgFile::connect() {
     if (HoldsPassword(m_connection, &error)) {
         // Never sent, and never shown: the text names the places a password belongs.
         return failText(Result::Error,
-                        "the connection string holds a password, which belongs in the password "
-                        "file (~/.pgpass) or a service file (~/.pg_service.conf), never in "
-                        "settings");
+                        SUITE_TEXT("Message",
+                                   "the connection string holds a password, which belongs in the "
+                                   "password file (~/.pgpass) or a service file "
+                                   "(~/.pg_service.conf), never in settings"));
     }
     if (!error.empty()) {
         return failText(Result::Error, error);
@@ -247,7 +253,7 @@ Result PgFile::alive() {
 Result PgFile::Open(Access access) {
     Close();
     if (m_layout.keys.empty()) {
-        return failText(Result::BadArgument, "invalid record layout");
+        return failText(Result::BadArgument, SUITE_TEXT("Message", "invalid record layout"));
     }
     Result r = connect();
     if (r == Result::Ok) {
@@ -270,7 +276,7 @@ Result PgFile::Open(Access access) {
 Result PgFile::Create() {
     Close();
     if (m_layout.keys.empty()) {
-        return failText(Result::BadArgument, "invalid record layout");
+        return failText(Result::BadArgument, SUITE_TEXT("Message", "invalid record layout"));
     }
     Result r = connect();
     if (r == Result::Ok) {
@@ -485,7 +491,8 @@ Result PgFile::checkTable(Access access, bool fresh) {
         }
     }
     if (PQntuples(exists.get()) == 0) {
-        return failText(Result::NoFile, "no table " + t + " in the database");
+        return failText(Result::NoFile,
+                        Reason(SUITE_TEXT("Message", "no table %1 in the database"), {t}));
     }
     const bool canRead = std::strcmp(PQgetvalue(exists.get(), 0, 1), "t") == 0;
     const bool canWrite = std::strcmp(PQgetvalue(exists.get(), 0, 2), "t") == 0;
@@ -497,7 +504,8 @@ Result PgFile::checkTable(Access access, bool fresh) {
         m_hideReserved = std::strcmp(PQgetvalue(exists.get(), 0, 7), "t") == 0;
     }
     if (!canRead) {
-        return failText(Result::Error, "the role " + role + " may not read the table " + t);
+        return failText(Result::Error,
+                        Reason(SUITE_TEXT("Message", "the role %1 may not read the table %2"), {role, t}));
     }
     // A collation table there but not read (it failed otherwise) is read again at the keys.
     m_atOpen = {};
@@ -527,15 +535,18 @@ Result PgFile::checkTable(Access access, bool fresh) {
     for (const FieldSpec& f : m_layout.fields) {
         Oid type = 0;
         if (attnum(f.column, type).empty()) {
-            return failText(Result::NotDatabase, "no column " + f.column + " in the " + t +
-                                                     " table");
+            return failText(Result::NotDatabase,
+                            Reason(SUITE_TEXT("Message", "no column %1 in the %2 table"),
+                                   {f.column, t}));
         }
         const bool fits = f.kind == FieldKind::Int32
                               ? type == kInt4
                               : (type == kText || type == kVarchar || type == kBpchar);
         if (!fits) {
-            return failText(Result::NotDatabase, "the column " + f.column + " of the " + t +
-                                                     " table is of another type");
+            return failText(
+                Result::NotDatabase,
+                Reason(SUITE_TEXT("Message", "the column %1 of the %2 table is of another type"),
+                       {f.column, t}));
         }
     }
     Oid pkType = 0;
@@ -547,8 +558,10 @@ Result PgFile::checkTable(Access access, bool fresh) {
         Oid type = 0;
         const std::string kc = m_keys->KeyColumn(static_cast<int>(k));
         if (attnum(kc, type).empty() || type != kBytea) {
-            return failText(Result::NotDatabase, "no key column " + kc + " of type bytea in the " +
-                                                     t + " table");
+            return failText(
+                Result::NotDatabase,
+                Reason(SUITE_TEXT("Message", "no key column %1 of type bytea in the %2 table"),
+                       {kc, t}));
         }
     }
 
@@ -577,7 +590,8 @@ Result PgFile::checkTable(Access access, bool fresh) {
                  want != PQgetvalue(idx.get(), i, 3) ||
                  std::strcmp(PQgetvalue(idx.get(), i, 5), "t") != 0)) {
                 // Found at open, met by the next action: the file manager's repair follows it.
-                m_damagedKey = "the index " + name + " is not the key's";
+                m_damagedKey =
+                    Reason(SUITE_TEXT("Message", "the index %1 is not the key's"), {name});
             }
         }
         missing = missing || !found;
@@ -588,12 +602,17 @@ Result PgFile::checkTable(Access access, bool fresh) {
         if (!canWrite || serverReadOnly) {
             return failText(Result::ReadOnly, serverReadOnly
                                                   ? SUITE_TEXT("Message", "the server takes no writes")
-                                                  : "the role " + role + " may not write the table " + t);
+                                                  : Reason(SUITE_TEXT("Message",
+                                                                      "the role %1 may not write "
+                                                                      "the table %2"),
+                                                           {role, t}));
         }
         if (!unique) {
             // Without it a taken number would not be refused.
-            return failText(Result::ReadOnly, "no unique index on " + m_keys->PkColumn() + " of the " + t +
-                                                  " table");
+            return failText(
+                Result::ReadOnly,
+                Reason(SUITE_TEXT("Message", "no unique index on %1 of the %2 table"),
+                       {m_keys->PkColumn(), t}));
         }
         if (missing || !hasReserved) {
             if (Result r = makeTable(); r != Result::Ok) {
