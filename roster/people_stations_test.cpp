@@ -9,9 +9,9 @@
 #include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -525,7 +525,7 @@ TEST_P(TwoStations, EachFaultTakesItsOwnClassText) {
         }
         const std::vector<std::string>& expected = OnServer() ? c.server : c.file;
         EXPECT_EQ(boxes.Captions(), expected);
-        const char* reason = c.fault == Lock     ? (OnServer() ? "lock timeout" : "database is locked")
+        const char* reason = c.fault == Lock ? (OnServer() ? "lock timeout" : "database is locked")
                              : c.fault == Down ? "connect"
                                                : "File too large";
         for (const std::string& shown : boxes.Shown()) {

@@ -506,8 +506,9 @@ FileManager::Round FileManager::attemptAutoInc(const KeyEntry& key) {
             if (ec != std::errc() || end != high.data() + high.size()) {
                 Errors().SetFile(m_name);
                 Errors().SetErrorText(rt::FillIn(
-                    rt::Translate(rt::kMessageTexts,
-                                  SUITE_TEXT("Message", "the highest identifier %1 is not a number")),
+                    rt::Translate(
+                        rt::kMessageTexts,
+                        SUITE_TEXT("Message", "the highest identifier %1 is not a number")),
                     {high}));
                 m_last = store::Result::Error;
                 return Round::Failed;

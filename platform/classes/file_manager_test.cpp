@@ -315,14 +315,13 @@ TEST_F(FileManagerTest, TheStoresReasonsAreTranslated) {
 // A reason the store composes of its words and the file's names is translated with the names
 // filled in, whatever order the translation puts them in; the box shows it whole.
 TEST_F(FileManagerTest, TheStoresComposedReasonsAreTranslatedWithTheirValues) {
-    const rt::Translator kept =
-        rt::SetTranslator([](const char* context, const std::string& source) -> std::string {
-            if (std::string(context) == rt::kMessageTexts &&
-                source == "no column %1 in the %2 table") {
-                return "in der Tabelle %2 fehlt die Spalte %1";
-            }
-            return {};
-        });
+    const rt::Translator kept = rt::SetTranslator([](const char* context,
+                                                     const std::string& source) -> std::string {
+        if (std::string(context) == rt::kMessageTexts && source == "no column %1 in the %2 table") {
+            return "in der Tabelle %2 fehlt die Spalte %1";
+        }
+        return {};
+    });
     struct Restore {
         rt::Translator kept;
         ~Restore() { rt::SetTranslator(kept); }

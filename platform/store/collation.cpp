@@ -86,7 +86,8 @@ std::unique_ptr<Collation> Collation::Open(std::string_view name, std::string& e
     ucol_setAttribute(collator, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
     if (U_FAILURE(status)) {
         ucol_close(collator);
-        error = Reason(SUITE_TEXT("Message", "collation \"%1\": %2"), {locale, u_errorName(status)});
+        error =
+            Reason(SUITE_TEXT("Message", "collation \"%1\": %2"), {locale, u_errorName(status)});
         return nullptr;
     }
     return std::unique_ptr<Collation>(new Collation(collator, locale));

@@ -180,8 +180,8 @@ Result KeyedFile::fail(int code) {
     if (system == 0 && (code & 0xFF) == SQLITE_IOERR) {
         system = lastErrno;
     }
-    const bool noRoom = (code & 0xFF) == SQLITE_IOERR &&
-                        (system == ENOSPC || system == EDQUOT || system == EFBIG);
+    const bool noRoom =
+        (code & 0xFF) == SQLITE_IOERR && (system == ENOSPC || system == EDQUOT || system == EFBIG);
     if (noRoom) {
         m_errorText += std::string(": ") + std::strerror(system);
     }
@@ -257,7 +257,9 @@ int KeyedFile::busyHandler(void* self, int count) {
 // What an open or create begins with: nothing open, and a layout to open by.
 Result KeyedFile::reset() {
     Close();
-    return m_keys->Valid() ? Result::Ok : failText(Result::BadArgument, SUITE_TEXT("Message", "invalid record layout"));
+    return m_keys->Valid()
+               ? Result::Ok
+               : failText(Result::BadArgument, SUITE_TEXT("Message", "invalid record layout"));
 }
 
 Result KeyedFile::Open(Access access) {
@@ -523,11 +525,11 @@ Result KeyedFile::checkName() {
     if (::stat(m_openPath.c_str(), &st) != 0) {
         const int error = errno;
         releaseJournal();
-        return failText(Result::FileGone, error == ENOENT || error == ENOTDIR
-                                              ? SUITE_TEXT("Message", "the file was removed")
-                                              : Reason(SUITE_TEXT("Message",
-                                                                  "the file cannot be found: %1"),
-                                                       {std::strerror(error)}));
+        return failText(Result::FileGone,
+                        error == ENOENT || error == ENOTDIR
+                            ? SUITE_TEXT("Message", "the file was removed")
+                            : Reason(SUITE_TEXT("Message", "the file cannot be found: %1"),
+                                     {std::strerror(error)}));
     }
     if (static_cast<unsigned long long>(st.st_dev) != m_device ||
         static_cast<unsigned long long>(st.st_ino) != m_inode) {

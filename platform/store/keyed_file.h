@@ -77,7 +77,7 @@ enum class Result {
     CannotCreate,    // the file could not be created
     NoTransactions,  // the driver cannot frame transactions
     NotOpen,
-    FileGone,  // the open file is no longer the one under its name (removed or replaced)
+    FileGone,     // the open file is no longer the one under its name (removed or replaced)
     BadArgument,  // a malformed position, key value, option or layout
     Full,         // no room to write (a full disk or quota, a file size limit); reads go on
     Error,        // anything else; ErrorText() has the driver's text

@@ -107,8 +107,9 @@ Result KeyedFile::checkShape() {
         const int rc = sqlite3_table_column_metadata(m_db, "main", t.c_str(), name.c_str(), &type,
                                                      nullptr, nullptr, &pk, nullptr);
         if (rc == SQLITE_ERROR) {
-            return failText(Result::NotDatabase,
-                            Reason(SUITE_TEXT("Message", "no column %1 in the %2 table"), {name, t}));
+            return failText(
+                Result::NotDatabase,
+                Reason(SUITE_TEXT("Message", "no column %1 in the %2 table"), {name, t}));
         }
         if (rc != SQLITE_OK) {
             return fail(rc);
@@ -155,9 +156,10 @@ Result KeyedFile::checkShape() {
         return fail(rc);
     }
     if (notWhole) {
-        return failText(Result::NotDatabase,
-                        Reason(SUITE_TEXT("Message", "identifier %1 is not stored as a whole number"),
-                               {*notWhole}));
+        return failText(
+            Result::NotDatabase,
+            Reason(SUITE_TEXT("Message", "identifier %1 is not stored as a whole number"),
+                   {*notWhole}));
     }
     // Of a rowid only the two ends are read, so that a large file opens at once.
     std::optional<std::string> outside;
@@ -181,10 +183,10 @@ Result KeyedFile::checkShape() {
         return fail(rc);
     }
     if (outside) {
-        return failText(Result::NotDatabase,
-                        Reason(SUITE_TEXT("Message",
-                                          "identifier %1 is outside the 32-bit range of a record"),
-                               {*outside}));
+        return failText(
+            Result::NotDatabase,
+            Reason(SUITE_TEXT("Message", "identifier %1 is outside the 32-bit range of a record"),
+                   {*outside}));
     }
     const std::optional<std::string> twice =
         rowid ? std::nullopt
@@ -196,18 +198,19 @@ Result KeyedFile::checkShape() {
         return fail(rc);
     }
     if (twice) {
-        return failText(Result::NotDatabase,
-                        Reason(SUITE_TEXT("Message", "identifier %1 is held by more than one row"),
-                               {*twice}));
+        return failText(
+            Result::NotDatabase,
+            Reason(SUITE_TEXT("Message", "identifier %1 is held by more than one row"), {*twice}));
     }
     if (!writable && !m_readOnly) {
         return failText(
             Result::ReadOnly,
-            rowid ? Reason(SUITE_TEXT("Message", "a text column of the %1 table does not keep text"),
-                           {t})
-                  : Reason(SUITE_TEXT("Message",
-                                      "the %1 column is not the %2 table's integer primary key"),
-                           {pk, t}));
+            rowid
+                ? Reason(SUITE_TEXT("Message", "a text column of the %1 table does not keep text"),
+                         {t})
+                : Reason(SUITE_TEXT("Message",
+                                    "the %1 column is not the %2 table's integer primary key"),
+                         {pk, t}));
     }
     return Result::Ok;
 }

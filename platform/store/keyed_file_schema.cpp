@@ -93,8 +93,9 @@ Result KeyedFile::openReads(OpenReads& reads) {
     if (!reads.table) {
         // Only an empty database becomes ours: a database of something else is left alone.
         if (objects != 0 || m_readOnly) {
-            return failText(Result::NotDatabase,
-                            Reason(SUITE_TEXT("Message", "no %1 table in the file"), {m_layout.table}));
+            return failText(
+                Result::NotDatabase,
+                Reason(SUITE_TEXT("Message", "no %1 table in the file"), {m_layout.table}));
         }
         std::string error;
         if (m_keys->HasNoCaseKey() && !m_keys->OpenNewCollation(error)) {

@@ -98,7 +98,8 @@ ServerDriverFn Entry(std::string& error) {
         }
         entry = reinterpret_cast<ServerDriverFn>(::dlsym(module, kServerEntry));
         if (entry == nullptr) {
-            reason = Reason(SUITE_TEXT("Message", "%1 has no entry %2"), {path.string(), kServerEntry});
+            reason =
+                Reason(SUITE_TEXT("Message", "%1 has no entry %2"), {path.string(), kServerEntry});
         }
     });
     error = reason;

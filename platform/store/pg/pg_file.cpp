@@ -14,9 +14,9 @@
 
 #include "platform/runtime/log.h"
 #include "platform/runtime/translation.h"
-#include "platform/store/reason.h"
 #include "platform/store/collation.h"
 #include "platform/store/pg/pg_wire.h"
+#include "platform/store/reason.h"
 #include "platform/store/record_keys.h"
 #include "platform/store/schema_text.h"
 
@@ -44,9 +44,10 @@ bool PgFile::HoldsPassword(std::string_view connection, std::string* error) {
     PQconninfoOption* options = PQconninfoParse(std::string(connection).c_str(), &message);
     if (options == nullptr) {
         if (error != nullptr) {
-            *error = message != nullptr
-                         ? firstLine(message)
-                         : Reason(SUITE_TEXT("Message", "the connection string does not parse"), {});
+            *error =
+                message != nullptr
+                    ? firstLine(message)
+                    : Reason(SUITE_TEXT("Message", "the connection string does not parse"), {});
         }
         PQfreemem(message);
         return false;
@@ -504,8 +505,9 @@ Result PgFile::checkTable(Access access, bool fresh) {
         m_hideReserved = std::strcmp(PQgetvalue(exists.get(), 0, 7), "t") == 0;
     }
     if (!canRead) {
-        return failText(Result::Error,
-                        Reason(SUITE_TEXT("Message", "the role %1 may not read the table %2"), {role, t}));
+        return failText(
+            Result::Error,
+            Reason(SUITE_TEXT("Message", "the role %1 may not read the table %2"), {role, t}));
     }
     // A collation table there but not read (it failed otherwise) is read again at the keys.
     m_atOpen = {};
@@ -535,9 +537,9 @@ Result PgFile::checkTable(Access access, bool fresh) {
     for (const FieldSpec& f : m_layout.fields) {
         Oid type = 0;
         if (attnum(f.column, type).empty()) {
-            return failText(Result::NotDatabase,
-                            Reason(SUITE_TEXT("Message", "no column %1 in the %2 table"),
-                                   {f.column, t}));
+            return failText(
+                Result::NotDatabase,
+                Reason(SUITE_TEXT("Message", "no column %1 in the %2 table"), {f.column, t}));
         }
         const bool fits = f.kind == FieldKind::Int32
                               ? type == kInt4
@@ -600,19 +602,18 @@ Result PgFile::checkTable(Access access, bool fresh) {
     m_readOnly = access == Access::ReadOnly;
     if (access == Access::ReadWrite) {
         if (!canWrite || serverReadOnly) {
-            return failText(Result::ReadOnly, serverReadOnly
-                                                  ? SUITE_TEXT("Message", "the server takes no writes")
-                                                  : Reason(SUITE_TEXT("Message",
-                                                                      "the role %1 may not write "
-                                                                      "the table %2"),
-                                                           {role, t}));
+            return failText(Result::ReadOnly,
+                            serverReadOnly ? SUITE_TEXT("Message", "the server takes no writes")
+                                           : Reason(SUITE_TEXT("Message",
+                                                               "the role %1 may not write "
+                                                               "the table %2"),
+                                                    {role, t}));
         }
         if (!unique) {
             // Without it a taken number would not be refused.
-            return failText(
-                Result::ReadOnly,
-                Reason(SUITE_TEXT("Message", "no unique index on %1 of the %2 table"),
-                       {m_keys->PkColumn(), t}));
+            return failText(Result::ReadOnly,
+                            Reason(SUITE_TEXT("Message", "no unique index on %1 of the %2 table"),
+                                   {m_keys->PkColumn(), t}));
         }
         if (missing || !hasReserved) {
             if (Result r = makeTable(); r != Result::Ok) {
