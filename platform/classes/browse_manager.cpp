@@ -632,9 +632,9 @@ void BrowseManager::updateButtons() {
                 w.display().SetFieldRules(w.Id(), m_buttons[a], {0, tip});
             }
         }
-        if (!m_writeRefusal.empty() && m_view->WriteMayReturn()) {
-            retryTimer(true);  // the buttons come back once there is room
-        }
+    }
+    if (!m_writeRefusal.empty() && m_view->WriteMayReturn()) {
+        retryTimer(true);  // the buttons come back once there is room
     }
     for (int a = 0; a < kActions; ++a) {
         if (m_buttons[a] != 0) {
