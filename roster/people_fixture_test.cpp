@@ -756,7 +756,8 @@ bool PrivateMounts() {
 }
 
 // A people file in a folder that takes no new file, with the file in WAL mode, and on a disk
-// that is full at start: both open read-only and list everyone.
+// that is full at start: both open read-only and list everyone. The full disk is told as what it
+// is, with the system's reason, and the file takes writes again once there is room.
 TEST_F(PeopleFixtureTest, ReadOnlyFolderAndFullDiskOpenReadOnlyAndList) {
     const bool root = geteuid() == 0;
     if (root && !PrivateMounts()) {
@@ -805,8 +806,23 @@ TEST_F(PeopleFixtureTest, ReadOnlyFolderAndFullDiskOpenReadOnlyAndList) {
         EXPECT_TRUE(PeopleFile().IsReadOnly());
         const auto boxes = m_boxes.Shown();
         EXPECT_EQ(std::vector<std::string>(boxes.begin() + static_cast<long>(shown), boxes.end()),
-                  std::vector<std::string>{"Access Denied / Could not get write access to " + dir +
-                                           "/people.db so trying read-only."});
+                  std::vector<std::string>{
+                      kind == ReadOnlyFolder
+                          ? "Access Denied / Could not get write access to " + dir +
+                                "/people.db so trying read-only."
+                          : "File Access Error / File " + dir +
+                                "/people.db could not be opened.  Error: disk I/O error (4874): "
+                                "No space left on device."});
+        EXPECT_EQ(AccessPeople()->WriteMayReturn(), kind == FullDisk);
+        if (kind == FullDisk) {
+            EXPECT_EQ(AccessPeople()->RetryWrite(), FileResult::Refused) << "still full";
+            fs::remove(dir + "/fill");
+            EXPECT_EQ(AccessPeople()->RetryWrite(), FileResult::Done);
+            EXPECT_TRUE(AccessPeople()->WriteRefusal().empty());
+            EXPECT_EQ(AccessPeople()->PrimeAutoInc(), FileResult::Done);
+            EXPECT_EQ(People().ID, 21);
+            EXPECT_EQ(AccessPeople()->CancelAutoInc(), FileResult::Done);
+        }
         RelatePeople()->Close();
         FileTearDown();
         FileSetUp();

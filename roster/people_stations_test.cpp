@@ -2,16 +2,21 @@
 // through the test display, and a worker process as the other station.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
-#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <libpq-fe.h>
 
 #include "platform/classes/settings_manager.h"
 #include "platform/display/keys.h"
@@ -24,6 +29,8 @@
 #include "roster/people_test_support.h"
 
 namespace {
+
+using classes::FileResult;
 
 constexpr const char* kBrowse = "P1$QUICKWINDOW";
 constexpr const char* kForm = "P10$QUICKWINDOW";
@@ -390,6 +397,207 @@ TEST_P(TwoStations, ReadOnlyShowsAsReadOnly) {
     m_driver.Key(kBrowse, disp::kKeyInsert);
     EXPECT_FALSE(m_driver.IsOpen(kForm));
     EXPECT_TRUE(m_driver.PendingMessages().empty()) << "a greyed action does nothing, as it shows";
+}
+
+// Each fault on each road of the file manager takes its own class's text, with the engine's
+// reason in it, and is never taken for another station's work: a lock held past its wait (on a
+// file, another station's write; on the server, another tool's lock of the table), a server
+// gone, a disk with no room (a file size limit of nothing, which every write meets as a full
+// disk would).
+TEST_P(TwoStations, EachFaultTakesItsOwnClassText) {
+    ASSERT_EQ(Other({"add", "Adams"}), "id 1");
+    enum Road { Open, Prime, Insert, Change, Delete };
+    enum Fault { Lock, Down, NoRoom };
+    struct Case {
+        Fault fault;
+        Road road;
+        std::vector<std::string> file;    // the captions shown on a file (empty: none there)
+        std::vector<std::string> server;  // ... and on the server
+    };
+    const std::vector<std::string> none;
+    const std::vector<Case> cases = {
+        // A writer's lock keeps no reader out.
+        {Lock, Open, none, none},
+        {Lock, Prime, {"Auto Increment Error"}, {"Auto Increment Error"}},
+        {Lock, Insert, {"Record Insert Error"}, {"Record Insert Error"}},
+        // The file's write lock is taken as the frame begins; the server's at the write.
+        {Lock, Change, {"Transaction cancelled"}, {"Record was not updated"}},
+        {Lock, Delete, {"Transaction cancelled"}, {"Record Delete Error"}},
+        {Down, Open, none, {"File Access Error"}},
+        {Down, Prime, none, {"Record Insert Error"}},
+        {Down, Insert, none, {"Record Insert Error"}},
+        {Down, Change, none, {"Transaction cancelled"}},
+        {Down, Delete, none, {"Transaction cancelled"}},
+        {NoRoom, Open, {"File Access Error"}, none},
+        {NoRoom, Prime, {"Record Insert Error"}, none},
+        {NoRoom, Insert, {"Record Insert Error"}, none},
+        {NoRoom, Change, {"Record was not updated"}, none},
+        {NoRoom, Delete, {"Record Delete Error"}, none},
+    };
+    for (const Case& c : cases) {
+        const bool applies = OnServer() ? c.fault != NoRoom : c.fault != Down;
+        if (!applies) {
+            continue;
+        }
+        const char* kRoads[] = {"open", "prime", "insert", "change", "delete"};
+        const char* kFaults[] = {"lock", "server down", "no room"};
+        SCOPED_TRACE(std::string(kFaults[c.fault]) + " at " + kRoads[c.road]);
+        roster::testing::CapturedBoxes boxes;
+        std::unique_ptr<Station> holder;
+        PGconn* locker = nullptr;
+        rlimit kept{};
+        void (*signal)(int) = SIG_DFL;
+        const auto begin = [&] {
+            if (c.fault == Lock && OnServer()) {
+                locker = PQconnectdb(m_server->ConnInfo("postgres", m_db).c_str());
+                PGresult* r = PQexec(locker, "BEGIN; LOCK TABLE people IN EXCLUSIVE MODE");
+                EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(locker);
+                PQclear(r);
+            } else if (c.fault == Lock) {
+                holder =
+                    std::make_unique<Station>(std::vector<std::string>{"hold"}, m_folder.Path());
+                EXPECT_EQ(holder->Line(), "held");
+            } else if (c.fault == Down) {
+                EXPECT_TRUE(m_server->Stop());
+            } else {
+                getrlimit(RLIMIT_FSIZE, &kept);
+                signal = ::signal(SIGXFSZ, SIG_IGN);
+                rlimit nothing = kept;
+                nothing.rlim_cur = 0;
+                setrlimit(RLIMIT_FSIZE, &nothing);
+            }
+        };
+        const auto end = [&] {
+            if (locker != nullptr) {
+                PQfinish(locker);
+            } else if (holder) {
+                holder->CloseInput();
+                holder->Wait();
+            } else if (c.fault == NoRoom) {
+                setrlimit(RLIMIT_FSIZE, &kept);
+                ::signal(SIGXFSZ, signal);
+            }
+        };
+        std::thread station([&] {
+            roster::FileSetUp();
+            if (c.road == Open) {
+                begin();
+            }
+            boxes.Answer(rt::ButtonNo);  // "Try Again?" once: no
+            const FileResult opened = roster::RelatePeople()->Open();
+            if (c.road != Open) {
+                EXPECT_EQ(opened, FileResult::Done);
+                roster::PeopleFile().SetWait(std::chrono::milliseconds(300));
+                roster::RelatePeople()->SetTransactionWait(std::chrono::milliseconds(300));
+                if (c.road == Insert) {
+                    EXPECT_EQ(roster::AccessPeople()->PrimeAutoInc(), FileResult::Done);
+                    roster::SetLastName(roster::People(), "Baker");
+                } else if (c.road != Prime) {
+                    EXPECT_EQ(roster::AccessPeople()->Get(1), FileResult::Done);
+                    roster::SetLastName(roster::People(), "Adler");
+                }
+                begin();
+                FileResult r = FileResult::Done;
+                switch (c.road) {
+                    case Prime:
+                        r = roster::AccessPeople()->PrimeAutoInc();
+                        break;
+                    case Insert:
+                        r = roster::RelatePeople()->Insert();
+                        break;
+                    case Change:
+                        r = roster::RelatePeople()->Update();
+                        break;
+                    default:
+                        r = roster::RelatePeople()->Delete();
+                        break;
+                }
+                EXPECT_NE(r, FileResult::Done);
+            }
+            end();
+            (void)roster::AccessPeople()->CancelAutoInc();
+            roster::RelatePeople()->Close();
+            roster::FileTearDown();
+        });
+        station.join();
+        if (c.fault == Down) {
+            // On this thread: the server ends with the thread that started it.
+            ASSERT_TRUE(m_server->Restart()) << m_server->Error();
+        }
+        const std::vector<std::string>& expected = OnServer() ? c.server : c.file;
+        EXPECT_EQ(boxes.Captions(), expected);
+        const char* reason = c.fault == Lock ? (OnServer() ? "lock timeout" : "database is locked")
+                             : c.fault == Down ? "connect"
+                                               : "File too large";
+        for (const std::string& shown : boxes.Shown()) {
+            EXPECT_EQ(shown.find("another station"), std::string::npos) << shown;
+            EXPECT_EQ(shown.find("write access"), std::string::npos) << shown;
+            EXPECT_NE(shown.find(reason), std::string::npos) << shown;
+        }
+    }
+    EXPECT_EQ(OtherList(), std::vector<std::string>{"id 1 Adams"}) << "nothing written";
+}
+
+// A disk with no room at the start (here a file size limit of nothing, which every write meets
+// as a full disk would): the open says so with the system's reason, the people are listed, the
+// write buttons are greyed with that reason, and the window's timer gives them back once there
+// is room.
+TEST_P(TwoStations, AFullDiskGreysWritesUntilThereIsRoom) {
+    if (OnServer()) {
+        GTEST_SKIP() << "the server's disk is not this test's to fill";
+    }
+    ASSERT_EQ(Other({"add", "Adams"}), "id 1");
+    ASSERT_FALSE(std::filesystem::exists("people.db-shm"));
+    struct NoRoom {
+        rlimit kept{};
+        void (*signal)(int) = SIG_DFL;
+        NoRoom() {
+            getrlimit(RLIMIT_FSIZE, &kept);
+            signal = ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails, as on a full disk
+            rlimit none = kept;
+            none.rlim_cur = 0;
+            setrlimit(RLIMIT_FSIZE, &none);
+        }
+        void Free() { setrlimit(RLIMIT_FSIZE, &kept); }
+        ~NoRoom() {
+            Free();
+            ::signal(SIGXFSZ, signal);
+        }
+    } noRoom;
+    startMain(false);
+    ASSERT_EQ(onlyBox(), "File Access Error");
+    const std::string text = m_driver.PendingMessages()[0].text;
+    EXPECT_NE(text.find("File too large"), std::string::npos) << text;
+    EXPECT_EQ(text.find("write access"), std::string::npos) << text;
+    m_driver.Answer(rt::ButtonOk);
+    ASSERT_TRUE(m_driver.IsOpen(kBrowse));
+    EXPECT_EQ(column(2), std::vector<std::string>{"Adams"});
+    for (const char* button : {"?INSERT:4", "?CHANGE:4", "?DELETE:4"}) {
+        SCOPED_TRACE(button);
+        EXPECT_FALSE(m_driver.Enabled(kBrowse, button));
+        EXPECT_NE(m_driver.ToolTip(kBrowse, button).find("Read-only here: disk I/O error"),
+                  std::string::npos)
+            << m_driver.ToolTip(kBrowse, button);
+    }
+    EXPECT_GT(m_driver.TimerPeriod(kBrowse), 0) << "the timer tries again";
+    m_driver.Tick(kBrowse);
+    EXPECT_FALSE(m_driver.Enabled(kBrowse, "?INSERT:4")) << "still no room";
+    noRoom.Free();
+    m_driver.Tick(kBrowse);
+    EXPECT_TRUE(m_driver.PendingMessages().empty());
+    for (const char* button : {"?INSERT:4", "?CHANGE:4", "?DELETE:4"}) {
+        SCOPED_TRACE(button);
+        EXPECT_TRUE(m_driver.Enabled(kBrowse, button));
+        EXPECT_EQ(m_driver.ToolTip(kBrowse, button).find("Read-only here"), std::string::npos);
+    }
+    EXPECT_EQ(m_driver.TimerPeriod(kBrowse), 0) << "the window's own period again";
+    m_driver.Press(kBrowse, "?INSERT:4");
+    ASSERT_TRUE(m_driver.IsOpen(kForm));
+    m_driver.Type(kForm, "?PEO:LASTNAME", "Baker");
+    m_driver.Press(kForm, "?OK");
+    EXPECT_FALSE(m_driver.IsOpen(kForm));
+    EXPECT_TRUE(m_driver.PendingMessages().empty());
+    EXPECT_EQ(column(2), (std::vector<std::string>{"Adams", "Baker"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, TwoStations, ::testing::Values("file", "server"),

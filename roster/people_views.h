@@ -40,6 +40,8 @@ public:
     bool OpenFailed() override { return m_file.OpenFailed(); }
     classes::FileResult Reopen(bool report) override { return m_file.Reopen(report); }
     std::string WriteRefusal() override { return m_file.WriteRefusal(); }
+    bool WriteMayReturn() override { return m_file.WriteMayReturn(); }
+    classes::FileResult RetryWrite() override { return m_file.RetryWrite(); }
 
 private:
     [[nodiscard]] classes::FileResult page(store::PageFrom from, std::string_view arg, int n,

@@ -290,6 +290,146 @@
         <source>Could not get write access to %File so trying read-only.|Error: %ErrorText.</source>
         <translation>Kein Schreibzugriff auf %File, daher wird sie nur zum Lesen geöffnet.|Fehler: %ErrorText.</translation>
     </message>
+    <message>
+        <source>the highest identifier %1 is not a number</source>
+        <translation>die höchste Nummer %1 ist keine Zahl</translation>
+    </message>
+    <message>
+        <source>no collation for &quot;%1&quot;</source>
+        <translation>keine Sortierfolge für „%1“</translation>
+    </message>
+    <message>
+        <source>collation &quot;%1&quot;: %2</source>
+        <translation>Sortierfolge „%1“: %2</translation>
+    </message>
+    <message>
+        <source>invalid record layout</source>
+        <translation>ungültiger Satzaufbau</translation>
+    </message>
+    <message>
+        <source>the file cannot be found: %1</source>
+        <translation>die Datei ist nicht zu finden: %1</translation>
+    </message>
+    <message>
+        <source>no column %1 in the %2 table</source>
+        <translation>keine Spalte %1 in der Tabelle %2</translation>
+    </message>
+    <message>
+        <source>identifier %1 is outside the 32-bit range of a record</source>
+        <translation>die Nummer %1 liegt außerhalb des 32-Bit-Bereichs eines Datensatzes</translation>
+    </message>
+    <message>
+        <source>identifier %1 is held by more than one row</source>
+        <translation>die Nummer %1 steht in mehr als einer Zeile</translation>
+    </message>
+    <message>
+        <source>a text column of the %1 table does not keep text</source>
+        <translation>eine Textspalte der Tabelle %1 bewahrt keinen Text</translation>
+    </message>
+    <message>
+        <source>the %1 column is not the %2 table&apos;s integer primary key</source>
+        <translation>die Spalte %1 ist nicht der ganzzahlige Primärschlüssel der Tabelle %2</translation>
+    </message>
+    <message>
+        <source>malformed position</source>
+        <translation>fehlerhafte Position</translation>
+    </message>
+    <message>
+        <source>no such key</source>
+        <translation>kein solcher Schlüssel</translation>
+    </message>
+    <message>
+        <source>no %1 table in the file</source>
+        <translation>keine Tabelle %1 in der Datei</translation>
+    </message>
+    <message>
+        <source>not a number</source>
+        <translation>keine Zahl</translation>
+    </message>
+    <message>
+        <source>the default database</source>
+        <translation>die vorgegebene Datenbank</translation>
+    </message>
+    <message>
+        <source>database %1</source>
+        <translation>Datenbank %1</translation>
+    </message>
+    <message>
+        <source>%1 on %2</source>
+        <translation>%1 auf %2</translation>
+    </message>
+    <message>
+        <source>no table %1 in the database</source>
+        <translation>keine Tabelle %1 in der Datenbank</translation>
+    </message>
+    <message>
+        <source>the role %1 may not read the table %2</source>
+        <translation>die Rolle %1 darf die Tabelle %2 nicht lesen</translation>
+    </message>
+    <message>
+        <source>the column %1 of the %2 table is of another type</source>
+        <translation>die Spalte %1 der Tabelle %2 hat einen anderen Typ</translation>
+    </message>
+    <message>
+        <source>no key column %1 of type bytea in the %2 table</source>
+        <translation>keine Schlüsselspalte %1 vom Typ bytea in der Tabelle %2</translation>
+    </message>
+    <message>
+        <source>the index %1 is not the key&apos;s</source>
+        <translation>der Index %1 ist nicht der des Schlüssels</translation>
+    </message>
+    <message>
+        <source>the role %1 may not write the table %2</source>
+        <translation>die Rolle %1 darf die Tabelle %2 nicht schreiben</translation>
+    </message>
+    <message>
+        <source>no unique index on %1 of the %2 table</source>
+        <translation>kein eindeutiger Index auf %1 der Tabelle %2</translation>
+    </message>
+    <message>
+        <source>unknown collation</source>
+        <translation>unbekannte Sortierfolge</translation>
+    </message>
+    <message>
+        <source>unknown option</source>
+        <translation>unbekannte Option</translation>
+    </message>
+    <message>
+        <source>%1 has no entry %2</source>
+        <translation>%1 hat keinen Einsprungpunkt %2</translation>
+    </message>
+    <message>
+        <source>the database server&apos;s driver cannot be loaded: %1</source>
+        <translation>der Treiber für den Datenbankserver lässt sich nicht laden: %1</translation>
+    </message>
+    <message>
+        <source>the file did not answer within its bound; nothing of the work was kept</source>
+        <translation>die Datei hat nicht innerhalb ihrer Frist geantwortet; von der Arbeit wurde nichts behalten</translation>
+    </message>
+    <message>
+        <source>an identifier is stored as %1, not as a whole number</source>
+        <translation>eine Nummer ist als %1 gespeichert, nicht als ganze Zahl</translation>
+    </message>
+    <message>
+        <source>the server refused a value (%1)</source>
+        <translation>der Server hat einen Wert abgelehnt (%1)</translation>
+    </message>
+    <message>
+        <source>%1 beside the file is a link</source>
+        <translation>%1 neben der Datei ist eine Verknüpfung</translation>
+    </message>
+    <message>
+        <source>%1 beside the file is not a regular file</source>
+        <translation>%1 neben der Datei ist keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <source>a rollback journal lies beside the file, which keeps none of its own (%1); it was not applied. Remove it to open the file</source>
+        <translation>neben der Datei liegt ein Rollback-Journal, obwohl sie keines führt (%1); es wurde nicht angewendet. Entfernen Sie es, um die Datei zu öffnen</translation>
+    </message>
+    <message>
+        <source>the file %1 belongs to the user %2 and may not be written by this user; it can be removed once no copy has the file open</source>
+        <translation>die Datei %1 gehört dem Benutzer %2 und darf von diesem Benutzer nicht geschrieben werden; sie kann entfernt werden, sobald keine Kopie die Datei geöffnet hat</translation>
+    </message>
 </context>
 <context>
     <name>Platform</name>

@@ -674,6 +674,9 @@ void BrowseManager::updateButtons() {
             }
         }
     }
+    if (!m_writeRefusal.empty() && m_view->WriteMayReturn()) {
+        retryTimer(true);  // the buttons come back once there is room
+    }
     for (int a = 0; a < kActions; ++a) {
         if (m_buttons[a] != 0) {
             w.SetEnabled(m_buttons[a], actionEnabled(static_cast<Action>(a)));
@@ -812,10 +815,17 @@ Flow BrowseManager::TakeEvent(WindowManager&, const disp::Event& event) {
         return a == kActions ? Flow::Continue : pressAction(a);
     }
     if (event.kind == EventKind::Timer) {
-        // A refused open is tried again; an open list follows what other stations committed.
-        if (m_retrying) {
+        // A refused open, or writes refused for want of room, are tried again; an open list
+        // follows what other stations committed.
+        if (m_retrying && m_view->OpenFailed()) {
             (void)fileReady(false);
-        } else if (m_follow > 0 && m_started && m_view->Changed()) {
+        } else if (m_retrying && m_view->RetryWrite() == FileResult::Done) {
+            updateButtons();
+        }
+        if (m_retrying && !m_view->OpenFailed() && !m_view->WriteMayReturn()) {
+            retryTimer(false);
+        }
+        if (!m_view->OpenFailed() && m_follow > 0 && m_started && m_view->Changed()) {
             Follow();
         }
         return Flow::Continue;

@@ -96,6 +96,10 @@ public:
     [[nodiscard]] virtual FileResult Reopen(bool /*report*/) { return FileResult::Done; }
     // Why the file takes no writes here (a read-only file, folder or role); empty when it does.
     virtual std::string WriteRefusal() { return {}; }
+    // Whether that refusal may pass (a full disk); RetryWrite tries once, quietly, to take
+    // writes again (Done once they are taken).
+    virtual bool WriteMayReturn() { return false; }
+    [[nodiscard]] virtual FileResult RetryWrite() { return FileResult::Failed; }
 };
 
 // Maps the 100 thumb positions to key values and back.
@@ -247,7 +251,7 @@ private:
     int m_thumb = 0;
     bool m_started = false;
     std::string m_writeRefusal;  // shown in the write buttons' tips while they are greyed
-    bool m_retrying = false;     // the window's timer tries a refused open again
+    bool m_retrying = false;     // the window's timer tries a refused open or write again
     int m_timerBefore = 0;       // the window's timer period before
     // The search typed so far, and when its last key came (hundredths of a second).
     std::string m_typed;

@@ -34,6 +34,7 @@ void FileManager::TearDown() {
     m_reserved = 0;
     m_openFailed = false;
     m_writeRefusal.clear();
+    m_writeMayReturn = false;
 }
 
 void FileManager::SetBuffer(void* buffer, std::size_t length) {
@@ -194,6 +195,7 @@ FileResult FileManager::DeclareUse(Use kind) {
                 return {FileResult::Refused, r};
             }
             m_writeRefusal.clear();
+            m_writeMayReturn = false;
         }
         return FileResult::Done;
     }
@@ -246,6 +248,7 @@ FileResult FileManager::Reopen(bool report) {
 // The open of the file, each refusal with its own message.
 FileResult FileManager::openFile() {
     m_writeRefusal.clear();
+    m_writeMayReturn = false;
     store::Result r = m_file->Open(store::Access::ReadWrite);
     // Busy from a create is another copy still making the file, which an open would find
     // missing: the second try waits for its turn again.
@@ -287,6 +290,22 @@ FileResult FileManager::openFile() {
             m_writeRefusal = r == store::Result::Ok ? refusal : std::string();
         }
     }
+    if (r == store::Result::Full) {
+        // No room to write is no refusal of access: said as what it is, and the file is read
+        // meanwhile; RetryWrite takes writes again once there is room.
+        noteError();
+        const std::string reason = Errors().Status().errorText;
+        Errors().Throw(Msg::FileAccessError);
+        r = m_file->Open(store::Access::ReadOnly);
+        m_last = r;
+        if (r != store::Result::Ok) {
+            noteError();
+            return {FileResult::Failed, r};  // said already
+        }
+        m_writeRefusal = reason;
+        m_writeMayReturn = true;
+        return {FileResult::Done, r};
+    }
     if (r == store::Result::BadKey) {
         noteError();
         Errors().Throw(Msg::InvalidKey);
@@ -323,7 +342,25 @@ void FileManager::Close() {
         m_file->Close();
         m_reserved = 0;
         m_writeRefusal.clear();
+        m_writeMayReturn = false;
     }
+}
+
+FileResult FileManager::RetryWrite() {
+    if (!m_writeMayReturn || !IsOpen()) {
+        return FileResult::Failed;
+    }
+    const store::Result r = m_file->RegainWrite();
+    if (r == store::Result::Full) {
+        return {FileResult::Refused, r};
+    }
+    // Taken again, or refused now for a cause that no wait mends: tried no more.
+    m_writeMayReturn = false;
+    if (r != store::Result::Ok) {
+        return {FileResult::Failed, r};
+    }
+    m_writeRefusal.clear();
+    return {FileResult::Done, r};
 }
 
 std::int32_t FileManager::bufferId() const {

@@ -76,6 +76,10 @@ public:
     // Why the open file takes no writes (a read-only file, folder or role), as the driver said;
     // empty when it takes them, or when only a lock made it read-only (a write tries again).
     const std::string& WriteRefusal() const { return m_writeRefusal; }
+    // Whether that refusal may pass (no room was left to write); RetryWrite tries once, quietly,
+    // to take writes again: Done once they are taken, Refused while there is still no room.
+    bool WriteMayReturn() const { return m_writeMayReturn; }
+    [[nodiscard]] FileResult RetryWrite();
 
     // Users: Open counts one more (and opens at once unless lazy); the last Close closes.
     [[nodiscard]] FileResult Open();
@@ -182,6 +186,7 @@ private:
     bool m_openFailed = false;  // the last open was refused and reported
     bool m_openLocked = false;  // ... because of a lock another program held
     std::string m_writeRefusal;  // why the file was opened read-only, unless a lock
+    bool m_writeMayReturn = false;  // ... for want of room, which may be made
     std::vector<KeyEntry> m_keys;
     std::int32_t m_reserved = 0;  // id of the record reserved by auto-numbering
     int m_autoIncRetries = 0;

@@ -309,6 +309,33 @@ TEST_F(FileManagerTest, TheStoresReasonsAreTranslated) {
     sqlite3_close(holder);
 }
 
+// A reason the store composes of its words and the file's names is translated with the names
+// filled in, whatever order the translation puts them in; the box shows it whole.
+TEST_F(FileManagerTest, TheStoresComposedReasonsAreTranslatedWithTheirValues) {
+    const rt::Translator kept = rt::SetTranslator([](const char* context,
+                                                     const std::string& source) -> std::string {
+        if (std::string(context) == rt::kMessageTexts && source == "no column %1 in the %2 table") {
+            return "in der Tabelle %2 fehlt die Spalte %1";
+        }
+        return {};
+    });
+    struct Restore {
+        rt::Translator kept;
+        ~Restore() { rt::SetTranslator(kept); }
+    } restore{kept};
+    sqlite3* tool = nullptr;
+    ASSERT_EQ(sqlite3_open(Path().c_str(), &tool), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(tool, "CREATE TABLE items (id INTEGER PRIMARY KEY)", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(tool);
+    EXPECT_EQ(m_manager.DeclareUse(Use::Open), FileResult::Failed);
+    EXPECT_EQ(m_boxes.Shown(),
+              std::vector<std::string>{"File Access Error / File " + Path() +
+                                       " could not be opened.  Error: in der Tabelle items fehlt "
+                                       "die Spalte name."});
+}
+
 // A number taken by another station is tried again with no box: the log tells of it, naming the
 // file but not the folder it is in.
 TEST_F(FileManagerTest, ARetryNoBoxShowsIsLogged) {

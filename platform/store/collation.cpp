@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/runtime/letters.h"
+#include "platform/store/reason.h"
 
 namespace store {
 namespace {
@@ -78,14 +79,15 @@ std::unique_ptr<Collation> Collation::Open(std::string_view name, std::string& e
         if (collator != nullptr) {
             ucol_close(collator);
         }
-        error = "no collation for \"" + locale + "\"";
+        error = Reason(SUITE_TEXT("Message", "no collation for \"%1\""), {locale});
         return nullptr;
     }
     ucol_setStrength(collator, UCOL_SECONDARY);
     ucol_setAttribute(collator, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
     if (U_FAILURE(status)) {
         ucol_close(collator);
-        error = "collation \"" + locale + "\": " + u_errorName(status);
+        error =
+            Reason(SUITE_TEXT("Message", "collation \"%1\": %2"), {locale, u_errorName(status)});
         return nullptr;
     }
     return std::unique_ptr<Collation>(new Collation(collator, locale));

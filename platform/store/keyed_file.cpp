@@ -1,5 +1,6 @@
 #include "platform/store/keyed_file.h"
 
+#include "platform/store/reason.h"
 #include "platform/store/record_keys.h"
 
 #include <sqlite3.h>
@@ -87,6 +88,8 @@ const char* ResultName(Result result) {
             return "ForeignJournal";
         case Result::BadArgument:
             return "BadArgument";
+        case Result::Full:
+            return "Full";
         case Result::Error:
             return "Error";
     }
@@ -174,14 +177,32 @@ std::string KeyedFile::logName() const {
 }
 
 Result KeyedFile::fail(int code) {
+    const int lastErrno = errno;  // of the call that failed, before any other is made
     m_errorCode = code;
     m_errorText = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code);
     m_errorText += " (" + std::to_string(code) + ")";
     if ((code & 0xFF) == SQLITE_INTERRUPT && m_pastDeadline) {
-        m_errorText = "the file did not answer within its bound; nothing of the work was kept";
+        m_errorText = SUITE_TEXT(
+            "Message", "the file did not answer within its bound; nothing of the work was kept");
+    }
+    // A write refused by the system (a full disk, a quota, a file size limit) reads to the
+    // engine as an I/O error: the system's own reason says which. The engine keeps that reason
+    // for some calls only; for the others it is the one the failed call left.
+    int system = m_db != nullptr ? sqlite3_system_errno(m_db) : 0;
+    if (system == 0 && (code & 0xFF) == SQLITE_IOERR) {
+        system = lastErrno;
+    }
+    const bool noRoom =
+        (code & 0xFF) == SQLITE_IOERR && (system == ENOSPC || system == EDQUOT || system == EFBIG);
+    if (noRoom) {
+        m_errorText += std::string(": ") + std::strerror(system);
     }
     logFault();
     switch (code & 0xFF) {
+        case SQLITE_FULL:
+            return Result::Full;
+        case SQLITE_IOERR:
+            return noRoom ? Result::Full : Result::Error;
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
             return Result::Busy;
@@ -249,7 +270,9 @@ int KeyedFile::busyHandler(void* self, int count) {
 // What an open or create begins with: nothing open, and a layout to open by.
 Result KeyedFile::reset() {
     Close();
-    return m_keys->Valid() ? Result::Ok : failText(Result::BadArgument, "invalid record layout");
+    return m_keys->Valid()
+               ? Result::Ok
+               : failText(Result::BadArgument, SUITE_TEXT("Message", "invalid record layout"));
 }
 
 Result KeyedFile::Open(Access access) {
@@ -398,8 +421,10 @@ Result KeyedFile::connect(Access access, bool immutable, const std::string* path
         Close();
         m_errorText = text;
         m_errorCode = code;
-        // A file that can be read but not written to here takes the read-only road.
-        if (access == Access::ReadWrite && r != Result::Busy && cannotWrite(code)) {
+        // A file that can be read but not written to here takes the read-only road; one with
+        // no room left says so, as its writes may come back.
+        if (access == Access::ReadWrite && r != Result::Busy && r != Result::Full &&
+            cannotWrite(code)) {
             r = Result::ReadOnly;
         }
     }
@@ -558,10 +583,11 @@ Result KeyedFile::checkName() {
     if (::stat(m_openPath.c_str(), &st) != 0) {
         const int error = errno;
         releaseJournal();
-        return failText(Result::FileGone, error == ENOENT || error == ENOTDIR
-                                              ? SUITE_TEXT("Message", "the file was removed")
-                                              : std::string("the file cannot be found: ") +
-                                                    std::strerror(error));
+        return failText(Result::FileGone,
+                        error == ENOENT || error == ENOTDIR
+                            ? SUITE_TEXT("Message", "the file was removed")
+                            : Reason(SUITE_TEXT("Message", "the file cannot be found: %1"),
+                                     {std::strerror(error)}));
     }
     if (static_cast<unsigned long long>(st.st_dev) != m_device ||
         static_cast<unsigned long long>(st.st_ino) != m_inode) {

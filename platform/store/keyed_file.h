@@ -101,6 +101,7 @@ enum class Result {
     FileGone,  // the open file is no longer the one under its name (removed or replaced)
     ForeignJournal,  // a journal beside the file that this user may not write: no write lands
     BadArgument,  // a malformed position, key value, option or layout
+    Full,         // no room to write (a full disk or quota, a file size limit); reads go on
     Error,        // anything else; ErrorText() has the driver's text
 };
 
@@ -193,8 +194,9 @@ public:
     // Open checks the table's shape first. A file whose rows break what a record relies on
     // (identifiers unique, whole, within 32 bits; every column there) gives NotDatabase with
     // ErrorText saying what; one whose rows keep it but whose table would not on a write gives
-    // ReadOnly for a ReadWrite open. A file that can be read but not written to here (a folder
-    // that takes no new file, a full disk) gives ReadOnly too, and opens with ReadOnly access.
+    // ReadOnly for a ReadWrite open. A file that can be read but not written to here gives
+    // ReadOnly too (a folder that takes no new file), or Full (no room left to write), and
+    // opens with ReadOnly access.
     virtual Result Open(Access access);
     // Creates the file empty (or opens it if another process made it first).
     Result Create();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/store/keyed_file.h"
+#include "platform/store/reason.h"
 #include "platform/store/record_keys.h"
 #include "platform/store/schema_text.h"
 
@@ -107,7 +108,9 @@ Result KeyedFile::checkShape() {
         const int rc = sqlite3_table_column_metadata(m_db, "main", t.c_str(), name.c_str(), &type,
                                                      nullptr, nullptr, &pk, nullptr);
         if (rc == SQLITE_ERROR) {
-            return failText(Result::NotDatabase, "no column " + name + " in the " + t + " table");
+            return failText(
+                Result::NotDatabase,
+                Reason(SUITE_TEXT("Message", "no column %1 in the %2 table"), {name, t}));
         }
         if (rc != SQLITE_OK) {
             return fail(rc);
@@ -155,8 +158,10 @@ Result KeyedFile::checkShape() {
     }
     if (notWhole) {
         // The kind of value only: the value itself may be a person's data.
-        return failText(Result::NotDatabase,
-                        "an identifier is stored as " + *notWhole + ", not as a whole number");
+        return failText(
+            Result::NotDatabase,
+            Reason(SUITE_TEXT("Message", "an identifier is stored as %1, not as a whole number"),
+                   {*notWhole}));
     }
     // Of a rowid only the two ends are read, so that a large file opens at once.
     std::optional<std::string> outside;
@@ -180,8 +185,10 @@ Result KeyedFile::checkShape() {
         return fail(rc);
     }
     if (outside) {
-        return failText(Result::NotDatabase,
-                        "identifier " + *outside + " is outside the 32-bit range of a record");
+        return failText(
+            Result::NotDatabase,
+            Reason(SUITE_TEXT("Message", "identifier %1 is outside the 32-bit range of a record"),
+                   {*outside}));
     }
     const std::optional<std::string> twice =
         rowid ? std::nullopt
@@ -193,14 +200,19 @@ Result KeyedFile::checkShape() {
         return fail(rc);
     }
     if (twice) {
-        return failText(Result::NotDatabase,
-                        "identifier " + *twice + " is held by more than one row");
+        return failText(
+            Result::NotDatabase,
+            Reason(SUITE_TEXT("Message", "identifier %1 is held by more than one row"), {*twice}));
     }
     if (!writable && !m_readOnly) {
         return failText(
             Result::ReadOnly,
-            rowid ? "a text column of the " + t + " table does not keep text"
-                  : "the " + pk + " column is not the " + t + " table's integer primary key");
+            rowid
+                ? Reason(SUITE_TEXT("Message", "a text column of the %1 table does not keep text"),
+                         {t})
+                : Reason(SUITE_TEXT("Message",
+                                    "the %1 column is not the %2 table's integer primary key"),
+                         {pk, t}));
     }
     return Result::Ok;
 }

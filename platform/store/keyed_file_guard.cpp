@@ -16,6 +16,7 @@
 #include "platform/runtime/log.h"
 #include "platform/runtime/translation.h"
 #include "platform/store/keyed_file.h"
+#include "platform/store/reason.h"
 
 namespace store {
 namespace {
@@ -42,9 +43,10 @@ bool regularOrMissing(const std::string& name, std::string& why) {
     if (::lstat(name.c_str(), &st) != 0 || S_ISREG(st.st_mode)) {
         return true;
     }
-    why = fs::path(name).filename().string() + (S_ISLNK(st.st_mode)
-                                                    ? " beside the file is a link"
-                                                    : " beside the file is not a regular file");
+    why = Reason(S_ISLNK(st.st_mode) ? SUITE_TEXT("Message", "%1 beside the file is a link")
+                                     : SUITE_TEXT("Message",
+                                                  "%1 beside the file is not a regular file"),
+                 {fs::path(name).filename().string()});
     return false;
 }
 
@@ -180,9 +182,11 @@ Result KeyedFile::foreignJournal(const std::string& file) {
         return Result::Ok;  // may be its own; checked once applied (checkRecovered)
     }
     return failText(Result::NotDatabase,
-                    "a rollback journal lies beside the file, which keeps none of its own (" +
-                        fs::path(file).filename().string() +
-                        "-journal); it was not applied. Remove it to open the file");
+                    Reason(SUITE_TEXT("Message",
+                                      "a rollback journal lies beside the file, which keeps none "
+                                      "of its own (%1); it was not applied. Remove it to open "
+                                      "the file"),
+                           {fs::path(file).filename().string() + "-journal"}));
 }
 
 // Whether the engine applied a journal since `before` (its count of recoveries). Where its

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "platform/runtime/log.h"
+#include "platform/runtime/translation.h"
 #include "platform/store/keyed_file.h"
+#include "platform/store/reason.h"
 
 namespace store {
 namespace {
@@ -67,11 +69,12 @@ Result KeyedFile::checkJournalWritable() {
         if (::stat(name.c_str(), &st) == 0 && ::access(name.c_str(), W_OK) != 0) {
             std::error_code ec;
             const fs::path full = fs::absolute(name, ec);
-            return failText(Result::ForeignJournal,
-                            "the file " + (ec ? name : full.lexically_normal().string()) +
-                                " belongs to the user " + userName(st.st_uid) +
-                                " and may not be written by this user; it can be removed once "
-                                "no copy has the file open");
+            return failText(
+                Result::ForeignJournal,
+                Reason(SUITE_TEXT("Message",
+                                  "the file %1 belongs to the user %2 and may not be written by "
+                                  "this user; it can be removed once no copy has the file open"),
+                       {ec ? name : full.lexically_normal().string(), userName(st.st_uid)}));
         }
     }
     return Result::Ok;

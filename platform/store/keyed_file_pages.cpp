@@ -69,7 +69,7 @@ Result KeyedFile::readBeside(int key, bool before, std::string_view position, in
     std::int64_t id = 0;
     std::string value;
     if (!m_keys->ParsePositionOf(key, position, id, value)) {
-        return failText(Result::BadArgument, "malformed position");
+        return failText(Result::BadArgument, SUITE_TEXT("Message", "malformed position"));
     }
     // Both seeks read one snapshot, so a row that another process moves meanwhile shows once.
     const bool ownRead = sqlite3_get_autocommit(m_db) != 0;
@@ -130,7 +130,7 @@ Result KeyedFile::readPage(int key, PageFrom from, std::string_view arg, int cou
     }
     if (!m_keys->IsKey(key) || count < 0) {
         rows.clear();
-        return failText(Result::BadArgument, "no such key");
+        return failText(Result::BadArgument, SUITE_TEXT("Message", "no such key"));
     }
     if (count == 0) {
         rows.clear();
@@ -164,7 +164,7 @@ Result KeyedFile::readPage(int key, PageFrom from, std::string_view arg, int cou
             std::int64_t id = 0;
             std::string value;
             if (!m_keys->ParsePositionOf(key, arg, id, value)) {
-                return failText(Result::BadArgument, "malformed position");
+                return failText(Result::BadArgument, SUITE_TEXT("Message", "malformed position"));
             }
             reverse = from == PageFrom::Before;
             s = statement(base + (reverse ? kBefore : kAfter));
@@ -203,7 +203,7 @@ Result KeyedFile::KeyRange(int key, std::string& low, std::string& high) {
         return failText(Result::NotOpen, SUITE_TEXT("Message", "file not open"));
     }
     if (!m_keys->IsKey(key)) {
-        return failText(Result::BadArgument, "no such key");
+        return failText(Result::BadArgument, SUITE_TEXT("Message", "no such key"));
     }
     const int base = kPerKey + key * kKeyStmts;
     std::string* out[] = {&low, &high};

@@ -16,6 +16,7 @@
 
 #include "platform/runtime/log.h"
 #include "platform/runtime/translation.h"
+#include "platform/store/reason.h"
 #include "platform/store/keyed_file.h"
 #include "platform/store/record_coding.h"
 #include "platform/store/record_keys.h"
@@ -184,7 +185,9 @@ Result KeyedFile::ReserveNext(void* record) {
     } else if (r == Result::Ok) {
         const auto [end, ec] = std::from_chars(high.data(), high.data() + high.size(), highest);
         if (ec != std::errc() || end != high.data() + high.size()) {
-            r = failText(Result::Error, "the highest identifier " + high + " is not a number");
+            r = failText(
+                Result::Error,
+                Reason(SUITE_TEXT("Message", "the highest identifier %1 is not a number"), {high}));
         }
     }
     if (r == Result::Ok && highest >= INT32_MAX) {

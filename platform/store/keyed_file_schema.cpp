@@ -9,6 +9,7 @@
 
 #include "platform/runtime/log.h"
 #include "platform/store/keyed_file.h"
+#include "platform/store/reason.h"
 #include "platform/store/record_keys.h"
 #include "platform/store/schema_text.h"
 
@@ -102,7 +103,9 @@ Result KeyedFile::openReads(OpenReads& reads) {
     if (!reads.table) {
         // Only an empty database becomes ours: a database of something else is left alone.
         if (objects != 0 || m_readOnly) {
-            return failText(Result::NotDatabase, "no " + m_layout.table + " table in the file");
+            return failText(
+                Result::NotDatabase,
+                Reason(SUITE_TEXT("Message", "no %1 table in the file"), {m_layout.table}));
         }
         std::string error;
         if (m_keys->HasNoCaseKey() && !m_keys->OpenNewCollation(error)) {

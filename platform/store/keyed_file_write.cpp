@@ -55,7 +55,7 @@ Result KeyedFile::bindKeyValue(sqlite3_stmt* s, int index, int key, std::string_
     Binder binder{*this, s, index};
     return m_keys->BindKeyValue(key, value, stored, binder)
                ? Result::Ok
-               : failText(Result::BadArgument, "not a number");
+               : failText(Result::BadArgument, SUITE_TEXT("Message", "not a number"));
 }
 
 void KeyedFile::decode(sqlite3_stmt* s, void* record) const {

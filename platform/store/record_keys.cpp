@@ -214,7 +214,7 @@ std::string RecordKeys::SetOption(std::string_view option) {
         std::string error;
         const std::string name(option.substr(kCollation.size()));
         if (!Collation::Open(name, error)) {
-            return error.empty() ? "unknown collation" : error;
+            return error.empty() ? SUITE_TEXT("Message", "unknown collation") : error;
         }
         m_newCollation = name;
         return {};
@@ -224,7 +224,7 @@ std::string RecordKeys::SetOption(std::string_view option) {
     if (option.substr(0, kRecover.size()) != kRecover ||
         !coding::ParseInt(option.substr(kRecover.size()), seconds) || seconds < 0 ||
         seconds > 3600) {
-        return "unknown option";
+        return SUITE_TEXT("Message", "unknown option");
     }
     m_openWait = std::chrono::seconds(seconds);
     return {};

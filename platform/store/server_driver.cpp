@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/runtime/busy.h"
+#include "platform/store/reason.h"
 
 namespace store {
 namespace {
@@ -90,7 +91,8 @@ ServerDriverFn Entry(std::string& error) {
         }
         entry = reinterpret_cast<ServerDriverFn>(::dlsym(module, kServerEntry));
         if (entry == nullptr) {
-            reason = path.string() + " has no entry " + kServerEntry;
+            reason =
+                Reason(SUITE_TEXT("Message", "%1 has no entry %2"), {path.string(), kServerEntry});
         } else if (auto busy = reinterpret_cast<ServerBusyFn>(::dlsym(module, kServerBusyEntry))) {
             busy(&rt::ShowBusy);
         }
@@ -129,8 +131,9 @@ std::unique_ptr<Driver> ServerDriver(const Layout& layout, const std::string& co
     if (ServerDriverFn entry = Entry(error)) {
         return std::unique_ptr<Driver>(entry(&layout, connection.c_str()));
     }
-    return std::make_unique<Unavailable>(layout, "the database server's driver cannot be loaded: " +
-                                                     error);
+    return std::make_unique<Unavailable>(
+        layout, Reason(SUITE_TEXT("Message", "the database server's driver cannot be loaded: %1"),
+                       {error}));
 }
 
 }  // namespace store

@@ -17,6 +17,7 @@
 #include "platform/runtime/translation.h"
 #include "platform/store/collation.h"
 #include "platform/store/pg/pg_wire.h"
+#include "platform/store/reason.h"
 #include "platform/store/record_keys.h"
 #include "platform/store/schema_text.h"
 
@@ -60,10 +61,12 @@ std::string PgFile::FullName() const {
     }
     // A database name that is a connection string is refused, and never shown: it may hold a
     // password.
-    std::string where =
-        db.empty() || looksLikeConnection(db) ? "the default database" : "database " + db;
+    std::string where = db.empty() || looksLikeConnection(db)
+                            ? Reason(SUITE_TEXT("Message", "the default database"), {})
+                            : Reason(SUITE_TEXT("Message", "database %1"), {db});
     if (!host.empty()) {
-        where += " on " + host + (port.empty() ? "" : ":" + port);
+        where = Reason(SUITE_TEXT("Message", "%1 on %2"),
+                       {where, host + (port.empty() ? "" : ":" + port)});
     }
     return m_name + " (" + where + ")";
 }
@@ -107,9 +110,15 @@ Result PgFile::failReply(PGresult* r) {
     }
     const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
     m_errorState = state ? state : "";
-    // A data fault's message may quote the value (a record's contents): its state is said.
+    // The server's reason alone: the whole message quotes the statement, which tells the user
+    // nothing. A data fault's message may quote the value (a record's contents): its state is
+    // said instead.
+    const char* primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
     m_errorText = m_errorState.starts_with("22")
-                      ? "the server refused a value (" + m_errorState + ")"
+                      ? Reason(SUITE_TEXT("Message", "the server refused a value (%1)"),
+                               {m_errorState})
+                  : primary != nullptr && *primary != '\0'
+                      ? std::string(primary)
                       : firstLine(r && *PQresultErrorMessage(r) ? PQresultErrorMessage(r)
                                                                 : PQerrorMessage(m_conn));
     m_errorCode = packState(state);
@@ -136,6 +145,9 @@ Result PgFile::failReply(PGresult* r) {
     }
     if (s == "25006" || s == "42501") {
         return Result::ReadOnly;
+    }
+    if (s == "53100") {
+        return Result::Full;  // the server's disk
     }
     if (s == "XX002") {
         return Result::BadKey;
@@ -212,7 +224,7 @@ Result PgFile::alive() {
 Result PgFile::Open(Access access) {
     Close();
     if (m_layout.keys.empty()) {
-        return failText(Result::BadArgument, "invalid record layout");
+        return failText(Result::BadArgument, SUITE_TEXT("Message", "invalid record layout"));
     }
     Result r = connect();
     if (r == Result::Ok) {
@@ -235,7 +247,7 @@ Result PgFile::Open(Access access) {
 Result PgFile::Create() {
     Close();
     if (m_layout.keys.empty()) {
-        return failText(Result::BadArgument, "invalid record layout");
+        return failText(Result::BadArgument, SUITE_TEXT("Message", "invalid record layout"));
     }
     Result r = connect();
     if (r == Result::Ok) {
@@ -461,7 +473,8 @@ Result PgFile::checkTable(Access access, bool fresh) {
         }
     }
     if (PQntuples(exists.get()) == 0) {
-        return failText(Result::NoFile, "no table " + t + " in the database");
+        return failText(Result::NoFile,
+                        Reason(SUITE_TEXT("Message", "no table %1 in the database"), {t}));
     }
     const bool canRead = std::strcmp(PQgetvalue(exists.get(), 0, 1), "t") == 0;
     const bool canWrite = std::strcmp(PQgetvalue(exists.get(), 0, 2), "t") == 0;
@@ -473,7 +486,9 @@ Result PgFile::checkTable(Access access, bool fresh) {
         m_hideReserved = std::strcmp(PQgetvalue(exists.get(), 0, 7), "t") == 0;
     }
     if (!canRead) {
-        return failText(Result::Error, "the role " + role + " may not read the table " + t);
+        return failText(
+            Result::Error,
+            Reason(SUITE_TEXT("Message", "the role %1 may not read the table %2"), {role, t}));
     }
     // A collation table there but not read (it failed otherwise) is read again at the keys.
     m_atOpen = {};
@@ -503,15 +518,18 @@ Result PgFile::checkTable(Access access, bool fresh) {
     for (const FieldSpec& f : m_layout.fields) {
         Oid type = 0;
         if (attnum(f.column, type).empty()) {
-            return failText(Result::NotDatabase, "no column " + f.column + " in the " + t +
-                                                     " table");
+            return failText(
+                Result::NotDatabase,
+                Reason(SUITE_TEXT("Message", "no column %1 in the %2 table"), {f.column, t}));
         }
         const bool fits = f.kind == FieldKind::Int32
                               ? type == kInt4
                               : (type == kText || type == kVarchar || type == kBpchar);
         if (!fits) {
-            return failText(Result::NotDatabase, "the column " + f.column + " of the " + t +
-                                                     " table is of another type");
+            return failText(
+                Result::NotDatabase,
+                Reason(SUITE_TEXT("Message", "the column %1 of the %2 table is of another type"),
+                       {f.column, t}));
         }
     }
     Oid pkType = 0;
@@ -523,8 +541,10 @@ Result PgFile::checkTable(Access access, bool fresh) {
         Oid type = 0;
         const std::string kc = m_keys->KeyColumn(static_cast<int>(k));
         if (attnum(kc, type).empty() || type != kBytea) {
-            return failText(Result::NotDatabase, "no key column " + kc + " of type bytea in the " +
-                                                     t + " table");
+            return failText(
+                Result::NotDatabase,
+                Reason(SUITE_TEXT("Message", "no key column %1 of type bytea in the %2 table"),
+                       {kc, t}));
         }
     }
 
@@ -553,7 +573,8 @@ Result PgFile::checkTable(Access access, bool fresh) {
                  want != PQgetvalue(idx.get(), i, 3) ||
                  std::strcmp(PQgetvalue(idx.get(), i, 5), "t") != 0)) {
                 // Found at open, met by the next action: the file manager's repair follows it.
-                m_damagedKey = "the index " + name + " is not the key's";
+                m_damagedKey =
+                    Reason(SUITE_TEXT("Message", "the index %1 is not the key's"), {name});
             }
         }
         missing = missing || !found;
@@ -562,14 +583,18 @@ Result PgFile::checkTable(Access access, bool fresh) {
     m_readOnly = access == Access::ReadOnly;
     if (access == Access::ReadWrite) {
         if (!canWrite || serverReadOnly) {
-            return failText(Result::ReadOnly, serverReadOnly
-                                                  ? SUITE_TEXT("Message", "the server takes no writes")
-                                                  : "the role " + role + " may not write the table " + t);
+            return failText(Result::ReadOnly,
+                            serverReadOnly ? SUITE_TEXT("Message", "the server takes no writes")
+                                           : Reason(SUITE_TEXT("Message",
+                                                               "the role %1 may not write "
+                                                               "the table %2"),
+                                                    {role, t}));
         }
         if (!unique) {
             // Without it a taken number would not be refused.
-            return failText(Result::ReadOnly, "no unique index on " + m_keys->PkColumn() + " of the " + t +
-                                                  " table");
+            return failText(Result::ReadOnly,
+                            Reason(SUITE_TEXT("Message", "no unique index on %1 of the %2 table"),
+                                   {m_keys->PkColumn(), t}));
         }
         if (missing || !hasReserved) {
             if (Result r = makeTable(); r != Result::Ok) {

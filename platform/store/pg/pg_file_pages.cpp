@@ -25,7 +25,7 @@ using namespace pgwire;
 Result PgFile::parsePosition(int key, std::string_view position, std::int64_t& id,
                              std::string& value) {
     if (!m_keys->ParsePositionOf(key, position, id, value)) {
-        return failText(Result::BadArgument, "malformed position");
+        return failText(Result::BadArgument, SUITE_TEXT("Message", "malformed position"));
     }
     id = std::clamp<std::int64_t>(id, INT32_MIN, INT32_MAX);
     return Result::Ok;
@@ -46,7 +46,7 @@ Result PgFile::Fetch(std::string_view position, void* record) {
 Result PgFile::bindKeyValue(Params& p, int key, std::string_view value, bool stored) {
     return m_keys->BindKeyValue(key, value, stored, p)
                ? Result::Ok
-               : failText(Result::BadArgument, "not a number");
+               : failText(Result::BadArgument, SUITE_TEXT("Message", "not a number"));
 }
 
 Result PgFile::takeRows(PGresult* r, int key, std::vector<Row>& rows) {
@@ -83,7 +83,7 @@ Result PgFile::readPage(int key, PageFrom from, std::string_view arg, int count,
         return r;
     }
     if (!m_keys->IsKey(key) || count < 0) {
-        return failText(Result::BadArgument, "no such key");
+        return failText(Result::BadArgument, SUITE_TEXT("Message", "no such key"));
     }
     if (count == 0) {
         return Result::Ok;
@@ -167,7 +167,7 @@ Result PgFile::KeyRange(int key, std::string& low, std::string& high) {
         return r;
     }
     if (!m_keys->IsKey(key)) {
-        return failText(Result::BadArgument, "no such key");
+        return failText(Result::BadArgument, SUITE_TEXT("Message", "no such key"));
     }
     const KeySpec& k = m_layout.keys[static_cast<std::size_t>(key)];
     const bool intKey = m_layout.fields[static_cast<std::size_t>(k.field)].kind == FieldKind::Int32;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/runtime/translation.h"
+#include "platform/store/reason.h"
 #include "platform/store/collation.h"
 #include "platform/store/pg/pg_wire.h"
 #include "platform/store/record_keys.h"
