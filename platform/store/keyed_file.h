@@ -300,6 +300,7 @@ private:
     Result readCollation(std::string& name, std::string& version, bool& recorded);
     bool keysStale(const std::string& version, bool recorded);
     Result renewKeys();
+    class RenewShown;  // the rebuild at open, shown and stoppable
     Result recomputeKeys(int key);
     Result recordCollation();
     void decode(sqlite3_stmt* s, void* record) const;
@@ -369,6 +370,7 @@ private:
     bool m_hasReservations = false;  // the file has the reservations table
     std::optional<std::string> m_watched;  // normalised image of the watched record
     bool m_rebuiltAtOpen = false;
+    bool m_shapeWritable = false;  // of the open file: written once write access is had
     std::string m_errorText;
     int m_errorCode = 0;
 };

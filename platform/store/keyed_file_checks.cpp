@@ -194,6 +194,7 @@ Result KeyedFile::checkShape() {
         return failText(Result::NotDatabase,
                         "identifier " + *twice + " is held by more than one row");
     }
+    m_shapeWritable = writable;
     if (!writable && !m_readOnly) {
         return failText(
             Result::ReadOnly,
