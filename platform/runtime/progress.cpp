@@ -1,6 +1,8 @@
 #include "platform/runtime/progress.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "platform/runtime/handler_slot.h"
 #include "platform/runtime/program.h"
@@ -32,6 +34,9 @@ void ProgressReport::Set(int permille) {
 }
 
 bool ProgressReport::Stopped() const {
+    while (m_progress->asking && !m_progress->stop && !EndRequested()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     return m_progress->stop || EndRequested();
 }
 

@@ -18,6 +18,9 @@ struct Progress {
     std::atomic<int> permille{0};  // how far, 0 to 1000
     std::atomic<bool> done{false};
     std::atomic<bool> stop{false};  // set by the display: the person asked to stop
+    // Set by the display while it asks the person whether to stop: the work waits for the
+    // answer, so that what the person answers is what happens.
+    std::atomic<bool> asking{false};
 };
 
 using ProgressHandler = std::function<void(std::shared_ptr<Progress>)>;
@@ -34,7 +37,8 @@ public:
     ProgressReport& operator=(const ProgressReport&) = delete;
 
     void Set(int permille);
-    // The person asked to stop, or the program is asked to end.
+    // The person asked to stop, or the program is asked to end; waits while the person is
+    // asked.
     bool Stopped() const;
 
 private:

@@ -138,7 +138,7 @@ private:
     static int tick(void* self);
     static constexpr int kOps = 10000;
     // Machine steps per row and key, measured on the rebuild of an earlier file.
-    static constexpr std::int64_t kOpsPerRow = 40;
+    static constexpr std::int64_t kOpsPerRow = 34;
     KeyedFile& m_file;
     rt::ProgressReport m_report;
     std::int64_t m_expected = 1;

@@ -5,6 +5,7 @@
 
 #include "platform/display/qt/qt_command_line.h"
 #include "platform/display/qt/qt_host.h"
+#include "platform/display/qt/qt_start_failure.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/translation.h"
 #include "roster/people_browse.h"
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
     }
     if (!error.empty()) {
         std::fprintf(stderr, "rostera: %s\n", error.c_str());
+        std::fflush(stderr);
+        qtdisp::ShowStartFailure(argc, argv, "Rostera", error);
         return 1;
     }
     shell::ProgramTable program;

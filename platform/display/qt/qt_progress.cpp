@@ -88,6 +88,7 @@ private:
         box->setDefaultButton(QMessageBox::No);
         box->setWindowModality(Qt::WindowModal);
         m_ask = box;
+        m_progress->asking = true;
         connect(box, &QMessageBox::finished, this, [this](int answer) {
             if (answer == QMessageBox::Yes && m_progress != nullptr && !m_progress->done) {
                 m_progress->stop = true;
@@ -97,6 +98,9 @@ private:
                     cancel->setEnabled(false);
                 }
                 m_closeForEnd();
+            }
+            if (m_progress != nullptr) {
+                m_progress->asking = false;
             }
         });
         box->open();
