@@ -219,6 +219,18 @@
         <source>record deleted by another station</source>
         <translation>Datensatz von einer anderen Station gelöscht</translation>
     </message>
+    <message>
+        <source>its names are in the order of an earlier version; one open with write rights puts them in order</source>
+        <translation>ihre Namen stehen in der Reihenfolge einer früheren Version; ein Öffnen mit Schreibrechten bringt sie in Ordnung</translation>
+    </message>
+    <message>
+        <source>Putting the names of %1 in order for this version of the program. This is done once.</source>
+        <translation>Die Namen in %1 werden für diese Version des Programms neu geordnet. Das geschieht nur einmal.</translation>
+    </message>
+    <message>
+        <source>stopped; the file is as it was</source>
+        <translation>abgebrochen; die Datei ist unverändert</translation>
+    </message>
 </context>
 <context>
     <name>Platform</name>
@@ -389,6 +401,22 @@
     <message>
         <source>Room left: %1 of %2 bytes</source>
         <translation>Noch Platz: %1 von %2 Bytes</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Stop now? The file stays as it was and the program ends; its next start does this again.</source>
+        <translation>Jetzt abbrechen? Die Datei bleibt unverändert und das Programm wird beendet; beim nächsten Start geschieht dies erneut.</translation>
+    </message>
+    <message>
+        <source>Stopping...</source>
+        <translation>Wird abgebrochen...</translation>
+    </message>
+    <message>
+        <source>%1 cannot start: %2</source>
+        <translation>%1 kann nicht starten: %2</translation>
     </message>
 </context>
 <context>
