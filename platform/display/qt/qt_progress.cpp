@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
+#include <limits>
 
 #include "platform/display/qt/qt_boxes.h"
 #include "platform/display/qt/qt_title.h"
@@ -33,7 +34,9 @@ public:
         setRange(0, 1000);
         setAutoClose(false);
         setAutoReset(false);
-        setMinimumDuration(0);
+        // Shown by the timer below alone: the dialog's own estimate would show it at its first
+        // value, also for work done in a moment.
+        setMinimumDuration(std::numeric_limits<int>::max());
         setMinimumWidth(420);
         // Cancel asks first; the dialog's own cancel would hide it at once.
         disconnect(this, &QProgressDialog::canceled, this, &QProgressDialog::cancel);
