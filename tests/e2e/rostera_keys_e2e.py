@@ -141,7 +141,13 @@ class RosteraKeys(unittest.TestCase):
                          > 0), "the bar to move")
             self.assertTrue(moved)
             self.assertNotIn(BROWSE, app.windows().values())
-            # Closing it asks; Yes stops, and the program ends with the file as it was.
+            # Closing it asks; No goes on.
+            app.key(progress, "Escape")
+            ask = app.new_window(known=(progress,))
+            app.key(ask, "alt+n")
+            app.window_gone(ask)
+            self.assertIn(progress, app.windows())
+            # Yes stops, and the program ends with the file as it was.
             app.key(progress, "Escape")
             ask = app.new_window(known=(progress,))
             session.wait_until(lambda: [n for n in app.nodes(None) if "Stop now?" in n.name],

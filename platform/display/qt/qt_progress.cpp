@@ -18,7 +18,7 @@
 namespace qtdisp {
 namespace {
 
-constexpr int kShowAfterMs = 400;  // within the half second, with a frame's time to be drawn
+constexpr int kShowAfterMs = 250;  // within half a second of the start, with time to be drawn
 constexpr int kPollMs = 50;
 
 class ProgressWindow : public QProgressDialog {
@@ -39,7 +39,8 @@ public:
         setMinimumDuration(std::numeric_limits<int>::max());
         setMinimumWidth(420);
         // Cancel asks first; the dialog's own cancel would hide it at once.
-        disconnect(this, &QProgressDialog::canceled, this, &QProgressDialog::cancel);
+        // Qt connects them by name.
+        disconnect(this, SIGNAL(canceled()), this, SLOT(cancel()));
         connect(this, &QProgressDialog::canceled, this, [this] { askStop(); });
         connect(&m_poll, &QTimer::timeout, this, [this] { poll(); });
         m_poll.start(kPollMs);
