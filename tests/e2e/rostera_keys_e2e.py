@@ -101,7 +101,7 @@ class RosteraKeys(unittest.TestCase):
             app.window_gone(form)
             roster.greeting()
 
-            # The menu key opens the popup at the highlighted row (now the third), not at the
+            # The menu key opens the popup at the highlighted row (the first again), not at the
             # pointer, which rests in a corner of the screen.
             session.x(["xdotool", "mousemove", "--sync", "5", "5"])
             app.key(roster.browse, "Home")
