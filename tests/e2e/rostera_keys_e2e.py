@@ -147,8 +147,9 @@ class RosteraKeys(unittest.TestCase):
             app.key(ask, "alt+n")
             app.window_gone(ask)
             self.assertIn(progress, app.windows())
-            # Yes stops, and the program ends with the file as it was.
-            app.key(progress, "Escape")
+            # Closed by the window manager it asks again; Yes stops, and the program ends with
+            # the file as it was.
+            app.close(progress)
             ask = app.new_window(known=(progress,))
             session.wait_until(lambda: [n for n in app.nodes(None) if "Stop now?" in n.name],
                                "the question whether to stop")
