@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/runtime/program.h"
 #include "platform/runtime/progress.h"
 #include "platform/runtime/translation.h"
 #include "platform/store/collation.h"
@@ -149,6 +150,11 @@ private:
 // Makes every no-case key again, once: a copy that waited for the lock while another made
 // them finds them made. The index is made anew rather than kept up to date row by row.
 Result KeyedFile::renewKeys() {
+    // The program is ending (the person stopped this work, or the session ends): an open tried
+    // again on the way out does not begin it anew.
+    if (rt::EndRequested()) {
+        return failText(Result::Error, SUITE_TEXT("Message", "stopped; the file is as it was"));
+    }
     Result r = writeBegin();
     if (r != Result::Ok) {
         return r;
