@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/runtime/progress.h"
+
 #include "roster/people_test_support.h"
 
 namespace roster {
@@ -207,6 +209,102 @@ TEST_F(PeopleFileTest, FileOfUpperCaseKeysIsRebuiltOnceAndListsTheSamePeople) {
     EXPECT_EQ(read(KeyId), byId);
     EXPECT_EQ(read(KeyLastName), byLastName);
     RelatePeople()->Close();
+}
+
+// An earlier file of `count` people, keyed by the upper case of the last name as text.
+void MakeEarlierFile(int count) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open("people.db", &db), SQLITE_OK);
+    const std::string sql =
+        "PRAGMA journal_mode=WAL; BEGIN;"
+        "CREATE TABLE people (id INTEGER PRIMARY KEY, first_name TEXT,"
+        " last_name TEXT, gender TEXT, last_name_key TEXT);"
+        "CREATE INDEX people_by_last_name_key ON people (last_name_key, id);"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT " +
+        std::to_string(count) +
+        ") INSERT INTO people SELECT i, 'Ann', 'Ölz' || i, 'F', 'ÖLZ' || i FROM n; COMMIT;";
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+// What the file holds apart from its rows' order: its objects, and the types of its keys.
+std::string Schema() {
+    sqlite3* db = nullptr;
+    std::string out;
+    if (sqlite3_open_v2("people.db", &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_exec(
+            db,
+            "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_schema ORDER BY name)"
+            " UNION ALL SELECT group_concat(t, ' ') FROM (SELECT DISTINCT typeof(last_name_key)"
+            " AS t FROM people)",
+            [](void* to, int, char** values, char**) {
+                *static_cast<std::string*>(to) += std::string(values[0] ? values[0] : "") + ";";
+                return 0;
+            },
+            &out, nullptr);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+// The rebuild of an earlier file reports its progress, with the file's name, to its end; when
+// the person stops it, the open fails as stopped and the file is as it was, to be done by the
+// next open.
+TEST_F(PeopleFileTest, TheRebuildOfAnEarlierFileShowsItsProgressAndAStopLeavesTheFileAsItWas) {
+    MakeEarlierFile(20000);
+    const std::string before = Schema();
+    ASSERT_NE(before.find("text;"), std::string::npos) << before;
+    std::vector<std::shared_ptr<rt::Progress>> shown;
+    bool stop = true;
+    const rt::ProgressHandler previous =
+        rt::SetProgressHandler([&](std::shared_ptr<rt::Progress> p) {
+            p->stop = stop;
+            shown.push_back(std::move(p));
+        });
+
+    EXPECT_EQ(RelatePeople()->Open(), FileResult::Failed);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0]->text.find(m_dir.Path() + "/people.db"), std::string::npos)
+        << shown[0]->text;
+    EXPECT_TRUE(shown[0]->done);
+    ASSERT_FALSE(m_boxes.Shown().empty());
+    EXPECT_NE(m_boxes.Shown().back().find("stopped; the file is as it was"), std::string::npos)
+        << m_boxes.Shown().back();
+    RelatePeople()->Close();
+    FileTearDown();
+    EXPECT_EQ(Schema(), before);
+
+    FileSetUp();
+    stop = false;
+    ASSERT_EQ(RelatePeople()->Open(), FileResult::Done);
+    EXPECT_TRUE(AccessPeople()->File()->RebuiltAtOpen());
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(shown[1]->done);
+    EXPECT_EQ(shown[1]->permille, 1000);
+    RelatePeople()->Close();
+    EXPECT_NE(Schema(), before);
+    EXPECT_NE(Schema().find("blob;"), std::string::npos) << Schema();
+    rt::SetProgressHandler(previous);
+}
+
+// Read-only, an earlier file is not listed by its upper-case keys, which put every accented
+// name after Z: the open says that one open with write rights puts the names in order.
+TEST_F(PeopleFileTest, AReadOnlyEarlierFileIsRefusedUntilOneOpenWithWriteRights) {
+    MakeEarlierFile(3);
+    const std::string before = Schema();
+    ASSERT_EQ(AccessPeople()->DeclareUse(classes::Use::Initialise), FileResult::Done);
+    EXPECT_EQ(PeopleFile().Open(store::Access::ReadOnly), store::Result::Error);
+    EXPECT_EQ(PeopleFile().ErrorText(),
+              "its names are in the order of an earlier version; one open with write rights "
+              "puts them in order");
+    EXPECT_FALSE(PeopleFile().IsOpen());
+    EXPECT_EQ(Schema(), before);
+
+    ASSERT_EQ(RelatePeople()->Open(), FileResult::Done);
+    EXPECT_TRUE(AccessPeople()->File()->RebuiltAtOpen());
+    RelatePeople()->Close();
+    EXPECT_EQ(PeopleFile().Open(store::Access::ReadOnly), store::Result::Ok);
+    PeopleFile().Close();
 }
 
 TEST_F(PeopleFileTest, OrderedReadsOfThePeopleFileWalkTheirIndex) {

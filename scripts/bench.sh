@@ -30,6 +30,8 @@ for b in "$build"/bench/*_bench; do
     case "$(basename "$b")" in
         browse_bench)
             run_bench browse_bench "$b" "$build/browse_files" 1000000 10000000 ;;
+        rebuild_bench)
+            run_bench rebuild_bench "$b" "$build/rebuild_files" 1000000 10000000 ;;
         people_store_bench)
             for n in 1000000 10000000; do
                 run_bench "people_store_bench $n" "$b" "$n"

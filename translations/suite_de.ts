@@ -288,7 +288,7 @@
     </message>
     <message>
         <source>Could not get write access to %File so trying read-only.|Error: %ErrorText.</source>
-        <translation>Kein Schreibzugriff auf %File, daher wird sie nur zum Lesen geöffnet.|Fehler: %ErrorText.</translation>
+        <translation>Kein Schreibzugriff auf die Datei %File; sie wird schreibgeschützt geöffnet.|Fehler: %ErrorText.</translation>
     </message>
     <message>
         <source>the highest identifier %1 is not a number</source>
@@ -430,6 +430,18 @@
         <source>the file %1 belongs to the user %2 and may not be written by this user; it can be removed once no copy has the file open</source>
         <translation>die Datei %1 gehört dem Benutzer %2 und darf von diesem Benutzer nicht geschrieben werden; sie kann entfernt werden, sobald keine Kopie die Datei geöffnet hat</translation>
     </message>
+    <message>
+        <source>its names are in the order of an earlier version; one open with write rights puts them in order</source>
+        <translation>ihre Namen stehen in der Reihenfolge einer früheren Version; ein Öffnen mit Schreibrechten bringt sie in Ordnung</translation>
+    </message>
+    <message>
+        <source>Putting the names of %1 in order for this version of the program. This is done once.</source>
+        <translation>Die Namen in %1 werden für diese Version des Programms neu geordnet. Das geschieht nur einmal.</translation>
+    </message>
+    <message>
+        <source>stopped; the file is as it was</source>
+        <translation>abgebrochen; die Datei ist unverändert</translation>
+    </message>
 </context>
 <context>
     <name>Platform</name>
@@ -564,6 +576,22 @@
     <message>
         <source>%1 is day 0, which stands for no date: leave the field empty for none</source>
         <translation>%1 ist der Tag 0, der für kein Datum steht: für keines das Feld leer lassen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Stop now? The file stays as it was and the program ends; its next start does this again.</source>
+        <translation>Jetzt abbrechen? Die Datei bleibt unverändert und das Programm wird beendet; beim nächsten Start geschieht dies erneut.</translation>
+    </message>
+    <message>
+        <source>Stopping...</source>
+        <translation>Wird abgebrochen...</translation>
+    </message>
+    <message>
+        <source>%1 cannot start: %2</source>
+        <translation>%1 kann nicht starten: %2</translation>
     </message>
 </context>
 <context>

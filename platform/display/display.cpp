@@ -91,11 +91,15 @@ EventQueue& ThreadQueue() {
 DisplayRoute::DisplayRoute(Display& display)
     : m_previousBox(rt::SetMessageBoxHandler(
           [&display](const rt::MessageRequest& request) { return display.ShowMessage(request); })),
-      m_previousBusy(rt::SetBusyHandler([&display](bool on) { display.SetBusy(on); })) {}
+      m_previousBusy(rt::SetBusyHandler([&display](bool on) { display.SetBusy(on); })),
+      m_previousProgress(rt::SetProgressHandler([&display](std::shared_ptr<rt::Progress> progress) {
+          display.ShowProgress(std::move(progress));
+      })) {}
 
 DisplayRoute::~DisplayRoute() {
     rt::SetMessageBoxHandler(std::move(m_previousBox));
     rt::SetBusyHandler(std::move(m_previousBusy));
+    rt::SetProgressHandler(std::move(m_previousProgress));
 }
 
 }  // namespace disp

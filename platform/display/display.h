@@ -25,6 +25,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -33,6 +34,7 @@
 #include "platform/display/description.h"
 #include "platform/runtime/busy.h"
 #include "platform/runtime/message_box.h"
+#include "platform/runtime/progress.h"
 
 namespace disp {
 
@@ -191,9 +193,14 @@ public:
     // The busy cursor over every window of the program, from any thread, in on/off pairs that
     // may overlap: shown while at least one pair is open. The windows stay drawn.
     virtual void SetBusy(bool on) = 0;
+
+    // Long work of a runtime thread (progress.h), from that thread: shown after a moment, with a
+    // way to stop it, until it is done. A display that shows none lets the work run to its end.
+    virtual void ShowProgress(std::shared_ptr<rt::Progress> progress) { (void)progress; }
 };
 
-// While it lives, the runtime's message boxes and busy cursor (message_box.h, busy.h) show on
+// While it lives, the runtime's message boxes, busy cursor and long work (message_box.h, busy.h,
+// progress.h) show on
 // `display`; the route before it is put back after. A program's start sets one up for the run of
 // the program, the test driver for its own lifetime. Routes nest, so they end in the reverse
 // order of their making; a box still open when its route ends keeps using `display`, which must
@@ -208,6 +215,7 @@ public:
 private:
     rt::MessageBoxHandler m_previousBox;
     rt::BusyHandler m_previousBusy;
+    rt::ProgressHandler m_previousProgress;
 };
 
 }  // namespace disp

@@ -631,6 +631,7 @@ void KeyedFile::Close() {
     sqlite3_close_v2(m_db);
     m_db = nullptr;
     m_readOnly = false;
+    m_shapeWritable = false;
     m_hasReservations = false;
     m_device = 0;
     m_inode = 0;

@@ -343,6 +343,7 @@ private:
     Result readCollation(std::string& name, std::string& version, bool& recorded);
     bool keysStale(const std::string& version, bool recorded);
     Result renewKeys();
+    class RenewShown;  // the rebuild at open, shown and stoppable
     Result recomputeKeys(int key);
     Result recordCollation();
     void decode(sqlite3_stmt* s, void* record) const;
@@ -364,6 +365,7 @@ private:
     static int authorize(void* self, int action, const char* name, const char*, const char*,
                          const char*);
     void guardConnection();
+    void guardProgress();
     Result checkPlace(const std::string& file, std::string& open);
     Result checkJournals(const std::string& file);
     Result foreignJournal(const std::string& file);
@@ -445,6 +447,7 @@ private:
     std::int64_t m_dataVersion = -1;  // as last read; -1 before the first look
     bool m_immutable = false;  // read as the file alone, with no journal, no lock
     std::string m_stamp;       // the file and its journal as an immutable open found them
+    bool m_shapeWritable = false;  // of the open file: written once write access is had
     std::string m_errorText;
     int m_errorCode = 0;
 };

@@ -204,6 +204,7 @@ Result KeyedFile::checkShape() {
             Result::NotDatabase,
             Reason(SUITE_TEXT("Message", "identifier %1 is held by more than one row"), {*twice}));
     }
+    m_shapeWritable = writable;
     if (!writable && !m_readOnly) {
         return failText(
             Result::ReadOnly,

@@ -107,6 +107,11 @@ void KeyedFile::guardConnection() {
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
     sqlite3_set_authorizer(m_db, &KeyedFile::authorize, this);
+    guardProgress();
+}
+
+// Every statement's bound; put back after work that watched its steps itself.
+void KeyedFile::guardProgress() {
     sqlite3_progress_handler(m_db, kProgressSteps, &KeyedFile::progressHandler, this);
 }
 

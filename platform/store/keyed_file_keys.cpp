@@ -3,8 +3,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
+#include "platform/runtime/program.h"
+#include "platform/runtime/progress.h"
 #include "platform/runtime/translation.h"
 #include "platform/store/collation.h"
 #include "platform/store/keyed_file.h"
@@ -102,6 +106,15 @@ Result KeyedFile::prepareKeys(bool stored, bool& stale) {
         if (recorded && version != m_keys->GetCollation()->Version()) {
             return Result::Ok;
         }
+        // Upper-case keys put every accented or non-Latin first letter after Z. An order that
+        // wrong is not shown: one open with write rights makes the keys, and this open is tried
+        // again. A file of a shape never written keeps them.
+        if (m_shapeWritable) {
+            return failText(Result::Error,
+                            SUITE_TEXT("Message",
+                                       "its names are in the order of an earlier version; one "
+                                       "open with write rights puts them in order"));
+        }
         m_keys->DropCollation();
         return Result::Ok;
     }
@@ -109,9 +122,39 @@ Result KeyedFile::prepareKeys(bool stored, bool& stale) {
     return Result::Ok;
 }
 
+// The rebuild at open takes seconds on a large file: the person sees how far it is and may stop
+// it, which rolls it back whole. SQLite's progress calls, every kOps steps of its machine, tell
+// how far it is against an estimate from the rows; the estimate is of the rebuild's own
+// statements, so the rebuild has no statement deadline of its own.
+class KeyedFile::RenewShown {
+public:
+    explicit RenewShown(KeyedFile& file);
+    ~RenewShown();
+    RenewShown(const RenewShown&) = delete;
+    RenewShown& operator=(const RenewShown&) = delete;
+    // The rebuild's result, as stopped when the person stopped it.
+    Result Outcome(Result r);
+
+private:
+    static int tick(void* self);
+    static constexpr int kOps = 10000;
+    // Machine steps per row and key, measured on the rebuild of an earlier file.
+    static constexpr std::int64_t kOpsPerRow = 34;
+    KeyedFile& m_file;
+    rt::ProgressReport m_report;
+    std::int64_t m_expected = 1;
+    std::int64_t m_ticks = 0;
+    bool m_stopped = false;
+};
+
 // Makes every no-case key again, once: a copy that waited for the lock while another made
 // them finds them made. The index is made anew rather than kept up to date row by row.
 Result KeyedFile::renewKeys() {
+    // The program is ending (the person stopped this work, or the session ends): an open tried
+    // again on the way out does not begin it anew.
+    if (rt::EndRequested()) {
+        return failText(Result::Error, SUITE_TEXT("Message", "stopped; the file is as it was"));
+    }
     boundWork(true);
     Result r = writeBegin();
     if (r != Result::Ok) {
@@ -123,26 +166,78 @@ Result KeyedFile::renewKeys() {
     if (r == Result::Ok && !keysStale(version, recorded)) {
         return writeEnd(Result::Ok);
     }
-    const SchemaText schema(*m_keys, kFileSql);
-    for (const int k : m_keys->NoCaseKeys()) {
-        if (r == Result::Ok) {
-            r = exec(("DROP INDEX IF EXISTS " + m_keys->IndexName(k)).c_str());
+    {
+        RenewShown shown(*this);
+        const SchemaText schema(*m_keys, kFileSql);
+        for (const int k : m_keys->NoCaseKeys()) {
+            if (r == Result::Ok) {
+                r = exec(("DROP INDEX IF EXISTS " + m_keys->IndexName(k)).c_str());
+            }
+            if (r == Result::Ok) {
+                r = recomputeKeys(k);
+            }
+            if (r == Result::Ok) {
+                r = exec(schema.CreateIndex(k).c_str());
+            }
         }
         if (r == Result::Ok) {
-            r = recomputeKeys(k);
+            r = recordCollation();
         }
-        if (r == Result::Ok) {
-            r = exec(schema.CreateIndex(k).c_str());
-        }
-    }
-    if (r == Result::Ok) {
-        r = recordCollation();
+        r = shown.Outcome(r);
     }
     r = writeEnd(r);
     m_rebuiltAtOpen = r == Result::Ok;
     if (r != Result::Ok) {
         shrinkJournal();
     }
+    return r;
+}
+
+KeyedFile::RenewShown::RenewShown(KeyedFile& file)
+    : m_file(file),
+      m_report(rt::FillIn(rt::Translate(rt::kMessageTexts,
+                                        SUITE_TEXT("Message",
+                                                   "Putting the names of %1 in order for this "
+                                                   "version of the program. This is done once.")),
+                          {file.m_openPath})) {
+    const std::string sql = "SELECT max(" + file.m_keys->PkColumn() + ") FROM " +
+                            file.m_layout.table;
+    sqlite3_stmt* s = nullptr;
+    std::int64_t rows = 0;
+    if (sqlite3_prepare_v2(file.m_db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW) {
+        rows = sqlite3_column_int64(s, 0);
+    }
+    sqlite3_finalize(s);
+    const auto keys = static_cast<std::int64_t>(file.m_keys->NoCaseKeys().size());
+    m_expected = std::max<std::int64_t>(1, rows * keys * kOpsPerRow / kOps);
+    sqlite3_progress_handler(file.m_db, kOps, &RenewShown::tick, this);
+}
+
+KeyedFile::RenewShown::~RenewShown() {
+    m_file.guardProgress();
+}
+
+int KeyedFile::RenewShown::tick(void* self) {
+    auto* shown = static_cast<RenewShown*>(self);
+    ++shown->m_ticks;
+    shown->m_report.Set(static_cast<int>(std::min<std::int64_t>(
+        990, shown->m_ticks * 1000 / shown->m_expected)));
+    shown->m_stopped = shown->m_report.Stopped();
+    // Stopped by the person, or past the rebuild's own bound.
+    return shown->m_stopped ? 1 : progressHandler(&shown->m_file);
+}
+
+Result KeyedFile::RenewShown::Outcome(Result r) {
+    // The person's stop is taken off before the roll-back, which must not be stopped in its
+    // turn; the roll-back or the commit gets a bound of its own.
+    m_file.boundWork(false);
+    m_file.guardProgress();
+    if (m_stopped && r != Result::Ok) {
+        return m_file.failText(Result::Error,
+                               SUITE_TEXT("Message", "stopped; the file is as it was"));
+    }
+    m_report.Set(1000);
     return r;
 }
 

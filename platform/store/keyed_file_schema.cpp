@@ -58,13 +58,14 @@ Result KeyedFile::probe() {
         r = createTable();
         reads.stale = false;  // an empty table's keys are this connection's
     }
+    // The keys first: a rebuild stopped leaves the file as it was.
+    if (r == Result::Ok && reads.stale) {
+        r = renewKeys();
+    }
     if (r == Result::Ok && !m_readOnly) {
         openReservations(reads.reservations, reads.gone);
     } else {
         m_hasReservations = reads.reservations;  // read by the reads, which leave them out
-    }
-    if (r == Result::Ok && reads.stale) {
-        r = renewKeys();
     }
     return r;
 }

@@ -499,18 +499,14 @@ TEST_F(KeyedFileTest, FileWithUpperCaseKeysIsRebuiltOnceAtOpen) {
               SQLITE_OK);
     const std::vector<std::string> alphabetical{"Álvarez", "Baker", "oberg", "Öberg", "Zander"};
     {
-        // Read-only nothing can be made again: it reads by the keys it holds.
+        // Read-only nothing can be made again, and the keys it holds list Álvarez after
+        // Zander: refused, with what puts it right.
         KeyedFile f(TestLayout());
         f.SetName(m_path);
-        ASSERT_EQ(f.Open(Access::ReadOnly), Result::Ok) << f.ErrorText();
-        EXPECT_FALSE(f.RebuiltAtOpen());
-        EXPECT_EQ(f.CollationName(), "");
-        EXPECT_EQ(LastNames(f),
-                  (std::vector<std::string>{"Baker", "oberg", "Zander", "Álvarez", "Öberg"}));
-        std::vector<Row> rows;
-        ASSERT_EQ(f.ReadPage(1, PageFrom::AtValue, "z", 1, rows), Result::Ok);
-        ASSERT_EQ(rows.size(), 1u);
-        EXPECT_EQ(FromRow(rows[0]).id, 2);
+        EXPECT_EQ(f.Open(Access::ReadOnly), Result::Error);
+        EXPECT_NE(f.ErrorText().find("one open with write rights"), std::string::npos)
+            << f.ErrorText();
+        EXPECT_FALSE(f.IsOpen());
     }
     {
         KeyedFile f(TestLayout());

@@ -7,6 +7,7 @@
 
 #include "platform/display/qt/qt_command_line.h"
 #include "platform/display/qt/qt_host.h"
+#include "platform/display/qt/qt_start_failure.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/translation.h"
 #include "roster/people_browse.h"
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
     }
     if (!error.empty()) {
         std::fprintf(stderr, "rostera: %s\n", error.c_str());
+        std::fflush(stderr);
+        qtdisp::ShowStartFailure(argc, argv, "Rostera", error);
         return 1;
     }
     if (!host) {

@@ -122,6 +122,18 @@ class CommandLineTest(unittest.TestCase):
                     self.assertEqual(other, "")
                     self.assertEqual(box.files(), [])
 
+    def test_a_refused_start_with_a_display_named_but_not_to_be_had_ends_at_once(self):
+        # Its box falls back to no window at all, quietly: no abort, no wait, the one line.
+        missing = os.path.join(self.box.root, "missing")
+        for variable in ("DISPLAY", "WAYLAND_DISPLAY"):
+            with self.subTest(variable=variable):
+                env = dict(self.box.env, **{variable: "no-such-display-here:9"})
+                done = self.run_program("rostera", ["--folder", missing], env=env)
+                self.assertEqual(done.returncode, 1, done.stderr)
+                self.assertEqual(done.stderr,
+                                 f"rostera: the folder '{missing}' does not exist\n")
+                self.assertEqual(self.box.files(), [])
+
     def test_the_programs_own_texts_follow_the_language(self):
         german = dict(self.box.env, LANG="de_DE.UTF-8")
         for args, stream, pattern in (

@@ -9,6 +9,7 @@
 
 #include "platform/display/qt/qt_boxes.h"
 #include "platform/display/qt/qt_gui_calls.h"
+#include "platform/display/qt/qt_progress.h"
 #include "platform/display/qt/qt_window.h"
 #include "platform/runtime/program.h"
 
@@ -291,6 +292,12 @@ void QtDisplay::SetBusy(bool on) {
         } else if (m_busy > 0 && --m_busy == 0) {
             QGuiApplication::restoreOverrideCursor();
         }
+    });
+}
+
+void QtDisplay::ShowProgress(std::shared_ptr<rt::Progress> progress) {
+    postGui([this, progress = std::move(progress)]() mutable {
+        ShowProgressWindow(std::move(progress), [this] { CloseForEnd(); });
     });
 }
 

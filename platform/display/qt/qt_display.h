@@ -63,6 +63,7 @@ public:
     void CloseWindowsOfOtherThreads(int thread) override;
     // QGuiApplication's override cursor, set on the GUI thread while any pair is open.
     void SetBusy(bool on) override;
+    void ShowProgress(std::shared_ptr<rt::Progress> progress) override;
 
     // GUI thread only, once rt::RequestEnd has been made: answers every open box and menu with
     // its way out and asks every window to close; a window opened later is asked at its opening.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QKeyEvent>
 #include <QTabWidget>
 #include <QTest>
@@ -224,6 +225,35 @@ TEST_F(QtDisplayTest, ANarrowColumnsTitleIsShownWholeWhereItFits) {
         ASSERT_GE(ink.first, 0);
         EXPECT_GE(ink.second - ink.first + 1, wide - 3) << "the title is cut";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A column widened past the list's width brings the sideways bar, which takes a row's room: the
+// window hears of it at once (to fit its page again), and again when the bar goes.
+TEST_F(QtDisplayTest, TheSidewaysBarComingOrGoingRefitsThePageAtOnce) {
+    disp::EventQueue queue;
+    QtWindow* w = Show(Browse(), queue);
+    auto* list = dynamic_cast<qtdisp::ListControl*>(w->Widget(1));
+    ASSERT_NE(list, nullptr);
+    QTreeWidget* rows = list->Rows();
+    Drain(queue, w->Id());
+    const int before = list->PageRows();
+    ASSERT_FALSE(rows->horizontalScrollBar()->isVisible());
+
+    rows->header()->resizeSection(1, rows->viewport()->width() * 2);
+    Pump();
+    ASSERT_TRUE(rows->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(Only(Drain(queue, w->Id()), disp::EventKind::Resized).empty());
+    EXPECT_LT(list->PageRows(), before);
+
+    rows->header()->resizeSection(1, 20);
+    Pump();
+    ASSERT_FALSE(rows->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(Only(Drain(queue, w->Id()), disp::EventKind::Resized).empty());
+    EXPECT_EQ(list->PageRows(), before);
 }
 
 }  // namespace

@@ -188,6 +188,7 @@ ListControl::ListControl(QWidget* parent, const std::vector<disp::ListColumn>& c
     m_rows->installEventFilter(this);
     m_rows->viewport()->installEventFilter(this);
     m_bar->installEventFilter(this);
+    m_rows->horizontalScrollBar()->installEventFilter(this);
 
     connect(m_rows, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
@@ -353,6 +354,14 @@ void ListControl::wheel(int delta) {
 }
 
 bool ListControl::eventFilter(QObject* watched, QEvent* event) {
+    // The sideways bar comes and goes as columns are widened: it takes or gives a row's room,
+    // and the page is fitted again at once, not at the list's next move.
+    if (watched == m_rows->horizontalScrollBar()) {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+            m_post(EventKind::Resized, 0, {});
+        }
+        return false;
+    }
     if (event->type() == QEvent::Wheel) {
         wheel(static_cast<QWheelEvent*>(event)->angleDelta().y());
         return true;
