@@ -4,8 +4,9 @@
 // Prepare: the procedure's name onto the error manager's list; RequestCode copied into the
 // manager; the platform's set-up (a failure returns at once, leaving the codes alone); first
 // field 1, the navigation-request and error-manager references; the toolbar; RequestCode and
-// ResponseCode cleared; InitialAssignments; the window opened; AfterOpen; the placement fetched
-// (when the procedure keeps one); the alert keys. Finish: the platform's tear-down; the placement
+// ResponseCode cleared; InitialAssignments; BeforeOpen (a result other than 0 ends Prepare with
+// it, no window shown); the window opened; AfterOpen; the placement fetched (when the procedure
+// keeps one); AfterPlacement; the alert keys. Finish: the platform's tear-down; the placement
 // stored if the window was opened; the name taken back off the list.
 
 #include <string>

@@ -45,8 +45,8 @@ QtDisplay::~QtDisplay() {
 }
 
 // A call that answers nothing need not wait: it joins one ordered queue of our own (a lock the
-// thread sanitizer sees), which the GUI thread drains before any later call. A window shown or
-// a page of rows no longer costs a round trip between the threads per field.
+// thread sanitizer sees), which the GUI thread drains before any later call: showing a window or
+// a page of rows then waits on the GUI thread once, not once per field.
 void QtDisplay::postGui(std::function<void()> f) {
     if (OnGuiThread()) {
         drain();
