@@ -227,6 +227,31 @@ void QtDisplay::SetProperty(disp::WindowId id, disp::Property property, int valu
     postTo(id, [property, value](QtWindow& w) { w.Set(property, value); });
 }
 
+disp::Placement QtDisplay::GetPlacement(disp::WindowId id) {
+    return ask(id, disp::Placement{}, [](QtWindow& w) {
+        using disp::Property;
+        return disp::Placement{w.Get(Property::Maximized) != 0, w.Get(Property::Minimized) != 0,
+                               w.Get(Property::Resizable) != 0, w.Get(Property::X),
+                               w.Get(Property::Y),           w.Get(Property::Width),
+                               w.Get(Property::Height)};
+    });
+}
+
+void QtDisplay::SetPlacement(disp::WindowId id, const disp::Placement& placement) {
+    postTo(id, [placement](QtWindow& w) {
+        disp::ApplyPlacement(
+            placement, [&w](disp::Property p) { return w.Get(p); },
+            [&w](disp::Property p, int value) { w.Set(p, value); });
+    });
+}
+
+disp::FocusedText QtDisplay::Focused(disp::WindowId id) {
+    return ask(id, disp::FocusedText{}, [](QtWindow& w) {
+        const int control = w.Get(disp::Property::Focus);
+        return disp::FocusedText{control, w.Text(control)};
+    });
+}
+
 void QtDisplay::MoveControl(disp::WindowId id, int control, int x, int y, int width, int height) {
     postTo(id, [=](QtWindow& w) { w.MoveControl(control, x, y, width, height); });
 }
