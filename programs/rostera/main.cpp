@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
         }
     }
     const std::string folder = line.Value(roster::kFolderOption);
-    std::string error = line.IsSet(roster::kDataFolderOption) ? shell::EnterDataFolder("rostera")
+    std::string error = line.IsSet(roster::kDataFolderOption) ? shell::EnterDataFolder(program.name)
                         : folder.empty()                      ? std::string()
                                                               : shell::EnterFolder(folder);
     // Checked before the display starts where the line allows, so that a folder refused leaves
