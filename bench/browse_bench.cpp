@@ -3,8 +3,8 @@
 // to the first page and the tab switch from the first and the last identifier of the commonest
 // name included, each beside bare SQLite reading the same page in the same run; whether each
 // stays under 2 ms and flat from the smaller file to the larger; peak memory against a small
-// file; and, apart, the open of a file of the shape an earlier program wrote, whose first open
-// makes its keys again.
+// file; and, apart, the open of a people file of its earlier shape (upper-case keys, no collation
+// record), whose first open makes its keys again.
 //
 // Usage: browse_bench [folder [people...]]   (default 1000000 10000000; the folder keeps its
 // files between runs, one sub-folder a size; without a folder a temporary one is removed)
@@ -309,7 +309,7 @@ Run run(const fs::path& folder, const bench::PeopleNames& names) {
     return out;
 }
 
-// A file as an earlier program wrote it: the last-name key its upper case in a text column, and
+// A people file of its earlier shape: the last-name key its upper case in a text column, and
 // no record of a collation. Made by bare SQL, once.
 void makeEarlierFile(const fs::path& folder, long long people, const bench::PeopleNames& names) {
     const auto path = folder / "people.db";

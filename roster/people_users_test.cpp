@@ -184,7 +184,7 @@ TEST_F(PeopleUsersTest, AnOwnerIsToldOfAJournalItMayNotWrite) {
     const std::string shared = Folder("shared", 0777, 0);
     ASSERT_EQ(Start("suiteowner", shared), "ok");
     const std::string file = shared + "/people.db";
-    // As the earlier program read it, as the visitor: a plain read-only open of the engine.
+    // As an earlier build of Rostera read it, as the visitor: a plain read-only open of the engine.
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -201,7 +201,7 @@ TEST_F(PeopleUsersTest, AnOwnerIsToldOfAJournalItMayNotWrite) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_EQ(status, 0);
-    ASSERT_EQ(OwnerOf(file + "-wal"), "suitevisitor") << "the fault as the earlier program left it";
+    ASSERT_EQ(OwnerOf(file + "-wal"), "suitevisitor") << "the fault as an earlier build left it";
 
     Station owner("suiteowner", {"visit"}, shared);
     const auto said = owner.Until("open");

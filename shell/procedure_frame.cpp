@@ -5,44 +5,23 @@
 
 namespace shell {
 
-bool WindowPlacementAdapter::IsMaximized() {
-    return m_window.Get(disp::Property::Maximized) != 0;
+static_assert(classes::kNotSet == disp::kNotSet, "one \"not set\" for both");
+
+disp::Placement ToDisplay(const classes::WindowPlacement& placement) {
+    disp::Placement p;
+    p.maximized = placement.MAXIMIZED != 0;
+    p.minimized = placement.MINIMIZED != 0;
+    p.x = placement.X;
+    p.y = placement.Y;
+    p.width = placement.W;
+    p.height = placement.H;
+    return p;
 }
-bool WindowPlacementAdapter::IsMinimized() {
-    return m_window.Get(disp::Property::Minimized) != 0;
-}
-bool WindowPlacementAdapter::IsResizable() {
-    return m_window.Get(disp::Property::Resizable) != 0;
-}
-int WindowPlacementAdapter::X() {
-    return m_window.Get(disp::Property::X);
-}
-int WindowPlacementAdapter::Y() {
-    return m_window.Get(disp::Property::Y);
-}
-int WindowPlacementAdapter::Width() {
-    return m_window.Get(disp::Property::Width);
-}
-int WindowPlacementAdapter::Height() {
-    return m_window.Get(disp::Property::Height);
-}
-void WindowPlacementAdapter::SetMaximized(bool on) {
-    m_window.Set(disp::Property::Maximized, on ? 1 : 0);
-}
-void WindowPlacementAdapter::SetMinimized(bool on) {
-    m_window.Set(disp::Property::Minimized, on ? 1 : 0);
-}
-void WindowPlacementAdapter::SetX(int x) {
-    m_window.Set(disp::Property::X, x);
-}
-void WindowPlacementAdapter::SetY(int y) {
-    m_window.Set(disp::Property::Y, y);
-}
-void WindowPlacementAdapter::SetWidth(int width) {
-    m_window.Set(disp::Property::Width, width);
-}
-void WindowPlacementAdapter::SetHeight(int height) {
-    m_window.Set(disp::Property::Height, height);
+
+classes::WindowState FromDisplay(const disp::Placement& placement) {
+    return {placement.maximized, placement.minimized, placement.resizable,
+            placement.x,         placement.y,         placement.width,
+            placement.height};
 }
 
 namespace {
@@ -74,8 +53,10 @@ int ProcedureWindow::Prepare() {
     window().Open();
     AfterOpen();
     if (m_keepsPlacement) {
-        WindowPlacementAdapter placement(window());
-        classes::GlobalSettings().FetchPlacement(m_name, placement);
+        if (const classes::WindowPlacement p = classes::GlobalSettings().FetchPlacement(m_name);
+            p.GOT != 0) {
+            window().SetPlacement(ToDisplay(p));
+        }
     }
     AfterPlacement();
     SetAlerts();
@@ -87,8 +68,7 @@ int ProcedureWindow::Finish() {
         return r;
     }
     if (m_keepsPlacement && Opened()) {
-        WindowPlacementAdapter placement(window());
-        classes::GlobalSettings().StorePlacement(m_name, placement);
+        classes::GlobalSettings().StorePlacement(m_name, FromDisplay(window().GetPlacement()));
     }
     classes::GlobalErrors().DelProcedureName();
     return classes::LevelBenign;

@@ -4,8 +4,9 @@
 // Prepare: the procedure's name onto the error manager's list; RequestCode copied into the
 // manager; the platform's set-up (a failure returns at once, leaving the codes alone); first
 // field 1, the navigation-request and error-manager references; the toolbar; RequestCode and
-// ResponseCode cleared; InitialAssignments; the window opened; AfterOpen; the placement fetched
-// (when the procedure keeps one); the alert keys. Finish: the platform's tear-down; the placement
+// ResponseCode cleared; InitialAssignments; BeforeOpen (a result other than 0 ends Prepare with
+// it, no window shown); the window opened; AfterOpen; the placement fetched (when the procedure
+// keeps one); AfterPlacement; the alert keys. Finish: the platform's tear-down; the placement
 // stored if the window was opened; the name taken back off the list.
 
 #include <string>
@@ -15,27 +16,10 @@
 
 namespace shell {
 
-// PlacementWindow over a display window.
-class WindowPlacementAdapter : public classes::PlacementWindow {
-public:
-    explicit WindowPlacementAdapter(disp::Window& window) : m_window(window) {}
-    bool IsMaximized() override;
-    bool IsMinimized() override;
-    bool IsResizable() override;
-    int X() override;
-    int Y() override;
-    int Width() override;
-    int Height() override;
-    void SetMaximized(bool on) override;
-    void SetMinimized(bool on) override;
-    void SetX(int x) override;
-    void SetY(int y) override;
-    void SetWidth(int width) override;
-    void SetHeight(int height) override;
-
-private:
-    disp::Window& m_window;
-};
+// A placement between the settings and the display: what the settings hold, as the window is to
+// be placed; the window as it stands, as the settings keep it.
+disp::Placement ToDisplay(const classes::WindowPlacement& placement);
+classes::WindowState FromDisplay(const disp::Placement& placement);
 
 class ProcedureWindow : public classes::WindowManager {
 public:

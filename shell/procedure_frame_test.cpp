@@ -166,4 +166,23 @@ TEST_F(FrameTest, PlacementRoundTrips) {
     }
 }
 
+// A section of no usable placement leaves the window where and as it opened.
+TEST_F(FrameTest, AnUnusableSectionLeavesTheWindowAsItOpened) {
+    Seen opened, placed;
+    m_driver.Start([&] { runProbe(m_env, opened, false, true); }, 25'000);
+    const disp::WindowGeometry fresh = m_driver.Geometry("Probe");
+    m_driver.Close("Probe");
+    classes::GlobalSettings().Kill();
+    rt::testing::WriteAll(m_file,
+                          "[Probe]\nMaximize=1\nMinimize=Yes\nXPos=1\nYPos=2\nWidth=300\n");
+    classes::GlobalSettings().Init(m_file, classes::SettingsKind::SettingsFile);
+    m_driver.Start([&] { runProbe(m_env, placed, false, true); }, 25'000);
+    const disp::WindowGeometry g = m_driver.Geometry("Probe");
+    EXPECT_EQ(g.x, fresh.x);
+    EXPECT_EQ(g.y, fresh.y);
+    EXPECT_EQ(g.width, fresh.width);
+    EXPECT_FALSE(g.minimized);
+    m_driver.Close("Probe");
+}
+
 }  // namespace

@@ -53,6 +53,10 @@ void SetTrace(std::function<void(const std::string&)> traceFunction) {
     g_trace = std::move(traceFunction);
 }
 
+const char* SuiteVersion() {
+    return SUITE_VERSION;
+}
+
 int Enter(const ProgramTable& program, const disp::Environment& environment, rt::Host host) {
     rt::Module own;
     own.name = program.name;

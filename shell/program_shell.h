@@ -14,19 +14,30 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "platform/display/command_line.h"
 #include "platform/display/environment.h"
 #include "platform/display/help_book.h"
 #include "platform/runtime/program.h"
 
 namespace shell {
 
+// The suite's version, which every program gives as its own.
+const char* SuiteVersion();
+
+// Who a program is and what it runs: one table a program, beside the program's code.
 struct ProgramTable {
-    std::string name;          // the program's name: the default settings store is named after it
+    std::string name;  // its command's name: the default settings store is named after it
+    std::string version = SuiteVersion();
+    const char* description = "";  // the first line of its --help, a Platform text
     std::string settingsName;  // ".\Rostera.INI", or empty for the default store
     std::string desktopId;     // the id of its desktop entry, "org.chronaut.rostera"
     std::string title;         // its name as that entry gives it, "Rostera"
     disp::HelpBook help;       // its pages of the manual
+    std::vector<disp::CommandOption> options;  // its own, beside --help and --version
+    // A mistake a line of its options can hold (disp::CommandLineUsage); may be empty.
+    std::function<const char*(const disp::CommandLine&)> optionMistake;
     std::function<void(const disp::Environment&)> firstProcedure;
     // The program's own global services (DateTimeNumbers in the calculators), constructed
     // first at start-up; may be empty.
@@ -34,6 +45,11 @@ struct ProgramTable {
     std::function<void()> fileSetUp;     // may be empty
     std::function<void()> fileTearDown;  // may be empty
     std::function<void()> threadEnd;     // further per-thread state released at thread end
+
+    // Its command line, as the display reads it.
+    disp::CommandLineUsage Usage() const {
+        return {name, version, description, options, optionMistake};
+    }
 };
 
 // Runs the program in `environment`, which must outlive the call; `host` runs the window system

@@ -1,5 +1,6 @@
 #pragma once
-// The program tables of Chronaut2 and Chronaut3: what their main routines run, and what the
+// The program tables of Chronaut2 and Chronaut3: who each program is (its name, description,
+// desktop id, title and manual) and what it runs; what their main routines run, and what the
 // tests run whole on the test display.
 
 #include "shell/program_shell.h"

@@ -130,72 +130,49 @@ void SettingsManager::Kill() {
     m_startup.clear();
 }
 
-WindowPlacement SettingsManager::FetchPlacement(std::string_view procedure,
-                                                PlacementWindow& window) {
+WindowPlacement SettingsManager::FetchPlacement(std::string_view procedure) {
     WindowPlacement p;
-    {
-        std::lock_guard guard(m_lock);
-        if (!m_file) {
-            return p;
-        }
-        // The first window takes its placement from the start-up read; later windows read the
-        // file afresh, since other copies of the program may have written it meanwhile.
-        rt::SettingsFile::EntryList startup;
-        const bool fromStartup = m_startupUnused;
-        if (fromStartup) {
-            m_startupUnused = false;
-            if (const auto it = m_startup.find(FoldName(procedure)); it != m_startup.end()) {
-                startup = it->second;
-            }
-        }
-        const SectionSnapshot section = fromStartup ? SectionSnapshot(std::move(startup))
-                                                    : SectionSnapshot(*m_file, procedure);
-        const std::string maximize = section.Get(keys::kMaximize, "");
-        if (maximize != keys::kYes && maximize != keys::kNo) {
-            return p;
-        }
-        p.MAXIMIZED = maximize == keys::kYes ? 1 : 0;
-        p.MINIMIZED = section.Get(keys::kMinimize, "") == keys::kYes ? 1 : 0;
-        const std::string notSet = std::to_string(kNotSet);
-        p.X = ReadNumber(section.Get(keys::kXPos, notSet));
-        p.Y = ReadNumber(section.Get(keys::kYPos, notSet));
-        p.W = ReadNumber(section.Get(keys::kWidth, notSet));
-        p.H = ReadNumber(section.Get(keys::kHeight, notSet));
-        p.GOT = 1;
+    std::lock_guard guard(m_lock);
+    if (!m_file) {
+        return p;
     }
-
-    // Applying touches the window only, so it stays outside the lock.
-    const bool wasMaximized = window.IsMaximized();
-    if (p.MAXIMIZED == 0 && wasMaximized) {
-        window.SetMaximized(false);
-    }
-    window.SetX(p.X);
-    window.SetY(p.Y);
-    if (window.IsResizable()) {
-        if (p.W != kNotSet) {
-            window.SetWidth(p.W);
-        }
-        if (p.H != kNotSet) {
-            window.SetHeight(p.H);
+    // The first window takes its placement from the start-up read; later windows read the
+    // file afresh, since other copies of the program may have written it meanwhile.
+    rt::SettingsFile::EntryList startup;
+    const bool fromStartup = m_startupUnused;
+    if (fromStartup) {
+        m_startupUnused = false;
+        if (const auto it = m_startup.find(FoldName(procedure)); it != m_startup.end()) {
+            startup = it->second;
         }
     }
-    if (p.MAXIMIZED == 1 && !wasMaximized) {
-        window.SetMaximized(true);
+    const SectionSnapshot section = fromStartup ? SectionSnapshot(std::move(startup))
+                                                : SectionSnapshot(*m_file, procedure);
+    const std::string maximize = section.Get(keys::kMaximize, "");
+    if (maximize != keys::kYes && maximize != keys::kNo) {
+        return p;
     }
-    window.SetMinimized(p.MINIMIZED != 0);
+    p.MAXIMIZED = maximize == keys::kYes ? 1 : 0;
+    p.MINIMIZED = section.Get(keys::kMinimize, "") == keys::kYes ? 1 : 0;
+    const std::string notSet = std::to_string(kNotSet);
+    p.X = ReadNumber(section.Get(keys::kXPos, notSet));
+    p.Y = ReadNumber(section.Get(keys::kYPos, notSet));
+    p.W = ReadNumber(section.Get(keys::kWidth, notSet));
+    p.H = ReadNumber(section.Get(keys::kHeight, notSet));
+    p.GOT = 1;
     return p;
 }
 
-void SettingsManager::StorePlacement(std::string_view procedure, PlacementWindow& window) {
+void SettingsManager::StorePlacement(std::string_view procedure, const WindowState& window) {
     WindowPlacement p;
-    p.MAXIMIZED = window.IsMaximized() ? 1 : 0;
-    p.MINIMIZED = window.IsMinimized() ? 1 : 0;
+    p.MAXIMIZED = window.maximized ? 1 : 0;
+    p.MINIMIZED = window.minimized ? 1 : 0;
     if (p.MAXIMIZED == 0 && p.MINIMIZED == 0) {
-        p.X = window.X();
-        p.Y = window.Y();
-        if (window.IsResizable()) {
-            p.W = window.Width();
-            p.H = window.Height();
+        p.X = window.x;
+        p.Y = window.y;
+        if (window.resizable) {
+            p.W = window.width;
+            p.H = window.height;
         }
     }
 

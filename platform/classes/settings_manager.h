@@ -3,8 +3,8 @@
 // bookkeeping section "__Dont_Touch_Me__", read at start (Init) and written at end (Kill).
 //
 // One settings manager serves all threads. Its lock is held for the whole of each read, write or
-// removal, each bookkeeping pass, and the file part of FetchPlacement and StorePlacement; reading
-// and applying a window's state happen outside it.
+// removal, each bookkeeping pass, and FetchPlacement and StorePlacement, which work on values:
+// the window is read and placed by their caller, outside it.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,25 +21,16 @@ namespace classes {
 
 constexpr std::int32_t kNotSet = -2147483647 - 1;
 
-// What the placement algorithms need of a window (positions and sizes in dialog units).
-class PlacementWindow {
-public:
-    virtual ~PlacementWindow() = default;
-    virtual bool IsMaximized() = 0;
-    virtual bool IsMinimized() = 0;
-    virtual bool IsResizable() = 0;
-    virtual int X() = 0;
-    virtual int Y() = 0;
-    virtual int Width() = 0;
-    virtual int Height() = 0;
-    virtual void SetMaximized(bool on) = 0;
-    virtual void SetMinimized(bool on) = 0;
-    virtual void SetX(int x) = 0;  // kNotSet: where the window system places a window
-    virtual void SetY(int y) = 0;
-    virtual void SetWidth(int width) = 0;
-    virtual void SetHeight(int height) = 0;
+// A window as it stands (positions and sizes in dialog units), for StorePlacement.
+struct WindowState {
+    bool maximized = false;
+    bool minimized = false;
+    bool resizable = false;
+    std::int32_t x = 0, y = 0, width = 0, height = 0;
 };
 
+// A placement as the settings hold it: kNotSet for a position the window system chooses and a
+// size the window keeps.
 struct WindowPlacement {
     std::int32_t X = kNotSet, Y = kNotSet, W = kNotSet, H = kNotSet;
     std::uint8_t MAXIMIZED = 0, MINIMIZED = 0, GOT = 0;
@@ -81,11 +72,12 @@ public:
     // nothing.
     void Kill();
 
-    // Reads the procedure's section and applies it to the window; returns what was read
-    // (GOT 0: no usable placement, the window was left alone).
-    WindowPlacement FetchPlacement(std::string_view procedure, PlacementWindow& window);
-    // Writes the window's placement into the procedure's section.
-    void StorePlacement(std::string_view procedure, PlacementWindow& window);
+    // Reads the procedure's section: the placement to give its window (GOT 0: none usable,
+    // the window is to be left alone).
+    WindowPlacement FetchPlacement(std::string_view procedure);
+    // Writes a window's placement into the procedure's section: a maximized or minimized
+    // window keeps no position or size, one that cannot be resized no size.
+    void StorePlacement(std::string_view procedure, const WindowState& window);
 
     // An entry as Init read it, for settings that hold for the whole run (where the program's
     // data lives, say); empty when missing or when the manager is not readied.

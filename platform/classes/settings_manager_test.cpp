@@ -22,47 +22,22 @@ std::string Num(int v) {
     return v == kNotSet ? "NotSet" : std::to_string(v);
 }
 
-// A window that keeps its state and logs every change made to it, in order.
-class FakeWindow : public classes::PlacementWindow {
-public:
-    bool maximized = false, minimized = false, resizable = true;
-    int x = 5, y = 6, width = 100, height = 50;
-    std::vector<std::string> log;
+// A normal window that can be resized, as it stands.
+classes::WindowState Standing() {
+    return {.maximized = false, .minimized = false, .resizable = true,
+            .x = 5, .y = 6, .width = 100, .height = 50};
+}
 
-    bool IsMaximized() override { return maximized; }
-    bool IsMinimized() override { return minimized; }
-    bool IsResizable() override { return resizable; }
-    int X() override { return x; }
-    int Y() override { return y; }
-    int Width() override { return width; }
-    int Height() override { return height; }
-    void SetMaximized(bool on) override {
-        maximized = on;
-        log.push_back(on ? "maximize" : "restore");
+// A fetched placement, every field, in one line.
+std::string Fetched(const classes::WindowPlacement& p) {
+    if (p.GOT == 0) {
+        return "none";
     }
-    void SetMinimized(bool on) override {
-        minimized = on;
-        log.push_back(on ? "minimize" : "unminimize");
-    }
-    void SetX(int v) override {
-        x = v;
-        log.push_back("x " + Num(v));
-    }
-    void SetY(int v) override {
-        y = v;
-        log.push_back("y " + Num(v));
-    }
-    void SetWidth(int v) override {
-        width = v;
-        log.push_back("w " + Num(v));
-    }
-    void SetHeight(int v) override {
-        height = v;
-        log.push_back("h " + Num(v));
-    }
-};
+    return std::string(p.MAXIMIZED != 0 ? "maximized" : "normal") +
+           (p.MINIMIZED != 0 ? " minimized" : "") + " x " + Num(p.X) + " y " + Num(p.Y) + " w " +
+           Num(p.W) + " h " + Num(p.H);
+}
 
-using Log = std::vector<std::string>;
 
 class SettingsManagerTest : public ::testing::Test {
 protected:
@@ -76,21 +51,19 @@ protected:
 
 TEST_F(SettingsManagerTest, NormalWindowRoundTrips) {
     Init();
-    FakeWindow closing;
+    classes::WindowState closing = Standing();
     closing.x = 10, closing.y = -20, closing.width = 300, closing.height = 200;
     m_manager.StorePlacement("Main", closing);
     EXPECT_EQ(ReadAll(m_path),
               "[Main]\nMaximize=No\nMinimize=No\nXPos=10\nYPos=-20\nWidth=300\nHeight=200\n");
-    EXPECT_TRUE(closing.log.empty()) << "storing only reads the window";
 
-    FakeWindow opening;
-    const classes::WindowPlacement p = m_manager.FetchPlacement("Main", opening);
+    const classes::WindowPlacement p = m_manager.FetchPlacement("Main");
     EXPECT_EQ(p.GOT, 1);
     EXPECT_EQ(p.MAXIMIZED, 0);
     EXPECT_EQ(p.MINIMIZED, 0);
     EXPECT_EQ(p.X, 10);
     EXPECT_EQ(p.H, 200);
-    EXPECT_EQ(opening.log, (Log{"x 10", "y -20", "w 300", "h 200", "unminimize"}));
+    EXPECT_EQ(Fetched(p), "normal x 10 y -20 w 300 h 200");
 }
 
 // The first window opens from the file as Init read it; a later one reads the file afresh, as
@@ -103,10 +76,8 @@ TEST_F(SettingsManagerTest, FirstPlacementComesFromTheStartupReadLaterOnesAfresh
     write(10);
     Init();
     write(20);
-    FakeWindow first;
-    EXPECT_EQ(m_manager.FetchPlacement("main", first).X, 10);
-    FakeWindow second;
-    EXPECT_EQ(m_manager.FetchPlacement("Main", second).X, 20);
+    EXPECT_EQ(m_manager.FetchPlacement("main").X, 10);
+    EXPECT_EQ(m_manager.FetchPlacement("Main").X, 20);
 }
 
 // Start-up entries hold for the run: later writes by anyone, placements fetched and stored
@@ -116,9 +87,8 @@ TEST_F(SettingsManagerTest, StartupEntriesComeFromInitsReadForTheWholeRun) {
     WriteAll(m_path, "[files]\npeople = dbname=a\nPeople=dbname=second\n[Main]\nMaximize=No\n");
     Init();
     WriteAll(m_path, "[Files]\nPeople=dbname=b\n");
-    FakeWindow window;
-    m_manager.FetchPlacement("Main", window);
-    m_manager.StorePlacement("Main", window);
+    m_manager.FetchPlacement("Main");
+    m_manager.StorePlacement("Main", Standing());
     EXPECT_EQ(m_manager.StartupEntry("FILES", "people"), "dbname=a");
     EXPECT_EQ(m_manager.StartupEntry("Files", "Other"), "");
     EXPECT_EQ(m_manager.StartupEntry("Main", "Maximize"), "No");
@@ -128,48 +98,35 @@ TEST_F(SettingsManagerTest, StartupEntriesComeFromInitsReadForTheWholeRun) {
     EXPECT_EQ(m_manager.StartupEntry("Files", "People"), "dbname=b");
 }
 
-TEST_F(SettingsManagerTest, MaximisedWindowKeepsNoPositionAndOpensMaximised) {
+// How each window keeps its placement and what it gets back (the display applies it: a stored
+// size, say, is not applied to a window that cannot be resized; display_test).
+TEST_F(SettingsManagerTest, MaximisedMinimisedAndFixedSizeWindows) {
+    struct Case {
+        const char* procedure;
+        classes::WindowState closing;
+        const char* stored;
+        const char* fetched;
+    };
+    classes::WindowState maximized = Standing(), minimized = Standing(), fixed = Standing();
+    maximized.maximized = true;
+    minimized.minimized = true;
+    fixed.resizable = false, fixed.x = 7, fixed.y = 8;
+    const Case cases[] = {
+        {"MainFrame", maximized, "[MainFrame]\nMaximize=Yes\nMinimize=No\n",
+         "maximized x NotSet y NotSet w NotSet h NotSet"},
+        {"CompareDates", minimized, "[CompareDates]\nMaximize=No\nMinimize=Yes\n",
+         "normal minimized x NotSet y NotSet w NotSet h NotSet"},
+        {"MakeParseRBN", fixed, "[MakeParseRBN]\nMaximize=No\nMinimize=No\nXPos=7\nYPos=8\n",
+         "normal x 7 y 8 w NotSet h NotSet"},
+    };
     Init();
-    FakeWindow closing;
-    closing.maximized = true;
-    m_manager.StorePlacement("MainFrame", closing);
-    EXPECT_EQ(ReadAll(m_path), "[MainFrame]\nMaximize=Yes\nMinimize=No\n");
-
-    FakeWindow opening;
-    m_manager.FetchPlacement("MainFrame", opening);
-    EXPECT_TRUE(opening.maximized);
-    EXPECT_EQ(opening.log, (Log{"x NotSet", "y NotSet", "maximize", "unminimize"}));
-}
-
-TEST_F(SettingsManagerTest, MinimisedWindowOpensMinimised) {
-    Init();
-    FakeWindow closing;
-    closing.minimized = true;
-    m_manager.StorePlacement("CompareDates", closing);
-    EXPECT_EQ(ReadAll(m_path), "[CompareDates]\nMaximize=No\nMinimize=Yes\n");
-
-    FakeWindow opening;
-    opening.maximized = true;  // as its opening left it
-    m_manager.FetchPlacement("CompareDates", opening);
-    EXPECT_EQ(opening.log, (Log{"restore", "x NotSet", "y NotSet", "minimize"}));
-    EXPECT_TRUE(opening.minimized);
-    EXPECT_FALSE(opening.maximized);
-}
-
-TEST_F(SettingsManagerTest, FixedSizeWindowKeepsPositionOnly) {
-    Init();
-    FakeWindow closing;
-    closing.resizable = false;
-    closing.x = 7, closing.y = 8;
-    m_manager.StorePlacement("MakeParseRBN", closing);
-    EXPECT_EQ(ReadAll(m_path), "[MakeParseRBN]\nMaximize=No\nMinimize=No\nXPos=7\nYPos=8\n");
-
-    // A stored size is not applied to a window that cannot be resized.
-    WriteAll(m_path, "[MakeParseRBN]\nMaximize=No\nXPos=7\nYPos=8\nWidth=1\nHeight=2\n");
-    FakeWindow opening;
-    opening.resizable = false;
-    m_manager.FetchPlacement("MakeParseRBN", opening);
-    EXPECT_EQ(opening.log, (Log{"x 7", "y 8", "unminimize"}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.procedure);
+        fs::remove(m_path);
+        m_manager.StorePlacement(c.procedure, c.closing);
+        EXPECT_EQ(ReadAll(m_path), c.stored);
+        EXPECT_EQ(Fetched(m_manager.FetchPlacement(c.procedure)), c.fetched);
+    }
 }
 
 // A section is rewritten in place: keys removed when maximised come back in their order.
@@ -177,7 +134,7 @@ TEST_F(SettingsManagerTest, StoreRewritesTheSectionInPlace) {
     WriteAll(m_path, "; mine\n[Main]\nMaximize=No\nMinimize=No\nXPos=1\nYPos=2\nWidth=3\n"
                      "Height=4\n[Other]\nk=v\n");
     Init();
-    FakeWindow window;
+    classes::WindowState window = Standing();
     window.maximized = true;
     m_manager.StorePlacement("Main", window);
     EXPECT_EQ(ReadAll(m_path), "; mine\n[Main]\nMaximize=Yes\nMinimize=No\n[Other]\nk=v\n");
@@ -195,48 +152,38 @@ TEST_F(SettingsManagerTest, InvalidMaximizeIgnoresTheSection) {
         WriteAll(m_path, std::string("[Main]\nMaximize=") + value +
                              "\nMinimize=Yes\nXPos=1\nYPos=2\nWidth=3\nHeight=4\n");
         Init();
-        FakeWindow window;
-        window.maximized = true;
-        const classes::WindowPlacement p = m_manager.FetchPlacement("Main", window);
-        EXPECT_EQ(p.GOT, 0);
-        EXPECT_TRUE(window.log.empty());
+        EXPECT_EQ(m_manager.FetchPlacement("Main").GOT, 0);
     }
-    FakeWindow window;
-    EXPECT_EQ(m_manager.FetchPlacement("NoSuchSection", window).GOT, 0);
-    EXPECT_TRUE(window.log.empty());
+    EXPECT_EQ(m_manager.FetchPlacement("NoSuchSection").GOT, 0);
 }
 
 // Missing keys of a valid section: position NotSet, size left as it is.
 TEST_F(SettingsManagerTest, MissingKeysOfAValidSection) {
     struct Case {
         const char* section;
-        Log applied;
+        const char* fetched;
     };
     const Case cases[] = {
-        {"Maximize=No\nWidth=30\nHeight=40\n", {"x NotSet", "y NotSet", "w 30", "h 40", "unminimize"}},
-        {"Maximize=No\nXPos=1\nYPos=2\n", {"x 1", "y 2", "unminimize"}},
-        {"Maximize=No\nXPos=1\nHeight=40\n", {"x 1", "y NotSet", "h 40", "unminimize"}},
-        {"Maximize=No\nMinimize=Maybe\nXPos=1\nYPos=2\n", {"x 1", "y 2", "unminimize"}},
+        {"Maximize=No\nWidth=30\nHeight=40\n", "normal x NotSet y NotSet w 30 h 40"},
+        {"Maximize=No\nXPos=1\nYPos=2\n", "normal x 1 y 2 w NotSet h NotSet"},
+        {"Maximize=No\nXPos=1\nHeight=40\n", "normal x 1 y NotSet w NotSet h 40"},
+        {"Maximize=No\nMinimize=Maybe\nXPos=1\nYPos=2\n", "normal x 1 y 2 w NotSet h NotSet"},
         // A damaged number reads as missing rather than as 0.
         {"Maximize=No\nXPos=12px\nYPos=\nWidth=9999999999\nHeight=+40\n",
-         {"x NotSet", "y NotSet", "h 40", "unminimize"}},
+         "normal x NotSet y NotSet w NotSet h 40"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.section);
         WriteAll(m_path, std::string("[Main]\n") + c.section);
         Init();
-        FakeWindow window;
-        EXPECT_EQ(m_manager.FetchPlacement("Main", window).GOT, 1);
-        EXPECT_EQ(window.log, c.applied);
+        EXPECT_EQ(Fetched(m_manager.FetchPlacement("Main")), c.fetched);
     }
 }
 
 TEST_F(SettingsManagerTest, WithoutInitNothingIsReadOrWritten) {
-    FakeWindow window;
-    m_manager.StorePlacement("Main", window);
-    EXPECT_EQ(m_manager.FetchPlacement("Main", window).GOT, 0);
+    m_manager.StorePlacement("Main", Standing());
+    EXPECT_EQ(m_manager.FetchPlacement("Main").GOT, 0);
     m_manager.Kill();
-    EXPECT_TRUE(window.log.empty());
     EXPECT_FALSE(fs::exists(m_path));
 }
 
@@ -318,12 +265,10 @@ TEST_F(SettingsManagerTest, ThreadsShareTheManager) {
         threads.emplace_back([this, t] {
             const std::string procedure = "Proc" + std::to_string(t);
             for (int round = 0; round < kRounds; ++round) {
-                FakeWindow window;
+                classes::WindowState window = Standing();
                 window.x = t, window.y = round;
                 m_manager.StorePlacement(procedure, window);
-                FakeWindow opened;
-                m_manager.FetchPlacement(procedure, opened);
-                EXPECT_EQ(opened.y, round);
+                EXPECT_EQ(m_manager.FetchPlacement(procedure).Y, round);
             }
         });
     }
@@ -331,10 +276,9 @@ TEST_F(SettingsManagerTest, ThreadsShareTheManager) {
         thread.join();
     }
     for (int t = 0; t < kThreads; ++t) {
-        FakeWindow window;
-        m_manager.FetchPlacement("Proc" + std::to_string(t), window);
-        EXPECT_EQ(window.x, t);
-        EXPECT_EQ(window.y, kRounds - 1);
+        const classes::WindowPlacement p = m_manager.FetchPlacement("Proc" + std::to_string(t));
+        EXPECT_EQ(p.X, t);
+        EXPECT_EQ(p.Y, kRounds - 1);
     }
 }
 

@@ -102,4 +102,26 @@ DisplayRoute::~DisplayRoute() {
     rt::SetProgressHandler(std::move(m_previousProgress));
 }
 
+void ApplyPlacement(const Placement& to, const std::function<int(Property)>& get,
+                    const std::function<void(Property, int)>& set) {
+    const bool wasMaximized = get(Property::Maximized) != 0;
+    if (!to.maximized && wasMaximized) {
+        set(Property::Maximized, 0);
+    }
+    set(Property::X, to.x);
+    set(Property::Y, to.y);
+    if (get(Property::Resizable) != 0) {
+        if (to.width != kNotSet) {
+            set(Property::Width, to.width);
+        }
+        if (to.height != kNotSet) {
+            set(Property::Height, to.height);
+        }
+    }
+    if (to.maximized && !wasMaximized) {
+        set(Property::Maximized, 1);
+    }
+    set(Property::Minimized, to.minimized ? 1 : 0);
+}
+
 }  // namespace disp

@@ -25,6 +25,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -126,6 +127,28 @@ enum class Property {
 
 constexpr int kNotSet = -2147483647 - 1;
 
+// A window's placement, in dialog units. As read, every field as the window stands. As set: the
+// window maximized or minimized as given; x and y kNotSet for where the window system places
+// it; width and height kNotSet to keep its size, and kept anyway where it cannot be resized.
+struct Placement {
+    bool maximized = false;
+    bool minimized = false;
+    bool resizable = false;  // read only
+    int x = kNotSet, y = kNotSet, width = kNotSet, height = kNotSet;
+};
+
+// How every display sets a placement, through the window's own properties: a maximized window
+// that is to be normal is restored first, so that the position and size land on the normal
+// window; one that is to be maximized is maximized last, over them.
+void ApplyPlacement(const Placement& to, const std::function<int(Property)>& get,
+                    const std::function<void(Property, int)>& set);
+
+// The focused control and the text it shows.
+struct FocusedText {
+    int control = 0;
+    std::string text;
+};
+
 // What an entry or spin box takes and expects (Window::Bind gives them).
 struct FieldRules {
     // Typed or pasted text never grows beyond this many UTF-8 bytes, and never by half a
@@ -167,6 +190,11 @@ public:
     virtual void SetAlertKeys(WindowId id, const std::vector<int>& keys) = 0;
     virtual int GetProperty(WindowId id, Property property) = 0;
     virtual void SetProperty(WindowId id, Property property, int value) = 0;
+    // The placement in one call each (ApplyPlacement's order).
+    virtual Placement GetPlacement(WindowId id) = 0;
+    virtual void SetPlacement(WindowId id, const Placement& placement) = 0;
+    // The focused control's number and text in one call.
+    virtual FocusedText Focused(WindowId id) = 0;
 
     // Moves and sizes a control (dialog units), for a window laid out again after a resize.
     virtual void MoveControl(WindowId id, int control, int x, int y, int width, int height) = 0;

@@ -208,18 +208,17 @@ bool Window::completesTyping(const Event& event) const {
 // The focused field's text when it differs from what the window last showed there, as the
 // Accepted event that leaving the field would have given.
 std::optional<Event> Window::pendingTyping() {
-    const int focused = Focus();
-    auto it = m_fields.find(focused);
-    const disp::Control* c = ControlByNumber(m_description, focused);
+    FocusedText focused = m_env.display.Focused(m_id);
+    auto it = m_fields.find(focused.control);
+    const disp::Control* c = ControlByNumber(m_description, focused.control);
     if (it == m_fields.end() || !c || c->output ||
         (c->kind != ControlKind::Entry && c->kind != ControlKind::SpinBox)) {
         return std::nullopt;
     }
-    std::string text = m_env.display.Text(m_id, focused);
-    if (text == it->second.shown) {
+    if (focused.text == it->second.shown) {
         return std::nullopt;
     }
-    return Event{m_id, EventKind::Accepted, focused, kTyped, std::move(text)};
+    return Event{m_id, EventKind::Accepted, focused.control, kTyped, std::move(focused.text)};
 }
 
 Event Window::Take() {
@@ -332,6 +331,14 @@ int Window::Get(Property property) {
 
 void Window::Set(Property property, int value) {
     m_env.display.SetProperty(m_id, property, value);
+}
+
+Placement Window::GetPlacement() {
+    return m_env.display.GetPlacement(m_id);
+}
+
+void Window::SetPlacement(const Placement& placement) {
+    m_env.display.SetPlacement(m_id, placement);
 }
 
 }  // namespace disp

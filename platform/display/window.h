@@ -106,6 +106,8 @@ public:
     int Focus();
     int Get(Property property);
     void Set(Property property, int value);
+    Placement GetPlacement();
+    void SetPlacement(const Placement& placement);
 
     Display& display() { return m_env.display; }
     // What the window was made in: procedures hand it on to the windows and threads they start.

@@ -15,11 +15,11 @@
 // keys under a header without its closing bracket belong to no section. Where a section or key
 // appears twice, the first one counts.
 //
-// Names: ".\Rostera.INI" (backslash, the original separator) means Rostera.INI in the current
-// directory, fixed when the path is made; an empty name means the default store,
-// <config>/<program>/<program>.ini, where <config> is XDG_CONFIG_HOME (when absolute) or
-// ~/.config and <program> is the name given to SetProgramName ("suite" until then). The folder
-// is created when the file is first written.
+// Names: a backslash separates folders as a slash does, since the programs name their files so
+// (".\Rostera.INI" is Rostera.INI in the current directory), fixed when the path is made. An
+// empty name means the default store, <config>/<program>/<program>.ini, where <config> is
+// XDG_CONFIG_HOME (when absolute) or ~/.config and <program> is the name given to
+// SetProgramName ("suite" until then). The folder is created when the file is first written.
 //
 // Threads: every operation may be called from any thread.
 

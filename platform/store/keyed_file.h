@@ -10,9 +10,9 @@
 // column, primary key); every ordered read and seek walks that index, from the last key seen,
 // never by OFFSET. The collation is chosen when the file is made ("Collation=" option, root by
 // default) and recorded in the table "<table>_collation" with the version of the keys; a file
-// whose keys were made otherwise (an older program's upper-case text, another version) has them
-// made again once, when a connection opens it for writing. Opened read-only, such a file is
-// read by the keys it holds.
+// whose keys were made otherwise (the earlier shape of the people file, with upper-case text
+// keys and no collation record, or another version) has them made again once, when a
+// connection opens it for writing. Opened read-only, such a file is read by the keys it holds.
 //
 // Journal: WAL. Several copies of a program on one machine read while another writes, and a
 // commit costs no directory sync. WAL needs shared memory beside the file, so the file must not
@@ -248,7 +248,7 @@ public:
     // The lowest and highest stored key values (as KeyOf gives them).
     virtual Result KeyRange(int key, std::string& low, std::string& high);
     // The collation the open file's keys are made by (empty while closed, or for a file read
-    // by an older program's keys); whether this open made them again.
+    // by the upper-case keys of the file's earlier shape); whether this open made them again.
     std::string CollationName() const;
     bool RebuiltAtOpen() const { return m_rebuiltAtOpen; }
 
@@ -453,8 +453,8 @@ private:
 };
 
 // Unicode upper case (simple mapping) of UTF-8 text; bytes that are not UTF-8 are kept as is.
-// The key an older program stored for a no-case key, by which a file it made is read until its
-// keys are made again.
+// The key the earlier shape of the file stored for a no-case key (upper-case text, no collation
+// record), by which such a file is read until its keys are made again.
 std::string UpperCase(std::string_view text);
 
 }  // namespace store

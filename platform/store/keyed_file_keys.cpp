@@ -40,7 +40,7 @@ Result KeyedFile::readCollation(std::string& name, std::string& version, bool& r
 }
 
 // Keys made otherwise than this connection makes them. Values that are not sort keys (NULL,
-// or the upper-case text of an older program) sort before every BLOB, so the first entry of
+// or the upper-case text of the file's earlier shape) sort before every BLOB, so the first entry of
 // each key's index tells at once; the row itself confirms it, as a damaged index may show
 // what the row does not hold (that damage is for the reads to find and report).
 bool KeyedFile::keysStale(const std::string& version, bool recorded) {
@@ -101,8 +101,8 @@ Result KeyedFile::prepareKeys(bool stored, bool& stale) {
         return Result::Ok;
     }
     if (m_readOnly) {
-        // Nothing can be written: read by the keys the file holds. Upper-case text is what an
-        // older program stored; sort keys of another version are still this collation's.
+        // Nothing can be written: read by the keys the file holds. Upper-case text is what the
+        // file's earlier shape stored; sort keys of another version are still this collation's.
         if (recorded && version != m_keys->GetCollation()->Version()) {
             return Result::Ok;
         }
@@ -269,7 +269,7 @@ Result KeyedFile::recordCollation() {
     return rc == SQLITE_OK ? Result::Ok : fail(rc);
 }
 
-// Sort keys are BLOBs; an older program's upper-case keys are TEXT, which SQLite orders apart.
+// Sort keys are BLOBs; the earlier shape's upper-case keys are TEXT, which SQLite orders apart.
 void KeyedFile::bindKey(sqlite3_stmt* s, int index, const std::string& key) const {
     if (m_keys->GetCollation() != nullptr) {
         sqlite3_bind_blob(s, index, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);

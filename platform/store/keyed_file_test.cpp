@@ -523,7 +523,7 @@ TEST_F(KeyedFileTest, FileWithUpperCaseKeysIsRebuiltOnceAtOpen) {
         EXPECT_FALSE(f.RebuiltAtOpen()) << "once";
         EXPECT_EQ(LastNames(f), alphabetical);
     }
-    // A row written since by an older program: its key is made at the next open.
+    // A row written since in the earlier shape (upper-case key text): its key is made next open.
     ASSERT_EQ(sqlite3_exec(db, "INSERT INTO persons VALUES (6, 'F', 'Ågren', 'x', 'ÅGREN');",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);

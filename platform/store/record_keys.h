@@ -156,8 +156,8 @@ public:
     template <class Sink>
     bool BindKeyValue(int key, std::string_view value, bool stored, Sink& sink) const;
 
-    // The collation the keys are made by: null while closed, or for keys of an older program
-    // (its upper-case text), by which such a store is read.
+    // The collation the keys are made by: null while closed, or for the upper-case text keys
+    // of the file's earlier shape, by which such a store is read.
     const Collation* GetCollation() const { return m_collation.get(); }
     std::string CollationName() const;
     // The collation a store records (`recorded` false: none recorded, this connection's own

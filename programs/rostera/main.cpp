@@ -9,29 +9,17 @@
 #include "platform/display/qt/qt_host.h"
 #include "platform/display/qt/qt_start_failure.h"
 #include "platform/runtime/clock.h"
-#include "platform/runtime/translation.h"
-#include "roster/people_browse.h"
 #include "roster/people_file.h"
-#include "shell/program_shell.h"
+#include "roster/rostera_program.h"
 #include "shell/start_folder.h"
 
 int main(int argc, char** argv) {
-    const qtdisp::CommandLineUsage usage{
-        SUITE_TEXT("Platform", "Rostera: a roster of people, shared by every running copy."), true};
-    qtdisp::CommandLine line;
+    const shell::ProgramTable program = roster::RosteraProgram();
+    const disp::CommandLineUsage usage = program.Usage();
+    disp::CommandLine line;
     if (const auto end = qtdisp::ReadCommandLine(argc, argv, usage, line)) {
         return *end;
     }
-    shell::ProgramTable program;
-    program.name = "rostera";
-    program.settingsName = roster::kRosteraSettings;
-    program.desktopId = "org.chronaut.rostera";
-    program.title = "Rostera";
-    program.help = {"rostera.html", {{"Updatepeople", "rostera-form.html"}}};
-    program.firstProcedure = roster::Main;
-    program.fileSetUp = roster::FileSetUp;
-    program.fileTearDown = roster::FileTearDown;
-    program.threadEnd = roster::ReleaseBrowseView;
     // A line with options for Qt is whole only once the application object has taken them.
     std::unique_ptr<qtdisp::QtHost> host;
     if (line.leftForQt) {
@@ -41,9 +29,10 @@ int main(int argc, char** argv) {
             return *end;
         }
     }
-    std::string error = line.dataFolder       ? shell::EnterDataFolder("rostera")
-                        : line.folder.empty() ? std::string()
-                                              : shell::EnterFolder(line.folder);
+    const std::string folder = line.Value(roster::kFolderOption);
+    std::string error = line.IsSet(roster::kDataFolderOption) ? shell::EnterDataFolder(program.name)
+                        : folder.empty()                      ? std::string()
+                                                              : shell::EnterFolder(folder);
     // Checked before the display starts where the line allows, so that a folder refused leaves
     // no trace, whichever road led to it.
     if (error.empty()) {

@@ -134,6 +134,19 @@ class CommandLineTest(unittest.TestCase):
                                  f"rostera: the folder '{missing}' does not exist\n")
                 self.assertEqual(self.box.files(), [])
 
+    def test_a_program_names_itself_whatever_it_is_started_as(self):
+        for name, path in PROGRAMS.items():
+            for args, stream, pattern in [(["--version"], "stdout", r"\A{p} "),
+                                          (["--help"], "stdout", r"\AUsage: {p} \[options\]"),
+                                          (["--no-such"], "stderr", r"\A{p}: .*Try '{p} --help'")]:
+                with self.subTest(program=name, args=args):
+                    done = subprocess.run(["renamed-copy", *args], executable=path, cwd=self.box.cwd,
+                                          env=self.box.env, capture_output=True, text=True,
+                                          timeout=60)
+                    self.assertRegex(getattr(done, stream),
+                                     re.compile(pattern.replace("{p}", name), re.S))
+                    self.assertNotIn("renamed-copy", done.stdout + done.stderr)
+
     def test_the_programs_own_texts_follow_the_language(self):
         german = dict(self.box.env, LANG="de_DE.UTF-8")
         for args, stream, pattern in (

@@ -2,9 +2,10 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/display/qt/qt_translation.h"
 #include "platform/runtime/translation.h"
@@ -26,36 +27,43 @@ QStringList Arguments(int argc, char** argv) {
     return arguments;
 }
 
-QString ProgramName(const QStringList& arguments) {
-    return arguments.isEmpty() ? QString() : QFileInfo(arguments.constFirst()).fileName();
+// A help line of the program's; %1 names the program.
+QString OptionHelp(const disp::CommandOption& option, const QString& name) {
+    const QString text = ShownPlatform(option.help);
+    return text.contains(QStringLiteral("%1")) ? text.arg(name) : text;
 }
 
 // The program's own options, and no others: Qt's are Qt's to take.
 struct Options {
-    Options(const CommandLineUsage& usage, const QString& name)
+    Options(const disp::CommandLineUsage& program, const QString& name)
         : help({"h", "help"},
                ShownPlatform(SUITE_TEXT("Platform", "Displays help on commandline options."))),
           version({"v", "version"},
                   ShownPlatform(SUITE_TEXT("Platform", "Displays version information."))),
-          folder("folder",
-                 ShownPlatform(SUITE_TEXT(
-                     "Platform", "Keeps the people file and the settings file in <folder>.")),
-                 "folder"),
-          dataFolder("data-folder",
-                     ShownPlatform(SUITE_TEXT("Platform",
-                                              "Keeps them in the user's data folder "
-                                              "($XDG_DATA_HOME/%1), made if missing."))
-                         .arg(name)),
-          folderOptions(usage.folderOptions) {
+          usage(program) {
         // Qt's options are single-dash words; "-platform" is not -p -l -a ...
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.setApplicationDescription(ShownPlatform(usage.description.c_str()));
+        parser.setApplicationDescription(ShownPlatform(usage.description));
         parser.addOption(help);
         parser.addOption(version);
-        if (folderOptions) {
-            parser.addOption(folder);
-            parser.addOption(dataFolder);
+        for (const disp::CommandOption& o : usage.options) {
+            own.emplace_back(QString::fromStdString(o.name), OptionHelp(o, name),
+                             QString::fromStdString(o.valueName));
+            parser.addOption(own.back());
         }
+    }
+
+    // The program's options the line gives, as the parser has read them.
+    disp::CommandLine Read() const {
+        disp::CommandLine line;
+        for (std::size_t i = 0; i < own.size(); ++i) {
+            if (parser.isSet(own[i])) {
+                line.Set(usage.options[i].name, usage.options[i].valueName.empty()
+                                                    ? std::string()
+                                                    : parser.value(own[i]).toStdString());
+            }
+        }
+        return line;
     }
 
     // The mistakes of a line the parser has read without an error of its own.
@@ -64,19 +72,18 @@ struct Options {
             return ShownPlatform(SUITE_TEXT("Platform", "Unexpected argument '%1'."))
                 .arg(parser.positionalArguments().constFirst());
         }
-        if (folderOptions && parser.isSet(folder) && parser.isSet(dataFolder)) {
-            return ShownPlatform(
-                SUITE_TEXT("Platform", "--folder and --data-folder name two folders; give one."));
-        }
-        if (folderOptions && parser.isSet(folder) && parser.value(folder).isEmpty()) {
-            return ShownPlatform(SUITE_TEXT("Platform", "--folder names no folder."));
+        if (usage.mistake) {
+            if (const char* mistake = usage.mistake(Read())) {
+                return ShownPlatform(mistake);
+            }
         }
         return {};
     }
 
     QCommandLineParser parser;
-    const QCommandLineOption help, version, folder, dataFolder;
-    const bool folderOptions;
+    const QCommandLineOption help, version;
+    std::vector<QCommandLineOption> own;
+    const disp::CommandLineUsage& usage;
 };
 
 // Whether the environment or the line names a window system for Qt to open.
@@ -109,10 +116,10 @@ int Refuse(const QString& name, const QString& error) {
 
 }  // namespace
 
-std::optional<int> ReadCommandLine(int argc, char** argv, const CommandLineUsage& usage,
-                                   CommandLine& line) {
+std::optional<int> ReadCommandLine(int argc, char** argv, const disp::CommandLineUsage& usage,
+                                   disp::CommandLine& line) {
     const QStringList arguments = Arguments(argc, argv);
-    const QString name = ProgramName(arguments);
+    const QString name = QString::fromStdString(usage.name);
     InstallTranslations();
     // The parser's own texts ("Usage:", "Unknown option") come in the user's language through
     // Qt's catalogue, which needs an application object: one of no window system, for the time
@@ -125,7 +132,7 @@ std::optional<int> ReadCommandLine(int argc, char** argv, const CommandLineUsage
                   (!sound && !quick.parser.isSet(quick.version) &&
                    (quick.parser.unknownOptionNames().isEmpty() || !WindowSystemNamed(arguments)));
     }
-    // Named by its file name, as the help's usage line names it.
+    // Named as the help's usage line names it.
     QByteArray readingName = name.toLocal8Bit();
     int readingArgc = 1;
     char* readingArgv[] = {readingName.data(), nullptr};
@@ -146,7 +153,7 @@ std::optional<int> ReadCommandLine(int argc, char** argv, const CommandLineUsage
         return 0;
     }
     if (options.parser.isSet(options.version)) {
-        Print(stdout, name + " " + SUITE_VERSION + "\n");
+        Print(stdout, name + " " + QString::fromStdString(usage.version) + "\n");
         return 0;
     }
     if (!read && options.parser.unknownOptionNames().isEmpty()) {
@@ -158,22 +165,19 @@ std::optional<int> ReadCommandLine(int argc, char** argv, const CommandLineUsage
     if (!read && !WindowSystemNamed(arguments)) {
         return Refuse(name, options.parser.errorText());
     }
-    line.leftForQt = !read;
     if (read) {
         if (const QString mistake = options.Mistake(); !mistake.isEmpty()) {
             return Refuse(name, mistake);
         }
     }
-    if (usage.folderOptions) {
-        line.folder = options.parser.value(options.folder).toStdString();
-        line.dataFolder = options.parser.isSet(options.dataFolder);
-    }
+    line = options.Read();
+    line.leftForQt = !read;
     return std::nullopt;
 }
 
-std::optional<int> CheckCommandLine(int argc, char** argv, const CommandLineUsage& usage) {
+std::optional<int> CheckCommandLine(int argc, char** argv, const disp::CommandLineUsage& usage) {
     const QStringList arguments = Arguments(argc, argv);
-    const QString name = ProgramName(arguments);
+    const QString name = QString::fromStdString(usage.name);
     Options options(usage, name);
     if (!options.parser.parse(arguments)) {
         return Refuse(name, options.parser.errorText());

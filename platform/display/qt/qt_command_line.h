@@ -6,28 +6,19 @@
 // is left.
 
 #include <optional>
-#include <string>
+
+#include "platform/display/command_line.h"
 
 namespace qtdisp {
 
-struct CommandLineUsage {
-    std::string description;     // the help's first line
-    bool folderOptions = false;  // --folder DIR and --data-folder
-};
-
-struct CommandLine {
-    std::string folder;       // --folder DIR, empty when not given
-    bool dataFolder = false;  // --data-folder
-    bool leftForQt = false;   // options of no name of the program's: CheckCommandLine after Qt
-};
-
-// Reads argv into `line`. Returns the exit code when the program ends at once: 0 after the help
-// or the version on stdout, 2 after a bad command line (the error and a hint on stderr).
-std::optional<int> ReadCommandLine(int argc, char** argv, const CommandLineUsage& usage,
-                                   CommandLine& line);
+// Reads argv into `line` by the program's `usage`. Returns the exit code when the program ends
+// at once: 0 after the help or the version on stdout, 2 after a bad command line (the error and
+// a hint on stderr).
+std::optional<int> ReadCommandLine(int argc, char** argv, const disp::CommandLineUsage& usage,
+                                   disp::CommandLine& line);
 
 // For a line left for Qt: reads argv once the application object has taken Qt's options from
 // it. Returns 2 after a mistake (the error and a hint on stderr).
-std::optional<int> CheckCommandLine(int argc, char** argv, const CommandLineUsage& usage);
+std::optional<int> CheckCommandLine(int argc, char** argv, const disp::CommandLineUsage& usage);
 
 }  // namespace qtdisp

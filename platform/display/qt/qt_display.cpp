@@ -46,8 +46,8 @@ QtDisplay::~QtDisplay() {
 }
 
 // A call that answers nothing need not wait: it joins one ordered queue of our own (a lock the
-// thread sanitizer sees), which the GUI thread drains before any later call. A window shown or
-// a page of rows no longer costs a round trip between the threads per field.
+// thread sanitizer sees), which the GUI thread drains before any later call: showing a window or
+// a page of rows then waits on the GUI thread once, not once per field.
 void QtDisplay::postGui(std::function<void()> f) {
     if (OnGuiThread()) {
         drain();
@@ -226,6 +226,31 @@ int QtDisplay::GetProperty(disp::WindowId id, disp::Property property) {
 
 void QtDisplay::SetProperty(disp::WindowId id, disp::Property property, int value) {
     postTo(id, [property, value](QtWindow& w) { w.Set(property, value); });
+}
+
+disp::Placement QtDisplay::GetPlacement(disp::WindowId id) {
+    return ask(id, disp::Placement{}, [](QtWindow& w) {
+        using disp::Property;
+        return disp::Placement{w.Get(Property::Maximized) != 0, w.Get(Property::Minimized) != 0,
+                               w.Get(Property::Resizable) != 0, w.Get(Property::X),
+                               w.Get(Property::Y),           w.Get(Property::Width),
+                               w.Get(Property::Height)};
+    });
+}
+
+void QtDisplay::SetPlacement(disp::WindowId id, const disp::Placement& placement) {
+    postTo(id, [placement](QtWindow& w) {
+        disp::ApplyPlacement(
+            placement, [&w](disp::Property p) { return w.Get(p); },
+            [&w](disp::Property p, int value) { w.Set(p, value); });
+    });
+}
+
+disp::FocusedText QtDisplay::Focused(disp::WindowId id) {
+    return ask(id, disp::FocusedText{}, [](QtWindow& w) {
+        const int control = w.Get(disp::Property::Focus);
+        return disp::FocusedText{control, w.Text(control)};
+    });
 }
 
 void QtDisplay::MoveControl(disp::WindowId id, int control, int x, int y, int width, int height) {

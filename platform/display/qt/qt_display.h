@@ -50,6 +50,9 @@ public:
     void SetAlertKeys(disp::WindowId id, const std::vector<int>& keys) override;
     int GetProperty(disp::WindowId id, disp::Property property) override;
     void SetProperty(disp::WindowId id, disp::Property property, int value) override;
+    disp::Placement GetPlacement(disp::WindowId id) override;
+    void SetPlacement(disp::WindowId id, const disp::Placement& placement) override;
+    disp::FocusedText Focused(disp::WindowId id) override;
     void MoveControl(disp::WindowId id, int control, int x, int y, int width, int height) override;
     void SetListRows(disp::WindowId id, int list, const std::vector<std::vector<std::string>>& rows,
                      int selected) override;

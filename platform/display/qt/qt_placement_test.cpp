@@ -1,6 +1,6 @@
-// Placements read from settings files, applied through FetchPlacement to real windows of the Qt
-// display: damaged, far-off and out-of-range values, a window closed minimised, and a second
-// window of the same kind opened at the same place. The sanitizer build runs it too.
+// Placements read from settings files, given in one call to real windows of the Qt display:
+// damaged, far-off and out-of-range values, a window closed minimised, and a second window of
+// the same kind opened at the same place. The sanitizer build runs it too.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include "platform/display/qt/qt_test_app.h"
 #include "platform/display/qt/qt_window.h"
 #include "platform/runtime/testing/test_files.h"
+#include "shell/procedure_frame.h"
 
 namespace {
 
@@ -30,30 +31,15 @@ char g_name[] = "qt_placement_test";
 
 using qtdisp::testing::WaitFor;
 
-// FetchPlacement's view of a window of the Qt display.
-class Placement : public classes::PlacementWindow {
-public:
-    Placement(qtdisp::QtDisplay& display, disp::WindowId id) : m_display(display), m_id(id) {}
-    bool IsMaximized() override { return get(disp::Property::Maximized) != 0; }
-    bool IsMinimized() override { return get(disp::Property::Minimized) != 0; }
-    bool IsResizable() override { return get(disp::Property::Resizable) != 0; }
-    int X() override { return get(disp::Property::X); }
-    int Y() override { return get(disp::Property::Y); }
-    int Width() override { return get(disp::Property::Width); }
-    int Height() override { return get(disp::Property::Height); }
-    void SetMaximized(bool on) override { set(disp::Property::Maximized, on ? 1 : 0); }
-    void SetMinimized(bool on) override { set(disp::Property::Minimized, on ? 1 : 0); }
-    void SetX(int v) override { set(disp::Property::X, v); }
-    void SetY(int v) override { set(disp::Property::Y, v); }
-    void SetWidth(int v) override { set(disp::Property::Width, v); }
-    void SetHeight(int v) override { set(disp::Property::Height, v); }
-
-private:
-    int get(disp::Property p) { return m_display.GetProperty(m_id, p); }
-    void set(disp::Property p, int v) { m_display.SetProperty(m_id, p, v); }
-    qtdisp::QtDisplay& m_display;
-    disp::WindowId m_id;
-};
+// Gives the window the placement of the section "CompareDates", as a procedure's frame does;
+// whether the section held one.
+bool Place(classes::SettingsManager& settings, qtdisp::QtDisplay& display, disp::WindowId id) {
+    const classes::WindowPlacement p = settings.FetchPlacement("CompareDates");
+    if (p.GOT != 0) {
+        display.SetPlacement(id, shell::ToDisplay(p));
+    }
+    return p.GOT != 0;
+}
 
 disp::WindowDescription Calculator(const std::string& label = "P24$WINDOW") {
     disp::WindowDescription d;
@@ -84,8 +70,7 @@ protected:
         display->Open(id);
         QtWindow* w = display->Window(id);
         EXPECT_TRUE(WaitFor([w] { return w->isVisible(); }));
-        Placement placement(*display, id);
-        settings.FetchPlacement("CompareDates", placement);
+        Place(settings, *display, id);
         QCoreApplication::processEvents();
         return w;
     }
@@ -126,8 +111,7 @@ TEST_F(PlacementTest, StoredValuesNearAndBeyondTheLimitsOpenTheWindowOnTheScreen
         QtWindow* w = display->Window(id);
         ASSERT_TRUE(WaitFor([w] { return w->isVisible(); }));
         const QSize designed = w->size();
-        Placement placement(*display, id);
-        EXPECT_EQ(settings.FetchPlacement("CompareDates", placement).GOT, 1);
+        EXPECT_TRUE(Place(settings, *display, id));
         QCoreApplication::processEvents();
         // Whole on the screen, where it fits.
         EXPECT_TRUE(Available().contains(w->geometry())) << w->geometry().x() << ","
@@ -157,8 +141,7 @@ TEST_F(PlacementTest, ASizeWithoutAPositionLeavesTheWindowWhereItOpened) {
     QtWindow* w = display->Window(id);
     ASSERT_TRUE(WaitFor([w] { return w->isVisible(); }));
     const QPoint opened = w->geometry().topLeft();
-    Placement placement(*display, id);
-    settings.FetchPlacement("CompareDates", placement);
+    Place(settings, *display, id);
     EXPECT_EQ(w->geometry().topLeft(), opened);
     EXPECT_EQ(w->Get(disp::Property::Width), 250);
     display->Destroy(id);

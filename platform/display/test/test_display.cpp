@@ -441,6 +441,34 @@ void TestDisplay::SetProperty(WindowId id, Property property, int value) {
     }
 }
 
+Placement TestDisplay::GetPlacement(WindowId id) {
+    std::lock_guard guard(m_lock);
+    WindowState* w = windowLocked(id);
+    if (!w) {
+        return {};
+    }
+    return {w->maximized, w->minimized, w->resizable, w->x, w->y, w->width, w->height};
+}
+
+void TestDisplay::SetPlacement(WindowId id, const Placement& placement) {
+    ApplyPlacement(
+        placement, [this, id](Property p) { return GetProperty(id, p); },
+        [this, id](Property p, int value) { SetProperty(id, p, value); });
+}
+
+FocusedText TestDisplay::Focused(WindowId id) {
+    std::lock_guard guard(m_lock);
+    WindowState* w = windowLocked(id);
+    if (!w) {
+        return {};
+    }
+    if (w->focus == 0) {
+        return {0, w->caption};
+    }
+    ControlState* c = controlLocked(*w, w->focus);
+    return {w->focus, c ? c->text : std::string()};
+}
+
 void TestDisplay::SetListRows(WindowId id, int list,
                               const std::vector<std::vector<std::string>>& rows, int selected) {
     std::lock_guard guard(m_lock);

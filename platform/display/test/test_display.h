@@ -79,6 +79,9 @@ public:
     void SetAlertKeys(WindowId id, const std::vector<int>& keys) override;
     int GetProperty(WindowId id, Property property) override;
     void SetProperty(WindowId id, Property property, int value) override;
+    Placement GetPlacement(WindowId id) override;
+    void SetPlacement(WindowId id, const Placement& placement) override;
+    FocusedText Focused(WindowId id) override;
     void SetListRows(WindowId id, int list, const std::vector<std::vector<std::string>>& rows,
                      int selected) override;
     int ListPageRows(WindowId id, int list) override;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <sstream>
 
@@ -600,6 +601,70 @@ TEST_F(TestDisplayTest, AWindowOfTheTestsOwnThreadIsDrivenWithoutWaitingForIt) {
     EXPECT_EQ(driver.Text(id, 0), "Form");
     EXPECT_NONFATAL_FAILURE(driver.Press(id, 0), "has no control 0");
     d.Destroy(id);
+}
+
+// Every display sets a placement in one order: a window to be normal is restored before it is
+// moved and sized, one to be maximized is maximized over them, and a window that cannot be
+// resized keeps its size.
+TEST(ApplyPlacement, RestoresMovesSizesThenMaximizes) {
+    struct Case {
+        const char* name;
+        bool maximized, resizable;  // the window as it opened
+        Placement to;
+        std::vector<std::string> applied;
+    };
+    const auto to = [](bool maximized, bool minimized, int x, int y, int w, int h) {
+        return Placement{maximized, minimized, false, x, y, w, h};
+    };
+    const Case cases[] = {
+        {"normal", false, true, to(false, false, 10, -20, 300, 200),
+         {"x 10", "y -20", "w 300", "h 200", "unminimize"}},
+        {"maximized", false, true, to(true, false, kNotSet, kNotSet, kNotSet, kNotSet),
+         {"x NotSet", "y NotSet", "maximize", "unminimize"}},
+        {"minimized, opened maximized", true, true,
+         to(false, true, kNotSet, kNotSet, kNotSet, kNotSet),
+         {"restore", "x NotSet", "y NotSet", "minimize"}},
+        {"fixed size", false, false, to(false, false, 7, 8, 1, 2), {"x 7", "y 8", "unminimize"}},
+        {"height alone", false, true, to(false, false, kNotSet, kNotSet, kNotSet, 40),
+         {"x NotSet", "y NotSet", "h 40", "unminimize"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<Property, int> window = {{Property::Maximized, c.maximized ? 1 : 0},
+                                          {Property::Resizable, c.resizable ? 1 : 0}};
+        std::vector<std::string> applied;
+        const auto number = [](int v) { return v == kNotSet ? "NotSet" : std::to_string(v); };
+        ApplyPlacement(
+            c.to, [&window](Property p) { return window[p]; },
+            [&](Property p, int v) {
+                window[p] = v;
+                switch (p) {
+                    case Property::Maximized:
+                        applied.push_back(v != 0 ? "maximize" : "restore");
+                        break;
+                    case Property::Minimized:
+                        applied.push_back(v != 0 ? "minimize" : "unminimize");
+                        break;
+                    case Property::X:
+                        applied.push_back("x " + number(v));
+                        break;
+                    case Property::Y:
+                        applied.push_back("y " + number(v));
+                        break;
+                    case Property::Width:
+                        applied.push_back("w " + number(v));
+                        break;
+                    case Property::Height:
+                        applied.push_back("h " + number(v));
+                        break;
+                    default:
+                        applied.push_back("other");
+                }
+            });
+        EXPECT_EQ(applied, c.applied);
+        EXPECT_EQ(window[Property::Maximized] != 0, c.to.maximized);
+        EXPECT_EQ(window[Property::Minimized] != 0, c.to.minimized);
+    }
 }
 
 TEST(TestDriverEnd, AnswersABoxLeftOpenWithItsDefaultAndFails) {
