@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench/browse_timing.h"
+#include "bench/earlier_people_file.h"
 #include "bench/people_maker.h"
 #include "platform/classes/settings_manager.h"
 #include "platform/display/test/test_driver.h"
@@ -320,36 +321,11 @@ void makeEarlierFile(const fs::path& folder, long long people, const bench::Peop
     std::printf("making %s people of the earlier shape in %s (once)...\n", grouped(people).c_str(),
                 folder.c_str());
     std::fflush(stdout);
-    sqlite3* db = nullptr;
-    check(sqlite3_open(path.c_str(), &db), db, "create");
-    check(sqlite3_exec(db,
-                       "PRAGMA journal_mode=WAL; BEGIN;"
-                       " CREATE TABLE people (id INTEGER PRIMARY KEY, first_name TEXT,"
-                       " last_name TEXT, gender TEXT, last_name_key TEXT);"
-                       " CREATE INDEX people_by_last_name_key ON people (last_name_key, id);",
-                       nullptr, nullptr, nullptr),
-          db, "schema");
-    sqlite3_stmt* add = nullptr;
-    check(sqlite3_prepare_v2(db,
-                             "INSERT INTO people (id, first_name, last_name, gender,"
-                             " last_name_key) VALUES (?1, ?2, ?3, ?4, ?5)",
-                             -1, &add, nullptr),
-          db, "prepare");
-    for (long long id = 1; id <= people; ++id) {
-        const std::string& last = names.LastName(id);
-        const std::string key = store::UpperCase(last);
-        sqlite3_bind_int64(add, 1, id);
-        sqlite3_bind_text(add, 2, names.FirstName(id), -1, SQLITE_STATIC);
-        sqlite3_bind_text(add, 3, last.c_str(), -1, SQLITE_STATIC);
-        sqlite3_bind_text(add, 4, names.Gender(id), -1, SQLITE_STATIC);
-        sqlite3_bind_text(add, 5, key.c_str(), -1, SQLITE_TRANSIENT);
-        check(sqlite3_step(add), db, "insert");
-        sqlite3_reset(add);
+    if (const std::string failed = bench::MakeEarlierPeopleFile(path.string(), people, names);
+        !failed.empty()) {
+        std::fprintf(stderr, "browse_bench: %s\n", failed.c_str());
+        std::exit(1);
     }
-    sqlite3_finalize(add);
-    check(sqlite3_exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr),
-          db, "commit");
-    sqlite3_close(db);
 }
 
 // The open of a fresh copy of the earlier file through the test display: the first, which makes

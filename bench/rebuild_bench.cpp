@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/earlier_people_file.h"
 #include "bench/people_names.h"
 #include "platform/classes/settings_manager.h"
 #include "platform/runtime/progress.h"
@@ -56,30 +57,11 @@ void makeEarlierFile(const fs::path& path, long long people, const bench::People
     std::printf("making %lld people of the earlier shape in %s (once)...\n", people,
                 path.c_str());
     std::fflush(stdout);
-    sqlite3* db = nullptr;
-    check(sqlite3_open(path.c_str(), &db), db, "create");
-    exec(db,
-         "PRAGMA journal_mode=WAL; BEGIN; CREATE TABLE people (id INTEGER PRIMARY KEY,"
-         " first_name TEXT, last_name TEXT, gender TEXT, last_name_key TEXT);"
-         " CREATE INDEX people_by_last_name_key ON people (last_name_key, id);");
-    sqlite3_stmt* add = nullptr;
-    check(sqlite3_prepare_v2(db, "INSERT INTO people VALUES (?1, ?2, ?3, ?4, ?5)", -1, &add,
-                             nullptr),
-          db, "prepare");
-    for (long long id = 1; id <= people; ++id) {
-        const std::string& last = names.LastName(id);
-        const std::string key = store::UpperCase(last);
-        sqlite3_bind_int64(add, 1, id);
-        sqlite3_bind_text(add, 2, names.FirstName(id), -1, SQLITE_STATIC);
-        sqlite3_bind_text(add, 3, last.c_str(), -1, SQLITE_STATIC);
-        sqlite3_bind_text(add, 4, names.Gender(id), -1, SQLITE_STATIC);
-        sqlite3_bind_text(add, 5, key.c_str(), -1, SQLITE_TRANSIENT);
-        check(sqlite3_step(add), db, "insert");
-        sqlite3_reset(add);
+    if (const std::string failed = bench::MakeEarlierPeopleFile(path.string(), people, names);
+        !failed.empty()) {
+        std::fprintf(stderr, "rebuild_bench: %s\n", failed.c_str());
+        std::exit(1);
     }
-    sqlite3_finalize(add);
-    exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE);");
-    sqlite3_close(db);
 }
 
 // A fresh copy of the earlier file in a scratch folder, and its path.
