@@ -36,7 +36,7 @@
 // Statements are prepared once per connection with bound parameters, each in the round trip of
 // its first use; identifiers in the SQL come only from the layout, checked when the PgFile is
 // made. An open is the connection and one round trip of checks, with the sweep of ended
-// reservations among them.
+// reservations and each key's range (the scale of a browse's thumb) among them.
 
 #include <chrono>
 #include <cstdint>
@@ -157,7 +157,8 @@ private:
     struct Params;
     class Reply;
 
-    std::string sqlFor(int index) const;
+    std::string sqlFor(int index) const { return sqlFor(index, m_hideReserved); }
+    std::string sqlFor(int index, bool hideReserved) const;
     std::vector<unsigned> typesFor(int index) const;
     void decode(pg_result* r, int row, void* record) const;
     // An update binds no primary key: the row is named by it last.
@@ -193,7 +194,10 @@ private:
     Result alive();
     // Statements (SQL, then text parameters) sent at once, each with a sync of its own: one
     // round trip, and one that fails leaves the others' replies standing.
-    std::vector<std::unique_ptr<Reply>> pipeline(const std::vector<std::vector<std::string>>& queries);
+    // Those from `binaryFrom` on give their rows in binary.
+    std::vector<std::unique_ptr<Reply>> pipeline(
+        const std::vector<std::vector<std::string>>& queries,
+        std::size_t binaryFrom = static_cast<std::size_t>(-1));
     // The first reply of each of `queries` queries sent in pipeline mode ending in `syncs`
     // syncs (an empty reply where the connection failed), out of pipeline mode after.
     std::vector<std::unique_ptr<Reply>> collect(std::size_t queries, int syncs);
@@ -228,6 +232,7 @@ private:
     Result takeRows(pg_result* r, int key, std::vector<Row>& rows);
     Result seekBeside(int key, bool before, std::string_view position, int count,
                       std::vector<Row>& rows);
+    Result rangeOf(pg_result* r, int key, std::string& low, std::string& high);
     Result recomputeKeys(int key);
     Result remakeKeys();
     Result readCollation(std::string& name, std::string& version, bool& recorded);
@@ -260,6 +265,9 @@ private:
     CollationRecord m_atOpen;
     bool m_rebuiltAtOpen = false;
     bool m_remade = false;  // the connection was made again: notices may have been missed
+    // Each key's range, read in the open's round trip of checks: the first KeyRange of a key
+    // takes it, as long as nothing else has been sent since (a send drops them all).
+    std::vector<std::unique_ptr<Reply>> m_openRanges;
     std::vector<std::int32_t> m_reserved;  // numbers this connection reserved, not yet written
     std::string m_errorText;
     std::string m_errorState;

@@ -280,6 +280,7 @@ void PgFile::discardPending() {
     if (PQstatus(m_conn) == CONNECTION_OK) {
         m_unanswered.clear();  // of an earlier statement, whose failure has been told
     }
+    m_openRanges.clear();  // what is sent now may change them
     while (PGresult* r = nextResult()) {
         PQclear(r);
     }

@@ -479,6 +479,50 @@ TEST_F(PgFileTest, OrphanedReservationsAreSweptAtOpen) {
     EXPECT_EQ(removed, 0);
 }
 
+// The keys' ranges come with the open's checks: the first ask of each key takes them; anything
+// sent since asks the server.
+TEST_F(PgFileTest, RangesReadAtOpenServeOnlyTheFirstAskBeforeAnythingElse) {
+    auto f = Created();
+    PgFile station(TestLayout(), Conn());
+    std::string low, high;
+    ASSERT_EQ(station.Open(Access::ReadWrite), Result::Ok) << station.ErrorText();
+    EXPECT_EQ(station.KeyRange(0, low, high), Result::NotFound) << "empty at the open";
+    Rec a = MakeRec(3, "A", "Baker");
+    Rec b = MakeRec(8, "B", "Adams");
+    ASSERT_EQ(f->Add(&a), Result::Ok);
+    ASSERT_EQ(f->Add(&b), Result::Ok);
+    EXPECT_EQ(station.KeyRange(0, low, high), Result::Ok) << "taken once: asked again";
+    EXPECT_EQ(low + "-" + high, "3-8");
+
+    ASSERT_EQ(station.Open(Access::ReadWrite), Result::Ok);
+    Rec c = MakeRec(9, "C", "Zed");
+    ASSERT_EQ(f->Add(&c), Result::Ok);
+    ASSERT_EQ(station.KeyRange(0, low, high), Result::Ok);
+    EXPECT_EQ(low + "-" + high, "3-8") << "as at the open";
+    std::string lowName, highName;
+    ASSERT_EQ(station.KeyRange(1, lowName, highName), Result::Ok);
+    Rec adams = MakeRec(0, "", "Adams");
+    EXPECT_EQ("1:0:" + lowName, station.Position(1, &adams));
+    ASSERT_EQ(station.KeyRange(0, low, high), Result::Ok);
+    EXPECT_EQ(high, "9");
+
+    // Its own write drops the open's ranges; so does a read, before another station's delete.
+    ASSERT_EQ(station.Open(Access::ReadWrite), Result::Ok);
+    Rec d = MakeRec(12, "D", "Young");
+    ASSERT_EQ(station.Add(&d), Result::Ok);
+    ASSERT_EQ(station.KeyRange(0, low, high), Result::Ok);
+    EXPECT_EQ(high, "12");
+    ASSERT_EQ(station.Open(Access::ReadWrite), Result::Ok);
+    std::vector<Row> rows;
+    ASSERT_EQ(station.ReadPage(0, PageFrom::Last, "", 1, rows), Result::Ok);
+    ASSERT_EQ(rows.size(), 1U);
+    Rec gone;
+    ASSERT_EQ(f->Get(12, &gone), Result::Ok);
+    ASSERT_EQ(f->Delete(&gone), Result::Ok) << f->ErrorText();
+    ASSERT_EQ(station.KeyRange(0, low, high), Result::Ok);
+    EXPECT_EQ(high, "9");
+}
+
 // A restarted server: the action that meets the lost connection reports it, the next one
 // connects again; what was not committed is not reported done, and the watch holds across.
 TEST_F(PgFileTest, LostConnectionIsReportedOnceAndMadeAgain) {
