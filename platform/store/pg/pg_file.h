@@ -120,6 +120,7 @@ public:
     Result Fetch(std::string_view position, void* record) override;
     std::string Position(int key, const void* record) const override;
     Result KeyRange(int key, std::string& low, std::string& high) override;
+    Result ReadAtEach(const std::vector<std::int64_t>& ids, std::vector<Row>& rows) override;
     std::string KeyOf(int key, const void* record) const override;
     bool KeyPrefix(int key, std::string_view typed, std::string& from,
                    std::string& to) const override;

@@ -179,6 +179,29 @@ Result PgFile::KeyRange(int key, std::string& low, std::string& high) {
     return rangeOf(reply.get(), key, low, high);
 }
 
+Result PgFile::ReadAtEach(const std::vector<std::int64_t>& ids, std::vector<Row>& rows) {
+    rows.clear();
+    if (Result r = alive(); r != Result::Ok) {
+        return r;
+    }
+    if (ids.empty()) {
+        return Result::Ok;
+    }
+    std::string array = "{";
+    for (const std::int64_t id : ids) {
+        array += (array.size() > 1 ? "," : "") +
+                 std::to_string(std::clamp<std::int64_t>(id, INT32_MIN, INT32_MAX));
+    }
+    array += "}";
+    SchemaText schema(*m_keys, kServerSql);
+    if (m_hideReserved) {
+        schema.HideReserved(m_keys->PkColumn());
+    }
+    const char* values[] = {array.c_str()};
+    Reply reply(execParams(schema.AtEach(), 1, values, nullptr, nullptr, 1));
+    return takeRows(reply.get(), 0, rows);
+}
+
 Result PgFile::rangeOf(PGresult* r, int key, std::string& low, std::string& high) {
     if (r == nullptr || PQresultStatus(r) != PGRES_TUPLES_OK) {
         return failReply(r);
