@@ -24,6 +24,9 @@ public:
     virtual Result SetOption(std::string_view option) = 0;
     virtual void SetWait(std::chrono::milliseconds wait) = 0;
 
+    // Begins, without waiting, what the next Open must wait for (a server's connection), so
+    // that it runs while the program builds its first window.
+    virtual void StartOpen() {}
     virtual Result Open(Access access) = 0;
     virtual Result Create() = 0;
     virtual Result RegainWrite() = 0;

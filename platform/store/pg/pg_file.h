@@ -91,6 +91,10 @@ public:
     // NoFile when the database has no such table (Create makes it); NotDatabase for a table of
     // another shape; ReadOnly for a ReadWrite open by a role that may not write it or on a
     // server that takes no writes; Error when the server cannot be reached or refuses the login.
+    // The connection started on a thread of its own, bounded by the answer wait and without
+    // the busy cursor; the next Open takes it (one started for another string is dropped). A
+    // string that would be refused starts nothing: the open says why.
+    void StartOpen() override;
     Result Open(Access access) override;
     Result Create() override;
     // A table opened read-only is taken for writing on the same connection, keeping the watch,
@@ -156,6 +160,7 @@ private:
     enum Stmt { kInsert, kUpdate, kDelete, kSelectId, kLockId, kReserve, kUnreserve, kPerKey };
     enum KeyStmt { kFirst, kLast, kAfter, kBefore, kAtValue, kRange, kKeyStmts };
     struct Params;
+    struct Early;
     class Reply;
 
     std::string sqlFor(int index) const { return sqlFor(index, m_hideReserved); }
@@ -169,6 +174,11 @@ private:
                          std::string& value);
 
     Result connect();
+    // The library's start of a connection with the program's settings; null when out of memory.
+    pg_conn* startConnection() const;
+    // The connection StartOpen began, once it is done: Ok with it in place; Error when it timed
+    // out; NotFound when there was none, or it failed otherwise (a new try follows).
+    Result takeEarly();
     // Waits, bounded, for a connection started or reset; false (with the reason) when it failed.
     bool awaitConnection(bool reset);
     // The bounded wait for what was sent: true when a result can be taken without blocking
@@ -244,6 +254,7 @@ private:
     std::string channel() const;
 
     std::unique_ptr<RecordKeys> m_keys;
+    std::unique_ptr<Early> m_early;
     const Layout& m_layout;
     std::string m_connection;
     std::string m_name;

@@ -13,7 +13,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "platform/runtime/busy.h"
@@ -148,18 +150,106 @@ std::string PgFile::Refusal(std::string_view connection) {
     return why;
 }
 
-Result PgFile::connect() {
-    m_unanswered.clear();
-    if (std::string why = Refusal(m_connection); !why.empty()) {
-        return failText(Result::Error, std::move(why));
-    }
+PGconn* PgFile::startConnection() const {
     // Ours after the string's: later entries win, so the string cannot turn them off.
     const char* keywords[] = {"dbname",           "connect_timeout",  "client_encoding",
                               "keepalives",       "keepalives_idle",  "keepalives_interval",
                               "keepalives_count", "tcp_user_timeout", nullptr};
     const char* values[] = {
         m_connection.c_str(), "10", "UTF8", "1", "10", "5", "3", "20000", nullptr};
-    m_conn = PQconnectStartParams(keywords, values, 1);
+    return PQconnectStartParams(keywords, values, 1);
+}
+
+void PgFile::StartOpen() {
+    if (m_conn != nullptr || m_early != nullptr || !Refusal(m_connection).empty()) {
+        return;
+    }
+    auto early = std::make_unique<Early>();
+    early->conn = startConnection();
+    early->connection = m_connection;
+    if (early->conn == nullptr || PQstatus(early->conn) == CONNECTION_BAD) {
+        return;
+    }
+    // Checked again before the login, as connect does.
+    if (PQconninfoOption* used = PQconninfo(early->conn)) {
+        const std::string why = RefusalOf(used);
+        PQconninfoFree(used);
+        if (!why.empty()) {
+            return;
+        }
+    }
+    const Clock::time_point deadline = Clock::now() + m_answerWait;
+    Early* e = early.get();
+    try {
+        e->done = std::async(std::launch::async, [e, deadline] {
+            bool busy = true;  // never the cursor off the program's thread
+            PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+            for (;;) {
+                if (PQstatus(e->conn) == CONNECTION_BAD || state == PGRES_POLLING_FAILED ||
+                    PQsocket(e->conn) < 0) {
+                    return false;
+                }
+                if (state == PGRES_POLLING_OK) {
+                    return true;
+                }
+                const short events = state == PGRES_POLLING_READING ? POLLIN : POLLOUT;
+                if (!Ready(PQsocket(e->conn), events, Clock::now(), deadline, busy)) {
+                    e->timedOut = true;
+                    return false;
+                }
+                state = PQconnectPoll(e->conn);
+            }
+        });
+    } catch (const std::system_error&) {
+        return;  // no thread: the open connects as ever
+    }
+    m_early = std::move(early);
+}
+
+Result PgFile::takeEarly() {
+    if (m_early == nullptr) {
+        return Result::NotFound;
+    }
+    const std::unique_ptr<Early> e = std::move(m_early);
+    if (e->connection != m_connection) {
+        return Result::NotFound;
+    }
+    if (e->done.wait_for(kBusyAfter) != std::future_status::ready) {
+        BusyWhile busy;
+        busy.on = true;
+        rt::ShowBusy(true);
+        e->done.wait();
+    }
+    const bool connected = e->done.get();
+    // An idle connection has nothing to read: what there is (the server ending it, its close)
+    // means it is made again.
+    pollfd p{PQsocket(e->conn), POLLIN, 0};
+    if (connected && PQstatus(e->conn) == CONNECTION_OK && p.fd >= 0 && ::poll(&p, 1, 0) == 0) {
+        m_conn = std::exchange(e->conn, nullptr);
+        return Result::Ok;
+    }
+    if (e->timedOut) {
+        unanswered(m_answerWait);
+        return failText(Result::Error, m_unanswered);
+    }
+    return Result::NotFound;
+}
+
+Result PgFile::connect() {
+    m_unanswered.clear();
+    if (std::string why = Refusal(m_connection); !why.empty()) {
+        return failText(Result::Error, std::move(why));
+    }
+    m_prepared.assign(static_cast<std::size_t>(kPerKey) + m_layout.keys.size() * kKeyStmts, false);
+    if (const Result early = takeEarly(); early != Result::NotFound) {
+        if (early == Result::Ok) {
+            PQsetNoticeProcessor(
+                m_conn, [](void*, const char*) {}, nullptr);
+            PQsetnonblocking(m_conn, 1);
+        }
+        return early;
+    }
+    m_conn = startConnection();
     m_prepared.assign(static_cast<std::size_t>(kPerKey) + m_layout.keys.size() * kKeyStmts, false);
     if (m_conn == nullptr) {
         return failText(Result::Error, "out of memory");

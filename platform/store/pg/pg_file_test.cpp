@@ -6,6 +6,7 @@
 #include <libpq-fe.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -477,6 +478,58 @@ TEST_F(PgFileTest, OrphanedReservationsAreSweptAtOpen) {
     EXPECT_EQ(First(r), "Filled");
     EXPECT_EQ(next.SweepReservations(&removed), Result::Ok);
     EXPECT_EQ(removed, 0);
+}
+
+// A connection begun before the open is the open's, unless the string changed meanwhile or the
+// server closed it; a string that would be refused starts nothing, and the open says why.
+TEST_F(PgFileTest, ConnectionStartedEarlyIsTakenByTheOpen) {
+    auto f = Created();
+    Rec a = MakeRec(1, "A", "Baker");
+    ASSERT_EQ(f->Add(&a), Result::Ok);
+    const auto sessions = [&] {
+        PGconn* conn = PQconnectdb(Conn().c_str());
+        PGresult* res = PQexec(conn, "SELECT count(*) FROM pg_stat_activity"
+                                     " WHERE datname = current_database()"
+                                     " AND pid <> pg_backend_pid()");
+        const int n = std::atoi(PQgetvalue(res, 0, 0));
+        PQclear(res);
+        PQfinish(conn);
+        return n;
+    };
+    const int before = sessions();
+    PgFile station(TestLayout(), Conn());
+    station.StartOpen();
+    while (sessions() == before) {
+    }
+    ASSERT_EQ(station.Open(Access::ReadWrite), Result::Ok) << station.ErrorText();
+    EXPECT_EQ(sessions(), before + 1) << "the early connection is the open's";
+    Rec r;
+    EXPECT_EQ(station.Get(1, &r), Result::Ok);
+    station.Close();
+
+    // Closed by the server before the open: made again.
+    PgFile closed(TestLayout(), Conn());
+    closed.StartOpen();
+    while (sessions() == before) {
+    }
+    Sql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database()"
+        " AND pid <> pg_backend_pid()");
+    while (sessions() > before) {
+    }
+    ASSERT_EQ(closed.Open(Access::ReadWrite), Result::Ok) << closed.ErrorText();
+    EXPECT_EQ(closed.Get(1, &r), Result::Ok);
+
+    PgFile moved(TestLayout(), Conn());
+    moved.StartOpen();
+    moved.SetConnection(m_server->ConnInfo("postgres", "nosuchdb"));
+    EXPECT_EQ(moved.Open(Access::ReadWrite), Result::Error);
+    EXPECT_NE(moved.ErrorText().find("nosuchdb"), std::string::npos) << moved.ErrorText();
+
+    PgFile refused(TestLayout(), Conn() + " password=secret");
+    refused.StartOpen();
+    EXPECT_EQ(refused.Open(Access::ReadWrite), Result::Error);
+    EXPECT_NE(refused.ErrorText().find("password file"), std::string::npos);
+    EXPECT_EQ(refused.ErrorText().find("secret"), std::string::npos);
 }
 
 // The keys' ranges come with the open's checks: the first ask of each key takes them; anything

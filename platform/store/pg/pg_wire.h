@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -87,6 +88,20 @@ struct PgFile::Params {
     void Null() {
         values.emplace_back();
         null.push_back(true);
+    }
+};
+
+// A connection StartOpen began; its thread alone touches it until `done` is ready.
+struct PgFile::Early {
+    PGconn* conn = nullptr;
+    std::string connection;  // the string it was started for
+    bool timedOut = false;
+    std::future<bool> done;  // whether it connected
+    ~Early() {
+        if (done.valid()) {
+            done.wait();
+        }
+        PQfinish(conn);
     }
 };
 
