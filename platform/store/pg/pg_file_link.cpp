@@ -250,7 +250,6 @@ Result PgFile::connect() {
         return early;
     }
     m_conn = startConnection();
-    m_prepared.assign(static_cast<std::size_t>(kPerKey) + m_layout.keys.size() * kKeyStmts, false);
     if (m_conn == nullptr) {
         return failText(Result::Error, "out of memory");
     }

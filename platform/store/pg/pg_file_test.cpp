@@ -488,9 +488,10 @@ TEST_F(PgFileTest, ConnectionStartedEarlyIsTakenByTheOpen) {
     ASSERT_EQ(f->Add(&a), Result::Ok);
     const auto sessions = [&] {
         PGconn* conn = PQconnectdb(Conn().c_str());
-        PGresult* res = PQexec(conn, "SELECT count(*) FROM pg_stat_activity"
-                                     " WHERE datname = current_database()"
-                                     " AND pid <> pg_backend_pid()");
+        PGresult* res = PQexec(conn,
+                               "SELECT count(*) FROM pg_stat_activity"
+                               " WHERE datname = current_database()"
+                               " AND pid <> pg_backend_pid()");
         const int n = std::atoi(PQgetvalue(res, 0, 0));
         PQclear(res);
         PQfinish(conn);
