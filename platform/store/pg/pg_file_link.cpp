@@ -165,13 +165,13 @@ void PgFile::StartOpen() {
         return;
     }
     auto early = std::make_unique<Early>();
-    early->conn = startConnection();
+    PGconn* conn = early->link->conn = startConnection();
     early->connection = m_connection;
-    if (early->conn == nullptr || PQstatus(early->conn) == CONNECTION_BAD) {
+    if (conn == nullptr || PQstatus(conn) == CONNECTION_BAD) {
         return;
     }
     // Checked again before the login, as connect does.
-    if (PQconninfoOption* used = PQconninfo(early->conn)) {
+    if (PQconninfoOption* used = PQconninfo(conn)) {
         const std::string why = RefusalOf(used);
         PQconninfoFree(used);
         if (!why.empty()) {
@@ -179,27 +179,32 @@ void PgFile::StartOpen() {
         }
     }
     const Clock::time_point deadline = Clock::now() + m_answerWait;
-    Early* e = early.get();
+    std::promise<bool> connected;
+    early->done = connected.get_future();
     try {
-        e->done = std::async(std::launch::async, [e, deadline] {
+        std::thread([link = early->link, connected = std::move(connected), deadline]() mutable {
             bool busy = true;  // never the cursor off the program's thread
             PostgresPollingStatusType state = PGRES_POLLING_WRITING;
             for (;;) {
-                if (PQstatus(e->conn) == CONNECTION_BAD || state == PGRES_POLLING_FAILED ||
-                    PQsocket(e->conn) < 0) {
-                    return false;
+                PGconn* c = link->conn;
+                if (PQstatus(c) == CONNECTION_BAD || state == PGRES_POLLING_FAILED ||
+                    PQsocket(c) < 0) {
+                    connected.set_value(false);
+                    return;
                 }
                 if (state == PGRES_POLLING_OK) {
-                    return true;
+                    connected.set_value(true);
+                    return;
                 }
                 const short events = state == PGRES_POLLING_READING ? POLLIN : POLLOUT;
-                if (!Ready(PQsocket(e->conn), events, Clock::now(), deadline, busy)) {
-                    e->timedOut = true;
-                    return false;
+                if (!Ready(PQsocket(c), events, Clock::now(), deadline, busy)) {
+                    link->timedOut = true;
+                    connected.set_value(false);
+                    return;
                 }
-                state = PQconnectPoll(e->conn);
+                state = PQconnectPoll(c);
             }
-        });
+        }).detach();
     } catch (const std::system_error&) {
         return;  // no thread: the open connects as ever
     }
@@ -221,14 +226,15 @@ Result PgFile::takeEarly() {
         e->done.wait();
     }
     const bool connected = e->done.get();
+    Early::Link& link = *e->link;
     // An idle connection has nothing to read: what there is (the server ending it, its close)
     // means it is made again.
-    pollfd p{PQsocket(e->conn), POLLIN, 0};
-    if (connected && PQstatus(e->conn) == CONNECTION_OK && p.fd >= 0 && ::poll(&p, 1, 0) == 0) {
-        m_conn = std::exchange(e->conn, nullptr);
+    pollfd p{PQsocket(link.conn), POLLIN, 0};
+    if (connected && PQstatus(link.conn) == CONNECTION_OK && p.fd >= 0 && ::poll(&p, 1, 0) == 0) {
+        m_conn = std::exchange(link.conn, nullptr);
         return Result::Ok;
     }
-    if (e->timedOut) {
+    if (link.timedOut) {
         unanswered(m_answerWait);
         return failText(Result::Error, m_unanswered);
     }

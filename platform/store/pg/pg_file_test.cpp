@@ -13,8 +13,12 @@
 #include <set>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/runtime/busy.h"
 #include "platform/runtime/log_capture.h"
@@ -531,6 +535,34 @@ TEST_F(PgFileTest, ConnectionStartedEarlyIsTakenByTheOpen) {
     EXPECT_EQ(refused.Open(Access::ReadWrite), Result::Error);
     EXPECT_NE(refused.ErrorText().find("password file"), std::string::npos);
     EXPECT_EQ(refused.ErrorText().find("secret"), std::string::npos);
+
+    // A server that takes the connection and never answers: the open ends within the bound,
+    // its busy cursor shown once, on the program's thread.
+    const int mute = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof at;
+    ASSERT_EQ(::bind(mute, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(::listen(mute, 4), 0);
+    ASSERT_EQ(::getsockname(mute, reinterpret_cast<sockaddr*>(&at), &len), 0);
+    std::atomic<int> on{0}, off{0};
+    struct Restore {
+        rt::BusyHandler previous;
+        ~Restore() { rt::SetBusyHandler(std::move(previous)); }
+    } restore{rt::SetBusyHandler([&](bool shown) { ++(shown ? on : off); })};
+    PgFile silent(TestLayout(), "host=127.0.0.1 port=" + std::to_string(ntohs(at.sin_port)) +
+                                    " dbname=x user=x sslmode=disable gssencmode=disable");
+    silent.SetAnswerWait(std::chrono::milliseconds(1000));
+    const auto start = std::chrono::steady_clock::now();
+    silent.StartOpen();
+    EXPECT_EQ(silent.Open(Access::ReadWrite), Result::Error);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_NE(silent.ErrorText().find("did not answer within 1 second"), std::string::npos)
+        << silent.ErrorText();
+    EXPECT_EQ(on.load(), 1);
+    EXPECT_EQ(off.load(), 1);
+    ::close(mute);
 }
 
 // The keys' ranges come with the open's checks: the first ask of each key takes them; anything

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -91,18 +92,18 @@ struct PgFile::Params {
     }
 };
 
-// A connection StartOpen began; its thread alone touches it until `done` is ready.
+// A connection StartOpen began; its thread alone touches it until `done` is ready. One never
+// taken is closed by whichever of the two lets go last, so a program that ends first does not
+// wait for it.
 struct PgFile::Early {
-    PGconn* conn = nullptr;
+    struct Link {
+        PGconn* conn = nullptr;
+        bool timedOut = false;
+        ~Link() { PQfinish(conn); }
+    };
+    std::shared_ptr<Link> link = std::make_shared<Link>();
     std::string connection;  // the string it was started for
-    bool timedOut = false;
     std::future<bool> done;  // whether it connected
-    ~Early() {
-        if (done.valid()) {
-            done.wait();
-        }
-        PQfinish(conn);
-    }
 };
 
 // A reply that is always cleared.
