@@ -2,13 +2,16 @@
 // private database server reached through a delaying TCP proxy (bench/delay_proxy.h) at 0 and
 // at 20 ms each way. For each step of the browse: the turns of the talk the proxy counted, the
 // milliseconds, and the round trips waited for ((ms at 20 - ms at 0) / 40). The target: every
-// browse step one round trip, the open at most three.
+// browse step one round trip, the open at most three. The driver's open is timed alone too,
+// with its connection started while the program does other work (as Rostera starts it while
+// its first window is built) and without.
 //
 // Usage: far_station_bench [people]   (default 100,000; everything is made in temporary folders
 // and removed at the end). The station's connection names no TLS: the private server has none.
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -154,6 +157,40 @@ int main(int argc, char** argv) {
              },
              {}},
         };
+        // The driver's open alone (open, the scale's range, a page), its connection started or
+        // not while the program does 100 ms of other work (a window being built); timed from the
+        // end of that work: what the open still waits for.
+        for (const bool early : {false, true}) {
+            const std::string what =
+                early ? "driver open, connection started early" : "driver open";
+            std::vector<std::pair<double, long>> runs;
+            for (int i = 0; i < kRepeat; ++i) {
+                store::PgFile station(roster::PeopleLayout(), conn);
+                proxy.ResetTurns();
+                if (early) {
+                    station.StartOpen();
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                bool ok = true;
+                const double ms = bench::TimedMs([&] {
+                    std::string low, high;
+                    std::vector<store::Row> rows;
+                    ok = station.Open(store::Access::ReadWrite) == store::Result::Ok &&
+                         station.KeyRange(roster::KeyId, low, high) == store::Result::Ok &&
+                         station.ReadPage(roster::KeyId, store::PageFrom::First, "", 20, rows) ==
+                             store::Result::Ok;
+                });
+                if (!ok) {
+                    bench::Die("driver open: " + station.ErrorText());
+                }
+                runs.emplace_back(ms, proxy.Turns());
+            }
+            std::sort(runs.begin(), runs.end());
+            at[d][what] = {runs[runs.size() / 2].second, runs[runs.size() / 2].first};
+            if (d == 0) {
+                order.push_back(what);
+            }
+        }
         // The first tick only takes the count; the first activation completes the opening.
         driver.Tick(kBrowse);
         driver.Activate(kBrowse);

@@ -66,6 +66,8 @@ void PeopleFileManager::SetUp() {
     SetName(kPeopleName);
     SetErrors(&classes::GlobalErrors());
     SetFile(&PeopleFile());
+    // A server's connection is made while the first window is built.
+    PeopleFile().StartOpen();
     FileManager::SetUp();  // not initialised, lazy open, no users
     t_accessPeople = this;
 }

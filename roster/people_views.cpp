@@ -145,16 +145,17 @@ std::vector<std::string> PeopleView::SampleKeys(int count) {
         // A fixed seed: the same file gives the same thumb on every station.
         std::mt19937_64 random(0x7468756d62ULL);
         std::uniform_int_distribution<std::int64_t> pick(low.number, high.number);
+        std::vector<std::int64_t> ids;
         for (int i = 0; i < count; ++i) {
-            classes::KeyValue at;
-            at.numeric = true;
-            at.number = pick(random);
-            if (ReadAtKey(at, 1, rows) != classes::FileResult::Done) {
-                keys.clear();
-                break;
-            }
-            if (!rows.empty() && rows.front().record.size() >= sizeof(PeopleRecord)) {
-                keys.push_back(m_file.File()->KeyOf(order, rows.front().record.data()));
+            ids.push_back(pick(random));
+        }
+        // In one read: on a server far away, one round trip rather than one per sample.
+        std::vector<store::Row> read;
+        if (m_file.ReadAtEach(ids, read) == classes::FileResult::Done) {
+            for (const store::Row& row : read) {
+                if (row.record.size() >= sizeof(PeopleRecord)) {
+                    keys.push_back(m_file.File()->KeyOf(order, row.record.data()));
+                }
             }
         }
     }

@@ -632,6 +632,15 @@ FileResult FileManager::KeyRange(int key, std::string& low, std::string& high) {
     return result(withKeys([&] { return m_file->KeyRange(key, low, high); }));
 }
 
+FileResult FileManager::ReadAtEach(const std::vector<std::int64_t>& ids,
+                                   std::vector<store::Row>& rows) {
+    if (const FileResult use = DeclareUse(Use::Read); use != FileResult::Done) {
+        rows.clear();
+        return {FileResult::Failed, use.cause()};
+    }
+    return result(withKeys([&] { return m_file->ReadAtEach(ids, rows); }));
+}
+
 std::string FileManager::Position(int key) const {
     return m_file != nullptr && m_buffer != nullptr ? m_file->Position(key, m_buffer)
                                                     : std::string();

@@ -127,6 +127,9 @@ public:
     [[nodiscard]] FileResult ReadPage(int key, store::PageFrom from, std::string_view arg,
                                       int count, std::vector<store::Row>& rows);
     [[nodiscard]] FileResult KeyRange(int key, std::string& low, std::string& high);
+    // The driver's ReadAtEach: the records at or after each identifier, in one read.
+    [[nodiscard]] FileResult ReadAtEach(const std::vector<std::int64_t>& ids,
+                                        std::vector<store::Row>& rows);
     std::string Position(int key) const;
     // Whether another station committed to the file since the last look (quiet; no record is
     // read, so a timer may ask often). False while the file is not open.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/store/keyed_file.h"
@@ -23,6 +24,9 @@ public:
     virtual Result SetOption(std::string_view option) = 0;
     virtual void SetWait(std::chrono::milliseconds wait) = 0;
 
+    // Begins, without waiting, what the next Open must wait for (a server's connection), so
+    // that it runs while the program builds its first window.
+    virtual void StartOpen() {}
     virtual Result Open(Access access) = 0;
     virtual Result Create() = 0;
     virtual Result RegainWrite() = 0;
@@ -45,6 +49,22 @@ public:
     virtual Result Fetch(std::string_view position, void* record) = 0;
     virtual std::string Position(int key, const void* record) const = 0;
     virtual Result KeyRange(int key, std::string& low, std::string& high) = 0;
+    // For each identifier, the record at or after it by the primary key (none past the last),
+    // in the identifiers' order: one read on a server, however many they are.
+    virtual Result ReadAtEach(const std::vector<std::int64_t>& ids, std::vector<Row>& rows) {
+        rows.clear();
+        for (const std::int64_t id : ids) {
+            std::vector<Row> one;
+            const Result r = ReadPage(0, PageFrom::AtValue, std::to_string(id), 1, one);
+            if (r != Result::Ok && r != Result::NotFound) {
+                return r;
+            }
+            for (Row& row : one) {
+                rows.push_back(std::move(row));
+            }
+        }
+        return Result::Ok;
+    }
     virtual std::string KeyOf(int key, const void* record) const = 0;
     virtual bool KeyPrefix(int key, std::string_view typed, std::string& from,
                            std::string& to) const = 0;

@@ -123,6 +123,14 @@ std::string SchemaText::AtValue(int key) const {
            order(key, false) + " LIMIT " + parameter(2);
 }
 
+std::string SchemaText::AtEach() const {
+    const std::string& pk = m_keys.PkColumn();
+    return "SELECT each_.* FROM unnest(" + parameter(1) +
+           "::int4[]) WITH ORDINALITY AS wanted_(id, n) CROSS JOIN LATERAL (" + select() +
+           " WHERE " + pk + " >= wanted_.id" + listed(true) + order(0, false) +
+           " LIMIT 1) each_ ORDER BY wanted_.n";
+}
+
 // A row value (key, id) > (?, ?) would seek only on the key and then walk every row that
 // shares it: the commonest last name holds a tenth of a real file.
 std::string SchemaText::Beside(int key, bool before) const {

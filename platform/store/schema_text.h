@@ -54,6 +54,9 @@ public:
     std::string Read(int key, int which) const;
     std::string First(int key, bool last) const;
     std::string AtValue(int key) const;  // at or after a key value
+    // For each identifier of the array in the first parameter, the record at or after it by
+    // the primary key, in the array's order (the server's dialect).
+    std::string AtEach() const;
     // Beside a position: on the primary key the rows beyond an identifier; on another key the
     // rows of the same key value beyond the identifier (key value, identifier, count).
     std::string Beside(int key, bool before) const;

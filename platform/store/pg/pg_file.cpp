@@ -394,7 +394,7 @@ std::vector<std::unique_ptr<PgFile::Reply>> PgFile::collect(std::size_t queries,
 }
 
 std::vector<std::unique_ptr<PgFile::Reply>> PgFile::pipeline(
-    const std::vector<std::vector<std::string>>& queries) {
+    const std::vector<std::vector<std::string>>& queries, std::size_t binaryFrom) {
     int sent = 0;
     discardPending();
     if (PQenterPipelineMode(m_conn) == 1) {
@@ -403,8 +403,9 @@ std::vector<std::unique_ptr<PgFile::Reply>> PgFile::pipeline(
             for (std::size_t i = 1; i < q.size(); ++i) {
                 values.push_back(q[i].c_str());
             }
+            const int binary = static_cast<std::size_t>(sent) >= binaryFrom ? 1 : 0;
             if (PQsendQueryParams(m_conn, q[0].c_str(), static_cast<int>(values.size()), nullptr,
-                                  values.data(), nullptr, nullptr, 0) != 1 ||
+                                  values.data(), nullptr, nullptr, binary) != 1 ||
                 PQpipelineSync(m_conn) != 1) {
                 break;
             }
@@ -456,11 +457,20 @@ Result PgFile::checkTable(Access access, bool fresh) {
     if (access == Access::ReadWrite) {
         queries.push_back({sweepSql()});
     }
+    const std::size_t collation = queries.size();
     if (m_keys->HasNoCaseKey()) {
         // Fails, alone, where there is no such table: the first reply tells.
         queries.push_back({SchemaText(*m_keys, kServerSql).ReadCollation()});
     }
-    const auto replies = pipeline(queries);
+    // The keys' ranges, which a browse asks for first, as its reads would give them: kept only
+    // where those reads leave out the reserved records, as this connection's will.
+    const std::size_t ranges = queries.size();
+    if (fresh) {
+        for (std::size_t k = 0; k < m_layout.keys.size(); ++k) {
+            queries.push_back({sqlFor(kPerKey + static_cast<int>(k) * kKeyStmts + kRange, true)});
+        }
+    }
+    auto replies = pipeline(queries, ranges);
     if (fresh && !replies[0]->Is(PGRES_COMMAND_OK)) {
         return failReply(replies[0]->get());
     }
@@ -485,6 +495,10 @@ Result PgFile::checkTable(Access access, bool fresh) {
     if (fresh) {
         m_hideReserved = std::strcmp(PQgetvalue(exists.get(), 0, 7), "t") == 0;
     }
+    m_openRanges.clear();
+    for (std::size_t i = ranges; fresh && m_hideReserved && i < replies.size(); ++i) {
+        m_openRanges.push_back(replies[i]->Is(PGRES_TUPLES_OK) ? std::move(replies[i]) : nullptr);
+    }
     if (!canRead) {
         return failText(
             Result::Error,
@@ -493,7 +507,7 @@ Result PgFile::checkTable(Access access, bool fresh) {
     // A collation table there but not read (it failed otherwise) is read again at the keys.
     m_atOpen = {};
     if (m_keys->HasNoCaseKey()) {
-        const Reply& record = *replies.back();
+        const Reply& record = *replies[collation];
         if (std::strcmp(PQgetvalue(exists.get(), 0, 6), "t") != 0) {
             m_atOpen.read = true;  // made by another tool, or not ours to read
         } else if (record.Is(PGRES_TUPLES_OK)) {
@@ -647,6 +661,7 @@ void PgFile::Close() {
     m_watched.reset();
     m_keys->DropCollation();
     m_reserved.clear();
+    m_openRanges.clear();
 }
 
 }  // namespace store

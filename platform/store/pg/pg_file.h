@@ -36,7 +36,7 @@
 // Statements are prepared once per connection with bound parameters, each in the round trip of
 // its first use; identifiers in the SQL come only from the layout, checked when the PgFile is
 // made. An open is the connection and one round trip of checks, with the sweep of ended
-// reservations among them.
+// reservations and each key's range (the scale of a browse's thumb) among them.
 
 #include <chrono>
 #include <cstdint>
@@ -91,6 +91,10 @@ public:
     // NoFile when the database has no such table (Create makes it); NotDatabase for a table of
     // another shape; ReadOnly for a ReadWrite open by a role that may not write it or on a
     // server that takes no writes; Error when the server cannot be reached or refuses the login.
+    // The connection started on a thread of its own, bounded by the answer wait and without
+    // the busy cursor; the next Open takes it (one started for another string is dropped). A
+    // string that would be refused starts nothing: the open says why.
+    void StartOpen() override;
     Result Open(Access access) override;
     Result Create() override;
     // A table opened read-only is taken for writing on the same connection, keeping the watch,
@@ -120,6 +124,7 @@ public:
     Result Fetch(std::string_view position, void* record) override;
     std::string Position(int key, const void* record) const override;
     Result KeyRange(int key, std::string& low, std::string& high) override;
+    Result ReadAtEach(const std::vector<std::int64_t>& ids, std::vector<Row>& rows) override;
     std::string KeyOf(int key, const void* record) const override;
     bool KeyPrefix(int key, std::string_view typed, std::string& from,
                    std::string& to) const override;
@@ -155,9 +160,11 @@ private:
     enum Stmt { kInsert, kUpdate, kDelete, kSelectId, kLockId, kReserve, kUnreserve, kPerKey };
     enum KeyStmt { kFirst, kLast, kAfter, kBefore, kAtValue, kRange, kKeyStmts };
     struct Params;
+    struct Early;
     class Reply;
 
-    std::string sqlFor(int index) const;
+    std::string sqlFor(int index) const { return sqlFor(index, m_hideReserved); }
+    std::string sqlFor(int index, bool hideReserved) const;
     std::vector<unsigned> typesFor(int index) const;
     void decode(pg_result* r, int row, void* record) const;
     // An update binds no primary key: the row is named by it last.
@@ -167,6 +174,11 @@ private:
                          std::string& value);
 
     Result connect();
+    // The library's start of a connection with the program's settings; null when out of memory.
+    pg_conn* startConnection() const;
+    // The connection StartOpen began, once it is done: Ok with it in place; Error when it timed
+    // out; NotFound when there was none, or it failed otherwise (a new try follows).
+    Result takeEarly();
     // Waits, bounded, for a connection started or reset; false (with the reason) when it failed.
     bool awaitConnection(bool reset);
     // The bounded wait for what was sent: true when a result can be taken without blocking
@@ -193,7 +205,10 @@ private:
     Result alive();
     // Statements (SQL, then text parameters) sent at once, each with a sync of its own: one
     // round trip, and one that fails leaves the others' replies standing.
-    std::vector<std::unique_ptr<Reply>> pipeline(const std::vector<std::vector<std::string>>& queries);
+    // Those from `binaryFrom` on give their rows in binary.
+    std::vector<std::unique_ptr<Reply>> pipeline(
+        const std::vector<std::vector<std::string>>& queries,
+        std::size_t binaryFrom = static_cast<std::size_t>(-1));
     // The first reply of each of `queries` queries sent in pipeline mode ending in `syncs`
     // syncs (an empty reply where the connection failed), out of pipeline mode after.
     std::vector<std::unique_ptr<Reply>> collect(std::size_t queries, int syncs);
@@ -228,6 +243,7 @@ private:
     Result takeRows(pg_result* r, int key, std::vector<Row>& rows);
     Result seekBeside(int key, bool before, std::string_view position, int count,
                       std::vector<Row>& rows);
+    Result rangeOf(pg_result* r, int key, std::string& low, std::string& high);
     Result recomputeKeys(int key);
     Result remakeKeys();
     Result readCollation(std::string& name, std::string& version, bool& recorded);
@@ -238,6 +254,7 @@ private:
     std::string channel() const;
 
     std::unique_ptr<RecordKeys> m_keys;
+    std::unique_ptr<Early> m_early;
     const Layout& m_layout;
     std::string m_connection;
     std::string m_name;
@@ -260,6 +277,9 @@ private:
     CollationRecord m_atOpen;
     bool m_rebuiltAtOpen = false;
     bool m_remade = false;  // the connection was made again: notices may have been missed
+    // Each key's range, read in the open's round trip of checks: the first KeyRange of a key
+    // takes it, as long as nothing else has been sent since (a send drops them all).
+    std::vector<std::unique_ptr<Reply>> m_openRanges;
     std::vector<std::int32_t> m_reserved;  // numbers this connection reserved, not yet written
     std::string m_errorText;
     std::string m_errorState;

@@ -13,7 +13,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "platform/runtime/busy.h"
@@ -148,19 +150,112 @@ std::string PgFile::Refusal(std::string_view connection) {
     return why;
 }
 
-Result PgFile::connect() {
-    m_unanswered.clear();
-    if (std::string why = Refusal(m_connection); !why.empty()) {
-        return failText(Result::Error, std::move(why));
-    }
+PGconn* PgFile::startConnection() const {
     // Ours after the string's: later entries win, so the string cannot turn them off.
     const char* keywords[] = {"dbname",           "connect_timeout",  "client_encoding",
                               "keepalives",       "keepalives_idle",  "keepalives_interval",
                               "keepalives_count", "tcp_user_timeout", nullptr};
     const char* values[] = {
         m_connection.c_str(), "10", "UTF8", "1", "10", "5", "3", "20000", nullptr};
-    m_conn = PQconnectStartParams(keywords, values, 1);
+    return PQconnectStartParams(keywords, values, 1);
+}
+
+void PgFile::StartOpen() {
+    if (m_conn != nullptr || m_early != nullptr || !Refusal(m_connection).empty()) {
+        return;
+    }
+    auto early = std::make_unique<Early>();
+    PGconn* conn = early->link->conn = startConnection();
+    early->connection = m_connection;
+    if (conn == nullptr || PQstatus(conn) == CONNECTION_BAD) {
+        return;
+    }
+    // Checked again before the login, as connect does.
+    if (PQconninfoOption* used = PQconninfo(conn)) {
+        const std::string why = RefusalOf(used);
+        PQconninfoFree(used);
+        if (!why.empty()) {
+            return;
+        }
+    }
+    const Clock::time_point deadline = Clock::now() + m_answerWait;
+    std::promise<bool> connected;
+    early->done = connected.get_future();
+    try {
+        std::thread([link = early->link, connected = std::move(connected), deadline]() mutable {
+            bool busy = true;  // never the cursor off the program's thread
+            PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+            for (;;) {
+                PGconn* c = link->conn;
+                if (PQstatus(c) == CONNECTION_BAD || state == PGRES_POLLING_FAILED ||
+                    PQsocket(c) < 0) {
+                    connected.set_value(false);
+                    return;
+                }
+                if (state == PGRES_POLLING_OK) {
+                    connected.set_value(true);
+                    return;
+                }
+                const short events = state == PGRES_POLLING_READING ? POLLIN : POLLOUT;
+                if (!Ready(PQsocket(c), events, Clock::now(), deadline, busy)) {
+                    link->timedOut = true;
+                    connected.set_value(false);
+                    return;
+                }
+                state = PQconnectPoll(c);
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        return;  // no thread: the open connects as ever
+    }
+    m_early = std::move(early);
+}
+
+Result PgFile::takeEarly() {
+    if (m_early == nullptr) {
+        return Result::NotFound;
+    }
+    const std::unique_ptr<Early> e = std::move(m_early);
+    if (e->connection != m_connection) {
+        return Result::NotFound;
+    }
+    if (e->done.wait_for(kBusyAfter) != std::future_status::ready) {
+        BusyWhile busy;
+        busy.on = true;
+        rt::ShowBusy(true);
+        e->done.wait();
+    }
+    const bool connected = e->done.get();
+    Early::Link& link = *e->link;
+    // An idle connection has nothing to read: what there is (the server ending it, its close)
+    // means it is made again.
+    pollfd p{PQsocket(link.conn), POLLIN, 0};
+    if (connected && PQstatus(link.conn) == CONNECTION_OK && p.fd >= 0 && ::poll(&p, 1, 0) == 0) {
+        m_conn = std::exchange(link.conn, nullptr);
+        return Result::Ok;
+    }
+    if (link.timedOut) {
+        unanswered(m_answerWait);
+        return failText(Result::Error, m_unanswered);
+    }
+    return Result::NotFound;
+}
+
+Result PgFile::connect() {
+    m_unanswered.clear();
+    if (std::string why = Refusal(m_connection); !why.empty()) {
+        return failText(Result::Error, std::move(why));
+    }
     m_prepared.assign(static_cast<std::size_t>(kPerKey) + m_layout.keys.size() * kKeyStmts, false);
+    if (const Result early = takeEarly(); early != Result::NotFound) {
+        if (early == Result::Ok) {
+            PQsetNoticeProcessor(
+                m_conn, [](void*, const char*) {}, nullptr);
+            PQsetnonblocking(m_conn, 1);
+        }
+        return early;
+    }
+    m_conn = startConnection();
     if (m_conn == nullptr) {
         return failText(Result::Error, "out of memory");
     }
@@ -280,6 +375,7 @@ void PgFile::discardPending() {
     if (PQstatus(m_conn) == CONNECTION_OK) {
         m_unanswered.clear();  // of an earlier statement, whose failure has been told
     }
+    m_openRanges.clear();  // what is sent now may change them
     while (PGresult* r = nextResult()) {
         PQclear(r);
     }

@@ -169,22 +169,55 @@ Result PgFile::KeyRange(int key, std::string& low, std::string& high) {
     if (!m_keys->IsKey(key)) {
         return failText(Result::BadArgument, SUITE_TEXT("Message", "no such key"));
     }
-    const KeySpec& k = m_layout.keys[static_cast<std::size_t>(key)];
-    const bool intKey = m_layout.fields[static_cast<std::size_t>(k.field)].kind == FieldKind::Int32;
-    Reply reply(run(kPerKey + key * kKeyStmts + kRange, Params{}));
-    if (!reply.Is(PGRES_TUPLES_OK)) {
-        return failReply(reply.get());
+    const auto k = static_cast<std::size_t>(key);
+    if (k < m_openRanges.size() && m_openRanges[k] != nullptr) {
+        const Reply atOpen(m_openRanges[k]->release());
+        m_openRanges[k].reset();
+        return rangeOf(atOpen.get(), key, low, high);
     }
-    if (*PQgetvalue(reply.get(), 0, 2) == 0) {  // the binary false: no row
+    Reply reply(run(kPerKey + key * kKeyStmts + kRange, Params{}));
+    return rangeOf(reply.get(), key, low, high);
+}
+
+Result PgFile::ReadAtEach(const std::vector<std::int64_t>& ids, std::vector<Row>& rows) {
+    rows.clear();
+    if (Result r = alive(); r != Result::Ok) {
+        return r;
+    }
+    if (ids.empty()) {
+        return Result::Ok;
+    }
+    std::string array = "{";
+    for (const std::int64_t id : ids) {
+        array += (array.size() > 1 ? "," : "") +
+                 std::to_string(std::clamp<std::int64_t>(id, INT32_MIN, INT32_MAX));
+    }
+    array += "}";
+    SchemaText schema(*m_keys, kServerSql);
+    if (m_hideReserved) {
+        schema.HideReserved(m_keys->PkColumn());
+    }
+    const char* values[] = {array.c_str()};
+    Reply reply(execParams(schema.AtEach(), 1, values, nullptr, nullptr, 1));
+    return takeRows(reply.get(), 0, rows);
+}
+
+Result PgFile::rangeOf(PGresult* r, int key, std::string& low, std::string& high) {
+    if (r == nullptr || PQresultStatus(r) != PGRES_TUPLES_OK) {
+        return failReply(r);
+    }
+    if (*PQgetvalue(r, 0, 2) == 0) {  // the binary false: no row
         return failText(Result::NotFound, SUITE_TEXT("Message", "the file is empty"));
     }
+    const KeySpec& k = m_layout.keys[static_cast<std::size_t>(key)];
+    const bool intKey = m_layout.fields[static_cast<std::size_t>(k.field)].kind == FieldKind::Int32;
     std::string* out[] = {&low, &high};
     for (int i = 0; i < 2; ++i) {
-        const char* v = PQgetvalue(reply.get(), 0, i);
+        const char* v = PQgetvalue(r, 0, i);
         if (intKey) {
-            *out[i] = PQgetlength(reply.get(), 0, i) == 4 ? std::to_string(int4From(v)) : "";
+            *out[i] = PQgetlength(r, 0, i) == 4 ? std::to_string(int4From(v)) : "";
         } else {
-            out[i]->assign(v, static_cast<std::size_t>(PQgetlength(reply.get(), 0, i)));
+            out[i]->assign(v, static_cast<std::size_t>(PQgetlength(r, 0, i)));
         }
     }
     return Result::Ok;

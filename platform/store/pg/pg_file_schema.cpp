@@ -19,11 +19,11 @@ namespace store {
 
 using namespace pgwire;
 
-std::string PgFile::sqlFor(int index) const {
+std::string PgFile::sqlFor(int index, bool hideReserved) const {
     SchemaText schema(*m_keys, kServerSql);
     const std::string& t = m_layout.table;
     const std::string& pk = m_keys->PkColumn();
-    if (m_hideReserved) {
+    if (hideReserved) {
         schema.HideReserved(pk);
     }
     static_assert(int{kSelectId} == int{SchemaText::kSelectId});

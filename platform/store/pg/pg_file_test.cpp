@@ -6,14 +6,19 @@
 #include <libpq-fe.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/runtime/busy.h"
 #include "platform/runtime/log_capture.h"
@@ -477,6 +482,131 @@ TEST_F(PgFileTest, OrphanedReservationsAreSweptAtOpen) {
     EXPECT_EQ(First(r), "Filled");
     EXPECT_EQ(next.SweepReservations(&removed), Result::Ok);
     EXPECT_EQ(removed, 0);
+}
+
+// A connection begun before the open is the open's, unless the string changed meanwhile or the
+// server closed it; a string that would be refused starts nothing, and the open says why.
+TEST_F(PgFileTest, ConnectionStartedEarlyIsTakenByTheOpen) {
+    auto f = Created();
+    Rec a = MakeRec(1, "A", "Baker");
+    ASSERT_EQ(f->Add(&a), Result::Ok);
+    const auto sessions = [&] {
+        PGconn* conn = PQconnectdb(Conn().c_str());
+        PGresult* res = PQexec(conn,
+                               "SELECT count(*) FROM pg_stat_activity"
+                               " WHERE datname = current_database()"
+                               " AND pid <> pg_backend_pid()");
+        const int n = std::atoi(PQgetvalue(res, 0, 0));
+        PQclear(res);
+        PQfinish(conn);
+        return n;
+    };
+    const int before = sessions();
+    PgFile station(TestLayout(), Conn());
+    station.StartOpen();
+    while (sessions() == before) {
+    }
+    ASSERT_EQ(station.Open(Access::ReadWrite), Result::Ok) << station.ErrorText();
+    EXPECT_EQ(sessions(), before + 1) << "the early connection is the open's";
+    Rec r;
+    EXPECT_EQ(station.Get(1, &r), Result::Ok);
+    station.Close();
+
+    // Closed by the server before the open: made again.
+    PgFile closed(TestLayout(), Conn());
+    closed.StartOpen();
+    while (sessions() == before) {
+    }
+    Sql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database()"
+        " AND pid <> pg_backend_pid()");
+    while (sessions() > before) {
+    }
+    ASSERT_EQ(closed.Open(Access::ReadWrite), Result::Ok) << closed.ErrorText();
+    EXPECT_EQ(closed.Get(1, &r), Result::Ok);
+
+    PgFile moved(TestLayout(), Conn());
+    moved.StartOpen();
+    moved.SetConnection(m_server->ConnInfo("postgres", "nosuchdb"));
+    EXPECT_EQ(moved.Open(Access::ReadWrite), Result::Error);
+    EXPECT_NE(moved.ErrorText().find("nosuchdb"), std::string::npos) << moved.ErrorText();
+
+    PgFile refused(TestLayout(), Conn() + " password=secret");
+    refused.StartOpen();
+    EXPECT_EQ(refused.Open(Access::ReadWrite), Result::Error);
+    EXPECT_NE(refused.ErrorText().find("password file"), std::string::npos);
+    EXPECT_EQ(refused.ErrorText().find("secret"), std::string::npos);
+
+    // A server that takes the connection and never answers: the open ends within the bound,
+    // its busy cursor shown once, on the program's thread.
+    const int mute = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof at;
+    ASSERT_EQ(::bind(mute, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(::listen(mute, 4), 0);
+    ASSERT_EQ(::getsockname(mute, reinterpret_cast<sockaddr*>(&at), &len), 0);
+    std::atomic<int> on{0}, off{0};
+    struct Restore {
+        rt::BusyHandler previous;
+        ~Restore() { rt::SetBusyHandler(std::move(previous)); }
+    } restore{rt::SetBusyHandler([&](bool shown) { ++(shown ? on : off); })};
+    PgFile silent(TestLayout(), "host=127.0.0.1 port=" + std::to_string(ntohs(at.sin_port)) +
+                                    " dbname=x user=x sslmode=disable gssencmode=disable");
+    silent.SetAnswerWait(std::chrono::milliseconds(1000));
+    const auto start = std::chrono::steady_clock::now();
+    silent.StartOpen();
+    EXPECT_EQ(silent.Open(Access::ReadWrite), Result::Error);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_NE(silent.ErrorText().find("did not answer within 1 second"), std::string::npos)
+        << silent.ErrorText();
+    EXPECT_EQ(on.load(), 1);
+    EXPECT_EQ(off.load(), 1);
+    ::close(mute);
+}
+
+// The keys' ranges come with the open's checks: the first ask of each key takes them; anything
+// sent since asks the server.
+TEST_F(PgFileTest, RangesReadAtOpenServeOnlyTheFirstAskBeforeAnythingElse) {
+    auto f = Created();
+    PgFile station(TestLayout(), Conn());
+    std::string low, high;
+    ASSERT_EQ(station.Open(Access::ReadWrite), Result::Ok) << station.ErrorText();
+    EXPECT_EQ(station.KeyRange(0, low, high), Result::NotFound) << "empty at the open";
+    Rec a = MakeRec(3, "A", "Baker");
+    Rec b = MakeRec(8, "B", "Adams");
+    ASSERT_EQ(f->Add(&a), Result::Ok);
+    ASSERT_EQ(f->Add(&b), Result::Ok);
+    EXPECT_EQ(station.KeyRange(0, low, high), Result::Ok) << "taken once: asked again";
+    EXPECT_EQ(low + "-" + high, "3-8");
+
+    ASSERT_EQ(station.Open(Access::ReadWrite), Result::Ok);
+    Rec c = MakeRec(9, "C", "Zed");
+    ASSERT_EQ(f->Add(&c), Result::Ok);
+    ASSERT_EQ(station.KeyRange(0, low, high), Result::Ok);
+    EXPECT_EQ(low + "-" + high, "3-8") << "as at the open";
+    std::string lowName, highName;
+    ASSERT_EQ(station.KeyRange(1, lowName, highName), Result::Ok);
+    Rec adams = MakeRec(0, "", "Adams");
+    EXPECT_EQ("1:0:" + lowName, station.Position(1, &adams));
+    ASSERT_EQ(station.KeyRange(0, low, high), Result::Ok);
+    EXPECT_EQ(high, "9");
+
+    // Its own write drops the open's ranges; so does a read, before another station's delete.
+    ASSERT_EQ(station.Open(Access::ReadWrite), Result::Ok);
+    Rec d = MakeRec(12, "D", "Young");
+    ASSERT_EQ(station.Add(&d), Result::Ok);
+    ASSERT_EQ(station.KeyRange(0, low, high), Result::Ok);
+    EXPECT_EQ(high, "12");
+    ASSERT_EQ(station.Open(Access::ReadWrite), Result::Ok);
+    std::vector<Row> rows;
+    ASSERT_EQ(station.ReadPage(0, PageFrom::Last, "", 1, rows), Result::Ok);
+    ASSERT_EQ(rows.size(), 1U);
+    Rec gone;
+    ASSERT_EQ(f->Get(12, &gone), Result::Ok);
+    ASSERT_EQ(f->Delete(&gone), Result::Ok) << f->ErrorText();
+    ASSERT_EQ(station.KeyRange(0, low, high), Result::Ok);
+    EXPECT_EQ(high, "9");
 }
 
 // A restarted server: the action that meets the lost connection reports it, the next one

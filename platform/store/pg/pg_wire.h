@@ -9,6 +9,8 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -88,6 +90,20 @@ struct PgFile::Params {
         values.emplace_back();
         null.push_back(true);
     }
+};
+
+// A connection StartOpen began; its thread alone touches it until `done` is ready. One never
+// taken is closed by whichever of the two lets go last, so a program that ends first does not
+// wait for it.
+struct PgFile::Early {
+    struct Link {
+        PGconn* conn = nullptr;
+        bool timedOut = false;
+        ~Link() { PQfinish(conn); }
+    };
+    std::shared_ptr<Link> link = std::make_shared<Link>();
+    std::string connection;  // the string it was started for
+    std::future<bool> done;  // whether it connected
 };
 
 // A reply that is always cleared.

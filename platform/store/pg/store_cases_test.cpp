@@ -330,6 +330,11 @@ TEST_P(StoreCases, ReservedNumbersAreListedByNoPage) {
                   Result::Ok);
         EXPECT_EQ(Ids(rows), order);
     }
+    // At or after each identifier, in their order; nothing past the last person listed.
+    ASSERT_EQ(mine->ReadAtEach({2, -4294967297, 1, 2, 3, 4294967297}, rows), Result::Ok);
+    EXPECT_EQ(Ids(rows), (std::vector<std::int32_t>{2, 1, 1, 2}));
+    ASSERT_EQ(mine->ReadAtEach({}, rows), Result::Ok);
+    EXPECT_TRUE(rows.empty());
     std::string low, high;
     ASSERT_EQ(mine->KeyRange(0, low, high), Result::Ok);
     EXPECT_EQ(high, "3") << "taken all the same";
