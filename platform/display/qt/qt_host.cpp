@@ -15,9 +15,9 @@
 #endif
 #include <atomic>
 #include <cerrno>
-#include <utility>
 #include <cstddef>
 #include <iterator>
+#include <utility>
 
 #include "platform/display/qt/qt_controls.h"
 #include "platform/display/qt/qt_display.h"
@@ -171,10 +171,13 @@ rt::Host QtHost::Host() {
             } while (!*stopped);
             QObject::disconnect(quitting);
         },
-        // Queued, so a stop before exec() is carried out once the loop runs.
+        // Queued, so a stop before exec() is carried out once the loop runs. exit(), not
+        // quit(): quit() asks every window to close first, and one that refuses (a progress
+        // window asking whether to stop) would keep the loop running after thread 1 is gone.
         [app, stopped] {
             *stopped = true;
-            QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
         },
     };
 }
