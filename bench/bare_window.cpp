@@ -21,11 +21,11 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QObject>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTreeWidget>
-#include <QObject>
 #include <QWidget>
 
 #include <cstdio>
@@ -92,8 +92,8 @@ int main(int argc, char** argv) {
                                QStringLiteral("Last Name"), QStringLiteral("Gender")});
         list->setGeometry(12, 40, 376, 170);
         int x = 12;
-        for (const char* text : {"&Select", "&View", "&Insert", "&Change", "&Delete", "&Close",
-                                 "&Help"}) {
+        for (const char* text :
+             {"&Select", "&View", "&Insert", "&Change", "&Delete", "&Close", "&Help"}) {
             auto* button = new QPushButton(QString::fromLatin1(text), &window);
             button->setGeometry(x % 380, x < 380 ? 215 : 265, 50, 24);
             x += 76;
@@ -116,9 +116,9 @@ int main(int argc, char** argv) {
             (new QLineEdit(central))->setGeometry(280, y, 70, 20);
         }
         for (int side = 0; side < 2; ++side) {
-            auto* group = new QGroupBox(
-                QString::fromLatin1(side ? "Ending Date Computations" : "Beginning Date Computations"),
-                central);
+            auto* group = new QGroupBox(QString::fromLatin1(side ? "Ending Date Computations"
+                                                                 : "Beginning Date Computations"),
+                                        central);
             group->setGeometry(12 + side * 478, 90, 392, 90);
             field(group, side ? "Ending Star Date:" : "Beginning Star Date:", 10, 25, 180);
             field(group, side ? "Really Big Number from End:" : "Real Big Number from Begin:", 10,
@@ -128,8 +128,8 @@ int main(int argc, char** argv) {
         auto* split = new QGroupBox(QStringLiteral("Time Split"), central);
         split->setGeometry(225, 218, 385, 115);
         int y = 25;
-        for (const char* part : {"Day Component:", "Hour Component:", "Minute Component:",
-                                 "Seconds Component:"}) {
+        for (const char* part :
+             {"Day Component:", "Hour Component:", "Minute Component:", "Seconds Component:"}) {
             field(split, part, 20, y, 120);
             y += 20;
         }

@@ -477,11 +477,11 @@ int main(int argc, char** argv) {
                     grouped(e.people).c_str(), e.first, e.remade ? "yes" : "no", e.next);
     }
     std::printf("\nevery operation under %.0f ms: %s\n", kTargetMs, under ? "yes" : "NO");
-    std::printf("flat from %s to %s people (at most %.1fx + %.2f ms): %s, on the medians of %d "
-                "round%s of repetitions\n",
-                grouped(runs.front().shape.people).c_str(),
-                grouped(runs.back().shape.people).c_str(), kFlatRatio, kFlatSlackMs,
-                flat ? "yes" : "NO", rounds, rounds == 1 ? "" : "s");
+    std::printf(
+        "flat from %s to %s people (at most %.1fx + %.2f ms): %s, on the medians of %d "
+        "round%s of repetitions\n",
+        grouped(runs.front().shape.people).c_str(), grouped(runs.back().shape.people).c_str(),
+        kFlatRatio, kFlatSlackMs, flat ? "yes" : "NO", rounds, rounds == 1 ? "" : "s");
     if (!keep) {
         fs::remove_all(root);
     }

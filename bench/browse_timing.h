@@ -31,8 +31,7 @@ struct BrowseFigure {
 inline double TimedMs(const std::function<void()>& act) {
     const auto t0 = std::chrono::steady_clock::now();
     act();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-        .count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
 // Each open starts the procedure and opens the file anew: the window `window` is closed first,

@@ -47,9 +47,9 @@ inline std::string MakeEarlierPeopleFile(const std::string& path, long long coun
             check(sqlite3_step(add), "insert");
             sqlite3_reset(add);
         }
-        check(sqlite3_exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr,
-                           nullptr),
-              "commit");
+        check(
+            sqlite3_exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr),
+            "commit");
     }
     sqlite3_finalize(add);
     sqlite3_close(db);

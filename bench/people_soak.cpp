@@ -190,7 +190,10 @@ struct Running {
 class Soak {
 public:
     Soak(int operations, int copies, unsigned seed, bool loseWrite)
-        : m_operations(operations), m_copies(copies), m_random(seed), m_seed(seed),
+        : m_operations(operations),
+          m_copies(copies),
+          m_random(seed),
+          m_seed(seed),
           m_loseWrite(loseWrite) {}
 
     int Run() {
@@ -535,7 +538,7 @@ private:
     unsigned m_seed;
     unsigned m_generation = 0;
     std::vector<Running> m_running;
-    std::map<int, State> m_known;                    // last write reported done
+    std::map<int, State> m_known;               // last write reported done
     std::map<int, std::vector<State>> m_maybe;  // cut off by a kill: every state it may hold
     std::map<std::string, int> m_counts;
     int m_done = 0;

@@ -98,8 +98,8 @@ int main(int argc, char** argv) {
         const int lengths[] = {4};
         const int formats[] = {1};
         const Oid types[] = {23};
-        PGresult* r = PQexecParams(c, (kCols + " ORDER BY id LIMIT $1").c_str(), 1, types,
-                                   values, lengths, formats, 1);
+        PGresult* r = PQexecParams(c, (kCols + " ORDER BY id LIMIT $1").c_str(), 1, types, values,
+                                   lengths, formats, 1);
         if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) == 0) {
             bench::Die(std::string("bare first page: ") + PQresultErrorMessage(r));
         }
@@ -141,31 +141,40 @@ int main(int argc, char** argv) {
         const std::vector<double> opens = bench::TimedOpens(driver, kBrowse, 5, start);
         figures.push_back({"store open to the first page", bench::MedianMs(storeOpens),
                            bench::MedianMs(bareOpens), storeOpens});
-        figures.push_back({"open to the first page", bench::MedianMs(opens),
-                           bench::MedianMs(bareOpens), opens});
+        figures.push_back(
+            {"open to the first page", bench::MedianMs(opens), bench::MedianMs(bareOpens), opens});
         auto repeat = [&](const std::string& what, const std::function<void()>& act,
                           const std::function<void()>& undo, double baseline) {
             bench::Repeat(figures, kRepeat, what, act, undo, baseline);
         };
-        repeat("page down", [&] { driver.Scroll(kBrowse, EventKind::PageDown); }, {}, byId);
-        repeat("end", [&] { driver.Scroll(kBrowse, EventKind::ScrollBottom); },
-               [&] { driver.Scroll(kBrowse, EventKind::ScrollTop); }, byId);
-        repeat("home", [&] { driver.Scroll(kBrowse, EventKind::ScrollTop); },
-               [&] { driver.Scroll(kBrowse, EventKind::ScrollBottom); }, byId);
-        repeat("thumb drag", [&] { driver.Scroll(kBrowse, EventKind::ScrollDrag, 63); },
-               [&] { driver.Scroll(kBrowse, EventKind::ScrollTop); }, byId);
-        repeat("tab switch to last name", [&] { driver.SetTab(kBrowse, "?CURRENTTAB", 1); },
-               [&] { driver.SetTab(kBrowse, "?CURRENTTAB", 0); }, byName);
+        repeat(
+            "page down", [&] { driver.Scroll(kBrowse, EventKind::PageDown); }, {}, byId);
+        repeat(
+            "end", [&] { driver.Scroll(kBrowse, EventKind::ScrollBottom); },
+            [&] { driver.Scroll(kBrowse, EventKind::ScrollTop); }, byId);
+        repeat(
+            "home", [&] { driver.Scroll(kBrowse, EventKind::ScrollTop); },
+            [&] { driver.Scroll(kBrowse, EventKind::ScrollBottom); }, byId);
+        repeat(
+            "thumb drag", [&] { driver.Scroll(kBrowse, EventKind::ScrollDrag, 63); },
+            [&] { driver.Scroll(kBrowse, EventKind::ScrollTop); }, byId);
+        repeat(
+            "tab switch to last name", [&] { driver.SetTab(kBrowse, "?CURRENTTAB", 1); },
+            [&] { driver.SetTab(kBrowse, "?CURRENTTAB", 0); }, byName);
         driver.SetTab(kBrowse, "?CURRENTTAB", 1);
-        repeat("locator key", [&] { driver.TypeInList(kBrowse, names.Commonest().substr(0, 1)); },
-               [&] { driver.Scroll(kBrowse, EventKind::ScrollTop); }, byName);
+        repeat(
+            "locator key", [&] { driver.TypeInList(kBrowse, names.Commonest().substr(0, 1)); },
+            [&] { driver.Scroll(kBrowse, EventKind::ScrollTop); }, byName);
         driver.TypeInList(kBrowse, names.Commonest().substr(0, 1));
-        repeat("page down in commonest", [&] { driver.Scroll(kBrowse, EventKind::PageDown); },
-               [&] { driver.Scroll(kBrowse, EventKind::PageUp); }, byName);
-        repeat("line up in commonest", [&] { driver.Scroll(kBrowse, EventKind::ScrollUp); },
-               [&] { driver.Scroll(kBrowse, EventKind::ScrollDown); }, byName);
-        repeat("thumb drag by last name", [&] { driver.Scroll(kBrowse, EventKind::ScrollDrag, 50); },
-               {}, byName);
+        repeat(
+            "page down in commonest", [&] { driver.Scroll(kBrowse, EventKind::PageDown); },
+            [&] { driver.Scroll(kBrowse, EventKind::PageUp); }, byName);
+        repeat(
+            "line up in commonest", [&] { driver.Scroll(kBrowse, EventKind::ScrollUp); },
+            [&] { driver.Scroll(kBrowse, EventKind::ScrollDown); }, byName);
+        repeat(
+            "thumb drag by last name", [&] { driver.Scroll(kBrowse, EventKind::ScrollDrag, 50); },
+            {}, byName);
         driver.Close(kBrowse);
         driver.WaitIdle();
     }
@@ -181,8 +190,9 @@ int main(int argc, char** argv) {
     }
     std::printf("%s\n", under ? "every browse operation under 2 ms"
                               : "some browse operation at 2 ms or more");
-    std::printf("the open's bare figure is a new connection and its first page; the connection "
-                "alone takes %.3f ms%s\n",
-                connect, connect < kTargetMs ? "" : ", itself over 2 ms");
+    std::printf(
+        "the open's bare figure is a new connection and its first page; the connection "
+        "alone takes %.3f ms%s\n",
+        connect, connect < kTargetMs ? "" : ", itself over 2 ms");
     return under ? 0 : 1;
 }

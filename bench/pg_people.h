@@ -77,8 +77,7 @@ public:
     }
     ~Bare() { PQfinish(m_conn); }
     // Parameters in the binary format: int4 but the first, of type `first`.
-    PGresult* run(const std::string& sql, const std::vector<std::string>& params,
-                  Oid first = 23) {
+    PGresult* run(const std::string& sql, const std::vector<std::string>& params, Oid first = 23) {
         std::size_t i = 0;
         while (i < m_prepared.size() && m_prepared[i] != sql) {
             ++i;
@@ -143,6 +142,5 @@ private:
     PGconn* m_conn;
     std::vector<std::string> m_prepared;
 };
-
 
 }  // namespace bench

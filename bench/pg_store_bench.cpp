@@ -48,8 +48,7 @@ void Report(const char* name, const Job& ours, const Job& bare) {
     g_beside.Report(name, ours, bare);
 }
 
-const std::string kCols =
-    "SELECT id, first_name, last_name, gender, last_name_key FROM people";
+const std::string kCols = "SELECT id, first_name, last_name, gender, last_name_key FROM people";
 
 void RunTimings(const std::string& conn, int runs) {
     store::PgFile file(roster::PeopleLayout(), conn);
@@ -72,7 +71,8 @@ void RunTimings(const std::string& conn, int runs) {
             }});
     Report("first page by last name",
            {runs, [&] { file.ReadPage(roster::KeyLastName, PageFrom::First, "", kPage, rows); }},
-           {runs, [&] { bare.page(kCols + " ORDER BY last_name_key, id LIMIT $1", {page}, records); }});
+           {runs,
+            [&] { bare.page(kCols + " ORDER BY last_name_key, id LIMIT $1", {page}, records); }});
     Report("last page by last name",
            {runs, [&] { file.ReadPage(roster::KeyLastName, PageFrom::Last, "", kPage, rows); }},
            {runs, [&] {
@@ -86,8 +86,8 @@ void RunTimings(const std::string& conn, int runs) {
     roster::PeopleRecord probe{};
     roster::SetLastName(probe, names.Commonest());
     const std::string key = file.KeyOf(roster::KeyLastName, &probe);
-    PGresult* ends = bare.run("SELECT min(id), max(id), count(*)::int4 FROM people WHERE last_name_key = $1",
-                              {key}, 17);
+    PGresult* ends = bare.run(
+        "SELECT min(id), max(id), count(*)::int4 FROM people WHERE last_name_key = $1", {key}, 17);
     const std::int32_t firstId = Bare::Int(PQgetvalue(ends, 0, 0));
     const std::int32_t lastId = Bare::Int(PQgetvalue(ends, 0, 1));
     std::printf("%-34s %s: %d people, ids %d to %d\n", "commonest last name",
@@ -101,45 +101,54 @@ void RunTimings(const std::string& conn, int runs) {
     // Bare: the rest of the run of equal keys, then the keys beyond, in one statement.
     auto besides = [&](bool before, std::int32_t id) {
         const std::string same =
-            kCols + (before ? " WHERE last_name_key = $1 AND id < $2 ORDER BY last_name_key DESC, id DESC LIMIT $3"
-                            : " WHERE last_name_key = $1 AND id > $2 ORDER BY last_name_key, id LIMIT $3");
+            kCols +
+            (before ? " WHERE last_name_key = $1 AND id < $2 ORDER BY last_name_key DESC, id DESC "
+                      "LIMIT $3"
+                    : " WHERE last_name_key = $1 AND id > $2 ORDER BY last_name_key, id LIMIT $3");
         const std::string beyond =
-            kCols + (before ? " WHERE last_name_key < $1 ORDER BY last_name_key DESC, id DESC LIMIT $3"
-                            : " WHERE last_name_key > $1 ORDER BY last_name_key, id LIMIT $3");
+            kCols + (before
+                         ? " WHERE last_name_key < $1 ORDER BY last_name_key DESC, id DESC LIMIT $3"
+                         : " WHERE last_name_key > $1 ORDER BY last_name_key, id LIMIT $3");
         bare.page("(" + same + ") UNION ALL (" + beyond + ") LIMIT $3", {key, Bare::Int4(id), page},
                   records, 17);
         if (before) {
             std::reverse(records.begin(), records.end());
         }
     };
-    Report("page before the commonest's first",
-           {runs, [&] { file.ReadPage(roster::KeyLastName, PageFrom::Before, atFirst, kPage, rows); }},
-           {runs, [&] { besides(true, firstId); }});
-    Report("page after the commonest's first",
-           {runs, [&] { file.ReadPage(roster::KeyLastName, PageFrom::After, atFirst, kPage, rows); }},
-           {runs, [&] { besides(false, firstId); }});
-    Report("page before the commonest's last",
-           {runs, [&] { file.ReadPage(roster::KeyLastName, PageFrom::Before, atLast, kPage, rows); }},
-           {runs, [&] { besides(true, lastId); }});
-    Report("page after the commonest's last",
-           {runs, [&] { file.ReadPage(roster::KeyLastName, PageFrom::After, atLast, kPage, rows); }},
-           {runs, [&] { besides(false, lastId); }});
+    Report(
+        "page before the commonest's first",
+        {runs, [&] { file.ReadPage(roster::KeyLastName, PageFrom::Before, atFirst, kPage, rows); }},
+        {runs, [&] { besides(true, firstId); }});
+    Report(
+        "page after the commonest's first",
+        {runs, [&] { file.ReadPage(roster::KeyLastName, PageFrom::After, atFirst, kPage, rows); }},
+        {runs, [&] { besides(false, firstId); }});
+    Report(
+        "page before the commonest's last",
+        {runs, [&] { file.ReadPage(roster::KeyLastName, PageFrom::Before, atLast, kPage, rows); }},
+        {runs, [&] { besides(true, lastId); }});
+    Report(
+        "page after the commonest's last",
+        {runs, [&] { file.ReadPage(roster::KeyLastName, PageFrom::After, atLast, kPage, rows); }},
+        {runs, [&] { besides(false, lastId); }});
     Report("set position at the commonest",
-           {runs, [&] {
-                file.ReadPage(roster::KeyLastName, PageFrom::AtValue, names.Commonest(), kPage, rows);
+           {runs,
+            [&] {
+                file.ReadPage(roster::KeyLastName, PageFrom::AtValue, names.Commonest(), kPage,
+                              rows);
             }},
            {runs, [&] {
                 bare.page(kCols + " WHERE last_name_key >= $1 ORDER BY last_name_key, id LIMIT $2",
                           {file.KeyOf(roster::KeyLastName, &probe), page}, records, 17);
             }});
-    Report("read one person by id",
-           {runs, [&] { file.Get(lastId, &rec); }},
+    Report("read one person by id", {runs, [&] { file.Get(lastId, &rec); }},
            {runs, [&] { bare.page(kCols + " WHERE id = $1", {Bare::Int4(lastId)}, records); }});
     // A change of one field of the watched person: a transaction with the lock wait, the row
     // read again under its lock, the write of what differs.
     int round = 0;
     Report("change of a watched person",
-           {runs, [&] {
+           {runs,
+            [&] {
                 file.Get(firstId, &rec);
                 roster::SetFirstName(rec, "Ours" + std::to_string(round++ % 10));
                 file.Update(&rec);
@@ -148,8 +157,9 @@ void RunTimings(const std::string& conn, int runs) {
                 bare.page(kCols + " WHERE id = $1", {Bare::Int4(firstId)}, records);
                 bare.exec("BEGIN; SET LOCAL lock_timeout = '5000ms'");
                 bare.page(kCols + " WHERE id = $1 FOR UPDATE", {Bare::Int4(firstId)}, records);
-                PQclear(bare.run("UPDATE people SET first_name = coalesce($1, first_name) WHERE id = $2",
-                                 {"Bare" + std::to_string(round % 10), Bare::Int4(firstId)}, 25));
+                PQclear(bare.run(
+                    "UPDATE people SET first_name = coalesce($1, first_name) WHERE id = $2",
+                    {"Bare" + std::to_string(round % 10), Bare::Int4(firstId)}, 25));
                 bare.exec("COMMIT");
             }});
 }
@@ -209,6 +219,6 @@ int main(int argc, char** argv) {
         InsertRate(engine, target, 8, 250);
     }
     std::printf("%s\n", g_beside.Within() ? "every operation within 1.5 times bare libpq"
-                                       : "some operation beyond 1.5 times bare libpq");
+                                          : "some operation beyond 1.5 times bare libpq");
     return g_beside.Within() ? 0 : 1;
 }

@@ -54,8 +54,7 @@ void makeEarlierFile(const fs::path& path, long long people, const bench::People
         return;
     }
     fs::create_directories(path.parent_path());
-    std::printf("making %lld people of the earlier shape in %s (once)...\n", people,
-                path.c_str());
+    std::printf("making %lld people of the earlier shape in %s (once)...\n", people, path.c_str());
     std::fflush(stdout);
     if (const std::string failed = bench::MakeEarlierPeopleFile(path.string(), people, names);
         !failed.empty()) {
@@ -79,8 +78,8 @@ double ours(const fs::path& file, int& last) {
     fs::current_path(file.parent_path());
     classes::GlobalSettings().Init(".\\Rostera.INI", classes::SettingsKind::SettingsFile);
     std::shared_ptr<rt::Progress> shown;
-    const rt::ProgressHandler previous = rt::SetProgressHandler(
-        [&shown](std::shared_ptr<rt::Progress> p) { shown = std::move(p); });
+    const rt::ProgressHandler previous =
+        rt::SetProgressHandler([&shown](std::shared_ptr<rt::Progress> p) { shown = std::move(p); });
     roster::FileSetUp();
     const auto t0 = Clock::now();
     const classes::FileResult r = roster::RelatePeople()->Open();
@@ -109,20 +108,21 @@ double bare(const fs::path& file) {
     const auto t0 = Clock::now();
     sqlite3* db = nullptr;
     check(sqlite3_open(file.c_str(), &db), db, "open");
-    exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; BEGIN IMMEDIATE;"
-             " DROP INDEX IF EXISTS people_by_last_name_key;");
+    exec(db,
+         "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; BEGIN IMMEDIATE;"
+         " DROP INDEX IF EXISTS people_by_last_name_key;");
     sqlite3_stmt* read = nullptr;
     sqlite3_stmt* write = nullptr;
     check(sqlite3_prepare_v2(db, "SELECT id, last_name, last_name_key FROM people", -1, &read,
                              nullptr),
           db, "read");
-    check(sqlite3_prepare_v2(db, "UPDATE people SET last_name_key = ?1 WHERE id = ?2", -1,
-                             &write, nullptr),
+    check(sqlite3_prepare_v2(db, "UPDATE people SET last_name_key = ?1 WHERE id = ?2", -1, &write,
+                             nullptr),
           db, "write");
     while (sqlite3_step(read) == SQLITE_ROW) {
         const auto* text = static_cast<const char*>(sqlite3_column_blob(read, 1));
-        const std::string key = collation->Key(
-            std::string_view(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(read, 1))));
+        const std::string key = collation->Key(std::string_view(
+            text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(read, 1))));
         sqlite3_bind_blob(write, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
         sqlite3_bind_int64(write, 2, sqlite3_column_int64(read, 0));
         check(sqlite3_step(write), db, "update");
@@ -130,9 +130,10 @@ double bare(const fs::path& file) {
     }
     sqlite3_finalize(read);
     sqlite3_finalize(write);
-    exec(db, "CREATE INDEX people_by_last_name_key ON people (last_name_key, id);"
-             " CREATE TABLE IF NOT EXISTS people_collation (key_column TEXT PRIMARY KEY,"
-             " \"collation\" TEXT NOT NULL, version TEXT NOT NULL);");
+    exec(db,
+         "CREATE INDEX people_by_last_name_key ON people (last_name_key, id);"
+         " CREATE TABLE IF NOT EXISTS people_collation (key_column TEXT PRIMARY KEY,"
+         " \"collation\" TEXT NOT NULL, version TEXT NOT NULL);");
     const std::string record = "INSERT INTO people_collation VALUES ('last_name_key', 'root', '" +
                                collation->Version() + "')";
     exec(db, record.c_str());

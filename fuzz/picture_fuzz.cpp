@@ -19,7 +19,8 @@ namespace {
 const std::vector<rt::Picture>& pictures() {
     static const std::vector<rt::Picture> all = [] {
         std::vector<rt::Picture> v;
-        for (const char* p : {"d17", "t7", "n-27.0", "n-20.0", "n-14", "n-_19.7", "S10", "S30", "S1", "D4", "T3"}) {
+        for (const char* p :
+             {"d17", "t7", "n-27.0", "n-20.0", "n-14", "n-_19.7", "S10", "S30", "S1", "D4", "T3"}) {
             v.push_back(*rt::Picture::Parse(p));
         }
         return v;
@@ -36,7 +37,8 @@ void check(bool ok) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const char* const kLocales[] = {"C", "en_US", "de_DE", "ar_EG", "ko_KR", "bg_BG", "fi_FI"};
+    static const char* const kLocales[] = {"C",     "en_US", "de_DE", "ar_EG",
+                                           "ko_KR", "bg_BG", "fi_FI"};
     // A fixed "today", so the two-digit year window does not move between runs.
     static const rt::FixedClock today{82'000, 1};
     if (size == 0) {
@@ -63,8 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(again.accepted);
         if (p.Kind() == rt::PictureKind::Time || p.Kind() == rt::PictureKind::ClockTime) {
             // The shown clock may drop seconds and hundredths; the minute must survive.
-            const auto minute = [](const rt::Decimal& t) { return (t.IntegerPart().Scaled() - 1) / 6000; };
-            check(r.number.IsZero() ? again.number.IsZero() : minute(again.number) == minute(r.number));
+            const auto minute = [](const rt::Decimal& t) {
+                return (t.IntegerPart().Scaled() - 1) / 6000;
+            };
+            check(r.number.IsZero() ? again.number.IsZero()
+                                    : minute(again.number) == minute(r.number));
         } else {
             check(again.number == r.number);
         }

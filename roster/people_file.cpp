@@ -82,8 +82,8 @@ classes::FileResult PeopleFileManager::DeclareUse(classes::Use kind) {
         Initialise(&PeopleFile(), &classes::GlobalErrors());
         SetCreate(true);
         // A file made here sorts as its maker's language does; a file that exists keeps its own.
-        (void)PeopleFile().SetOption(
-            "Collation=" + store::Collation::ForLanguage(rt::CollationLanguage()));
+        (void)PeopleFile().SetOption("Collation=" +
+                                     store::Collation::ForLanguage(rt::CollationLanguage()));
         SetLockRecover(kPeopleLockRecover);
         AddKey(KeyId, "PEO:KeyId", true);
         AddKey(KeyLastName, "PEO:KeyLastName", false);

@@ -145,20 +145,21 @@ TEST_F(PeopleFileTest, FileOfUpperCaseKeysIsRebuiltOnceAndListsTheSamePeople) {
     };
     const Old people[] = {
         {1, "Ana", "Álvarez", "F", "ÁLVAREZ"}, {2, "Lars", "Öberg", "M", "ÖBERG"},
-        {3, "Hans", "Ørsted", "M", "ØRSTED"},   {4, "Jan", "Łukasz", "M", "ŁUKASZ"},
-        {5, "Eva", "Straße", "F", "STRAßE"},    {6, "Tom", "Zimmer", "M", "ZIMMER"},
-        {7, "Ola", "olsen", "F", "OLSEN"},      {8, "Ali", "Yıldız", "M", "YıLDıZ"},
+        {3, "Hans", "Ørsted", "M", "ØRSTED"},  {4, "Jan", "Łukasz", "M", "ŁUKASZ"},
+        {5, "Eva", "Straße", "F", "STRAßE"},   {6, "Tom", "Zimmer", "M", "ZIMMER"},
+        {7, "Ola", "olsen", "F", "OLSEN"},     {8, "Ali", "Yıldız", "M", "YıLDıZ"},
     };
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open("people.db", &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db,
-                               "PRAGMA journal_mode=WAL;"
-                               "CREATE TABLE people (id INTEGER PRIMARY KEY, first_name TEXT,"
-                               " last_name TEXT, gender TEXT, last_name_key TEXT);"
-                               "CREATE INDEX people_by_last_name_key ON people (last_name_key, id);",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_exec(db,
+                         "PRAGMA journal_mode=WAL;"
+                         "CREATE TABLE people (id INTEGER PRIMARY KEY, first_name TEXT,"
+                         " last_name TEXT, gender TEXT, last_name_key TEXT);"
+                         "CREATE INDEX people_by_last_name_key ON people (last_name_key, id);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
         sqlite3_stmt* s = nullptr;
         ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO people VALUES (?1, ?2, ?3, ?4, ?5)", -1, &s,
                                      nullptr),

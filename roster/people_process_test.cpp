@@ -6,8 +6,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -239,7 +239,8 @@ TEST_F(PeopleProcessTest, FileRemovedOrReplacedTakesNoWrite) {
         bool replace;
         bool insert;  // else a change
     };
-    for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
+    for (const Case c :
+         {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
         SCOPED_TRACE(std::string(c.replace ? "replaced, " : "removed, ") +
                      (c.insert ? "insert" : "change"));
         const std::int32_t ann = InsertPerson("Ann", "Before");
@@ -265,13 +266,14 @@ TEST_F(PeopleProcessTest, FileRemovedOrReplacedTakesNoWrite) {
         const auto shown = m_boxes.Shown();
         ASSERT_EQ(shown.size(), 1u) << "said once";
         if (c.insert) {
-            EXPECT_EQ(shown[0], "Record Insert Error / An error was experienced during the "
-                                "creation of a record.\nFile: " +
-                                    m_dir.Path() + "/people.db\nError: " + why + ".");
+            EXPECT_EQ(shown[0],
+                      "Record Insert Error / An error was experienced during the "
+                      "creation of a record.\nFile: " +
+                          m_dir.Path() + "/people.db\nError: " + why + ".");
         } else {
             EXPECT_EQ(shown[0], "Record was not updated / An error (" + why +
-                                    ") was experienced when making changes to the " +
-                                    m_dir.Path() + "/people.db file.");
+                                    ") was experienced when making changes to the " + m_dir.Path() +
+                                    "/people.db file.");
         }
 
         // What another copy finds under the name: the other file as it was made, or nothing.
@@ -299,9 +301,9 @@ TEST_F(PeopleProcessTest, FileRemovedOrReplacedTakesNoWrite) {
 }
 
 // Copies started at the same moment on an empty folder: each finds the file whole, opens it
-// for writing and inserts, with no message about the file. Repeated often enough to meet a race of one run in
-// a hundred (a file built in place failed here in about one round of 30). Each round makes a
-// file, so the rounds cost the disk's syncs.
+// for writing and inserts, with no message about the file. Repeated often enough to meet a race of
+// one run in a hundred (a file built in place failed here in about one round of 30). Each round
+// makes a file, so the rounds cost the disk's syncs.
 TEST_F(PeopleProcessTest, CopiesStartingTogetherOnAnEmptyFolderAllOpenIt) {
     RelatePeople()->Close();
     namespace fs = std::filesystem;
@@ -342,9 +344,9 @@ TEST_F(PeopleProcessTest, CopiesStartingTogetherOnAnEmptyFolderAllOpenIt) {
                                       nullptr),
                       SQLITE_OK);
             sqlite3_stmt* s = nullptr;
-            ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*), max(id) FROM people", -1, &s,
-                                         nullptr),
-                      SQLITE_OK);
+            ASSERT_EQ(
+                sqlite3_prepare_v2(db, "SELECT count(*), max(id) FROM people", -1, &s, nullptr),
+                SQLITE_OK);
             ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
             const int count = sqlite3_column_int(s, 0);
             const int maxId = sqlite3_column_int(s, 1);
@@ -352,8 +354,8 @@ TEST_F(PeopleProcessTest, CopiesStartingTogetherOnAnEmptyFolderAllOpenIt) {
             // Whose person is missing, and what the file holds instead.
             std::string held;
             std::set<std::string> names;
-            ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT id, last_name FROM people ORDER BY id", -1,
-                                         &s, nullptr),
+            ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT id, last_name FROM people ORDER BY id", -1, &s,
+                                         nullptr),
                       SQLITE_OK);
             while (sqlite3_step(s) == SQLITE_ROW) {
                 const auto* last = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));

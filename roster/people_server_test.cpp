@@ -63,9 +63,8 @@ TEST_F(PeopleServerTest, PeopleLiveInTheTableTheSettingsName) {
     Settings(m_server->ConnInfo("postgres", m_db));
     OnThread([&] {
         ASSERT_EQ(RelatePeople()->Open(), FileResult::Done);
-        EXPECT_EQ(AccessPeople()->Name(), "people (database " + m_db + " on " +
-                                              m_server->Folder() + ":" +
-                                              std::to_string(m_server->Port()) + ")");
+        EXPECT_EQ(AccessPeople()->Name(), "people (database " + m_db + " on " + m_server->Folder() +
+                                              ":" + std::to_string(m_server->Port()) + ")");
         EXPECT_EQ(InsertPerson("Ann", "Ärger"), 1);
         EXPECT_EQ(InsertPerson("Bob", "adams"), 2);
         EXPECT_EQ(InsertPerson("Cy", "Zed"), 3);
@@ -86,8 +85,8 @@ TEST_F(PeopleServerTest, PeopleLiveInTheTableTheSettingsName) {
 // Settings that would send a password or send the writes elsewhere are refused before
 // anything is sent, with the reason and without the value, and nothing is made on the server.
 TEST_F(PeopleServerTest, SettingsThatLeakOrRedirectAreRefused) {
-    const std::string server = "host=" + m_server->Folder() + " port=" +
-                               std::to_string(m_server->Port()) + " user=postgres";
+    const std::string server = "host=" + m_server->Folder() +
+                               " port=" + std::to_string(m_server->Port()) + " user=postgres";
     ASSERT_TRUE(m_server->Exec("CREATE SCHEMA evil", m_db));
     struct Case {
         std::string people;
@@ -111,10 +110,11 @@ TEST_F(PeopleServerTest, SettingsThatLeakOrRedirectAreRefused) {
         m_boxes.Clear();
         classes::GlobalSettings().Kill();
     }
-    ASSERT_TRUE(m_server->Exec("DO $$ BEGIN IF to_regclass('evil.people') IS NOT NULL OR"
-                               " to_regclass('public.people') IS NOT NULL THEN"
-                               " RAISE 'made'; END IF; END $$",
-                               m_db));
+    ASSERT_TRUE(
+        m_server->Exec("DO $$ BEGIN IF to_regclass('evil.people') IS NOT NULL OR"
+                       " to_regclass('public.people') IS NOT NULL THEN"
+                       " RAISE 'made'; END IF; END $$",
+                       m_db));
 }
 
 }  // namespace

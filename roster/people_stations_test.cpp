@@ -57,8 +57,8 @@ protected:
     // The role the settings connect this copy (and the other station) as.
     void UseRole(const std::string& role) {
         if (m_server != nullptr) {
-            std::ofstream("Rostera.INI") << "[Files]\nPeople=" << m_server->ConnInfo(role, m_db)
-                                         << "\n";
+            std::ofstream("Rostera.INI")
+                << "[Files]\nPeople=" << m_server->ConnInfo(role, m_db) << "\n";
         }
         classes::GlobalSettings().Kill();
         classes::GlobalSettings().Init(roster::kRosteraSettings,
@@ -357,7 +357,8 @@ TEST_P(TwoStations, AFaultIsNotTakenForAnotherStationsWork) {
 // say why, and the person can still be viewed.
 TEST_P(TwoStations, ReadOnlyShowsAsReadOnly) {
     if (!OnServer() && getuid() == 0) {
-        GTEST_SKIP() << "a read-only file is not read-only to root; the browse's own test covers it";
+        GTEST_SKIP()
+            << "a read-only file is not read-only to root; the browse's own test covers it";
     }
     ASSERT_EQ(Other({"add", "Adams"}), "id 1");
     const std::string reader = "reader_" + m_db;
@@ -370,8 +371,8 @@ TEST_P(TwoStations, ReadOnlyShowsAsReadOnly) {
     } else {
         ASSERT_EQ(chmod("people.db", 0444), 0);
     }
-    const std::string why = OnServer() ? "the role " + reader + " may not write the table people"
-                                       : "read-only";
+    const std::string why =
+        OnServer() ? "the role " + reader + " may not write the table people" : "read-only";
     startMain(false);
     ASSERT_EQ(onlyBox(), "Access Denied");
     m_driver.Answer(rt::ButtonOk);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <random>
 #include <cstring>
+#include <random>
 
 #include "platform/store/keyed_file.h"
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <filesystem>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -316,13 +316,13 @@ TEST_F(RosterWindows, EveryAlphabetSortsLocatesAndScrollsInTheReadersOrder) {
         const char* typed;  // its first letter as a user types it
     };
     const Name alphabetical[] = {
-        {"Álvarez", "á"},  {"Bäcker", "b"},    {"Çelik", "ç"},     {"Dąbrowski", "d"},
-        {"Éluard", "é"},   {"Fernández", "F"}, {"Gökçe", "g"},     {"Hägg", "h"},
-        {"İnce", "i"},     {"Jönsson", "j"},   {"Kılıç", "k"},     {"Łukasiewicz", "ł"},
-        {"Müller", "m"},   {"Núñez", "ñ"},     {"Öberg", "ö"},     {"Pérez", "p"},
-        {"Quéré", "q"},    {"Régnier", "r"},   {"Straße", "s"},    {"Thiébaut", "t"},
-        {"Ünal", "ü"},     {"Vázquez", "v"},   {"Wójcik", "w"},    {"Yıldız", "y"},
-        {"Żak", "ż"},      {"Παπαδάκης", "π"}, {"Иванов", "и"},
+        {"Álvarez", "á"}, {"Bäcker", "b"},    {"Çelik", "ç"},  {"Dąbrowski", "d"},
+        {"Éluard", "é"},  {"Fernández", "F"}, {"Gökçe", "g"},  {"Hägg", "h"},
+        {"İnce", "i"},    {"Jönsson", "j"},   {"Kılıç", "k"},  {"Łukasiewicz", "ł"},
+        {"Müller", "m"},  {"Núñez", "ñ"},     {"Öberg", "ö"},  {"Pérez", "p"},
+        {"Quéré", "q"},   {"Régnier", "r"},   {"Straße", "s"}, {"Thiébaut", "t"},
+        {"Ünal", "ü"},    {"Vázquez", "v"},   {"Wójcik", "w"}, {"Yıldız", "y"},
+        {"Żak", "ż"},     {"Παπαδάκης", "π"}, {"Иванов", "и"},
     };
     const int n = static_cast<int>(std::size(alphabetical));
     std::vector<Person> people;
@@ -352,9 +352,9 @@ TEST_F(RosterWindows, EveryAlphabetSortsLocatesAndScrollsInTheReadersOrder) {
         const char* lands;
     };
     const Typed more[] = {
-        {"o", "Öberg"},       {"l", "Łukasiewicz"}, {"I", "İnce"},  {"ı", "Jönsson"},
-        {"stra", "Straße"},   {"strass", "Straße"}, {"mü", "Müller"}, {"α", "Παπαδάκης"},
-        {"ω", "Иванов"},      {"Ж", "Иванов"},      {"z", "Żak"},
+        {"o", "Öberg"},     {"l", "Łukasiewicz"}, {"I", "İnce"},    {"ı", "Jönsson"},
+        {"stra", "Straße"}, {"strass", "Straße"}, {"mü", "Müller"}, {"α", "Παπαδάκης"},
+        {"ω", "Иванов"},    {"Ж", "Иванов"},      {"z", "Żak"},
     };
     for (const Typed& t : more) {
         m_driver.Scroll(kBrowse, disp::EventKind::ScrollTop);
@@ -376,7 +376,8 @@ TEST_F(RosterWindows, EveryAlphabetSortsLocatesAndScrollsInTheReadersOrder) {
             << expected[static_cast<std::size_t>(row)];
     }
     for (int row = 0; row < n; ++row) {
-        m_driver.Scroll(kBrowse, disp::EventKind::ScrollDrag, thumbs[static_cast<std::size_t>(row)]);
+        m_driver.Scroll(kBrowse, disp::EventKind::ScrollDrag,
+                        thumbs[static_cast<std::size_t>(row)]);
         EXPECT_EQ(highlighted(2), expected[static_cast<std::size_t>(row)])
             << "dragged to " << thumbs[static_cast<std::size_t>(row)];
     }
@@ -422,8 +423,8 @@ TEST_F(RosterWindows, TheThumbGoesByRankInEveryScript) {
     for (int x : {3, 10, 25, 40, 50, 60, 75, 90, 97}) {
         m_driver.Scroll(kBrowse, disp::EventKind::ScrollDrag, x);
         const int at = rank.at(highlighted(2));
-        EXPECT_NEAR(at * 100.0 / n, x, 6.0) << "dragged to " << x << " % landed on "
-                                            << highlighted(2);
+        EXPECT_NEAR(at * 100.0 / n, x, 6.0)
+            << "dragged to " << x << " % landed on " << highlighted(2);
         EXPECT_EQ(m_driver.ScrollThumb(kBrowse), x) << "the thumb stays where it was let go";
     }
 }
@@ -438,8 +439,8 @@ TEST_F(RosterWindows, LocatorStepsThroughALetterWhateverItsAccents) {
           {6, "F", "Pérez", "X"}});
     startMain();
     m_driver.SetTab(kBrowse, "?CURRENTTAB", 1);
-    ASSERT_EQ(column(2), (std::vector<std::string>{"Nilsson", "oberg", "Öberg", "Olsen", "Ørsted",
-                                                  "Pérez"}));
+    ASSERT_EQ(column(2),
+              (std::vector<std::string>{"Nilsson", "oberg", "Öberg", "Olsen", "Ørsted", "Pérez"}));
     std::vector<std::string> seen;
     for (int i = 0; i < 5; ++i) {
         m_driver.TypeInList(kBrowse, "ö");
@@ -481,9 +482,9 @@ TEST_F(RosterWindows, NameFieldsKeepWholeLettersAndSayHowMuchRoomIsLeft) {
     struct Case {
         const char* what;
         std::string typed;
-        std::string kept;   // what the field holds, and the file after OK
-        bool refused;       // the field showed that it took less than was typed
-        const char* room;   // the tool tip's last line
+        std::string kept;  // what the field holds, and the file after OK
+        bool refused;      // the field showed that it took less than was typed
+        const char* room;  // the tool tip's last line
     };
     const std::string a28(28, 'a');
     const std::string a25(25, 'a');
@@ -495,7 +496,8 @@ TEST_F(RosterWindows, NameFieldsKeepWholeLettersAndSayHowMuchRoomIsLeft) {
          "Room left: 0 of 30 bytes"},
         {"a mark past the limit takes its letter along", a28 + "u\xCC\x88", a28, true,
          "Room left: 2 of 30 bytes"},
-        {"a ZWJ emoji whole or not at all", a25 + "👩‍💻", a25, true, "Room left: 5 of 30 bytes"},
+        {"a ZWJ emoji whole or not at all", a25 + "👩‍💻", a25, true,
+         "Room left: 5 of 30 bytes"},
         {"a pasted line break and tab are blanks", "Mary\nAnn\tLee", "Mary Ann Lee", false,
          "Room left: 18 of 30 bytes"},
         {"blanks at the ends are no part of a name", "  Smith \t", "Smith", false,
@@ -558,18 +560,23 @@ TEST_F(RosterWindows, ANewFileSortsInItsMakersLanguage) {
         const char* recorded;
         std::vector<std::string> order;  // of the same names
     };
-    const std::vector<std::string> names = {"Zimmer", "Lewandowski", "Łukasz", "Mazur", "Öberg",
-                                            "Olsen", "Ärlig", "Adams"};
+    const std::vector<std::string> names = {"Zimmer", "Lewandowski", "Łukasz", "Mazur",
+                                            "Öberg",  "Olsen",       "Ärlig",  "Adams"};
     const Case cases[] = {
-        {"pl_PL.UTF-8", "pl",
+        {"pl_PL.UTF-8",
+         "pl",
          {"Adams", "Ärlig", "Lewandowski", "Łukasz", "Mazur", "Öberg", "Olsen", "Zimmer"}},
-        {"sv_SE.UTF-8", "sv",
+        {"sv_SE.UTF-8",
+         "sv",
          {"Adams", "Lewandowski", "Łukasz", "Mazur", "Olsen", "Zimmer", "Ärlig", "Öberg"}},
-        {"de_DE.UTF-8", "root",
+        {"de_DE.UTF-8",
+         "root",
          {"Adams", "Ärlig", "Lewandowski", "Łukasz", "Mazur", "Öberg", "Olsen", "Zimmer"}},
-        {"en_GB.UTF-8", "root",
+        {"en_GB.UTF-8",
+         "root",
          {"Adams", "Ärlig", "Lewandowski", "Łukasz", "Mazur", "Öberg", "Olsen", "Zimmer"}},
-        {"C", "root",
+        {"C",
+         "root",
          {"Adams", "Ärlig", "Lewandowski", "Łukasz", "Mazur", "Öberg", "Olsen", "Zimmer"}},
     };
     for (const Case& c : cases) {
@@ -606,8 +613,8 @@ TEST_F(RosterWindows, ANewFileSortsInItsMakersLanguage) {
 // Keys typed within a second make one search; Backspace takes one off; a pause starts anew.
 TEST_F(RosterWindows, TypeAheadReadsWhatIsTyped) {
     std::vector<Person> people;
-    const char* names[] = {"Ebert", "Élan", "Emerson", "Mann", "Muller", "Murphy", "Nash",
-                           "Ubach", "Ulm", "Eagle", "Öberg", "Olsen"};
+    const char* names[] = {"Ebert", "Élan",  "Emerson", "Mann",  "Muller", "Murphy",
+                           "Nash",  "Ubach", "Ulm",     "Eagle", "Öberg",  "Olsen"};
     int id = 1;
     for (const char* n : names) {
         people.push_back({id++, "P", n, "X"});
@@ -630,8 +637,12 @@ TEST_F(RosterWindows, TypeAheadReadsWhatIsTyped) {
     };
     const Case cases[] = {
         {1, {{"m", 0, "Mann"}, {"u", 50, "Muller"}}},
-        {1, {{"m", 0, "Mann"}, {"u", 50, "Muller"}, {"r", 50, "Murphy"}, {"\b", 50, "Murphy"},
-             {"l", 50, "Muller"}}},
+        {1,
+         {{"m", 0, "Mann"},
+          {"u", 50, "Muller"},
+          {"r", 50, "Murphy"},
+          {"\b", 50, "Murphy"},
+          {"l", 50, "Muller"}}},
         {1, {{"m", 0, "Mann"}, {"u", second + 1, "Ubach"}}},
         {1, {{"u", 0, "Ubach"}, {"u", 20, "Ulm"}, {"u", 20, "Ubach"}}},
         {1, {{"é", 0, "Élan"}, {"m", 30, "Emerson"}}},

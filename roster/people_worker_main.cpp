@@ -430,6 +430,9 @@ int main(int argc, char** argv) {
     if (args.size() == 1 && args[0] == "reserve") {
         return Reserve();
     }
-    std::fputs("usage: people_worker insert|update|change|hold|crash|start|list|add|delete|reserve|visit ...\n", stderr);
+    std::fputs(
+        "usage: people_worker insert|update|change|hold|crash|start|list|add|delete|reserve|visit "
+        "...\n",
+        stderr);
     return 2;
 }

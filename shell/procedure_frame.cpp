@@ -19,9 +19,8 @@ disp::Placement ToDisplay(const classes::WindowPlacement& placement) {
 }
 
 classes::WindowState FromDisplay(const disp::Placement& placement) {
-    return {placement.maximized, placement.minimized, placement.resizable,
-            placement.x,         placement.y,         placement.width,
-            placement.height};
+    return {placement.maximized, placement.minimized, placement.resizable, placement.x,
+            placement.y,         placement.width,     placement.height};
 }
 
 namespace {

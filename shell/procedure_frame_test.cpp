@@ -173,8 +173,7 @@ TEST_F(FrameTest, AnUnusableSectionLeavesTheWindowAsItOpened) {
     const disp::WindowGeometry fresh = m_driver.Geometry("Probe");
     m_driver.Close("Probe");
     classes::GlobalSettings().Kill();
-    rt::testing::WriteAll(m_file,
-                          "[Probe]\nMaximize=1\nMinimize=Yes\nXPos=1\nYPos=2\nWidth=300\n");
+    rt::testing::WriteAll(m_file, "[Probe]\nMaximize=1\nMinimize=Yes\nXPos=1\nYPos=2\nWidth=300\n");
     classes::GlobalSettings().Init(m_file, classes::SettingsKind::SettingsFile);
     m_driver.Start([&] { runProbe(m_env, placed, false, true); }, 25'000);
     const disp::WindowGeometry g = m_driver.Geometry("Probe");

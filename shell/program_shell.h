@@ -31,10 +31,10 @@ struct ProgramTable {
     std::string name;  // its command's name: the default settings store is named after it
     std::string version = SuiteVersion();
     const char* description = "";  // the first line of its --help, a Platform text
-    std::string settingsName;  // ".\Rostera.INI", or empty for the default store
-    std::string desktopId;     // the id of its desktop entry, "org.chronaut.rostera"
-    std::string title;         // its name as that entry gives it, "Rostera"
-    disp::HelpBook help;       // its pages of the manual
+    std::string settingsName;      // ".\Rostera.INI", or empty for the default store
+    std::string desktopId;         // the id of its desktop entry, "org.chronaut.rostera"
+    std::string title;             // its name as that entry gives it, "Rostera"
+    disp::HelpBook help;           // its pages of the manual
     std::vector<disp::CommandOption> options;  // its own, beside --help and --version
     // A mistake a line of its options can hold (disp::CommandLineUsage); may be empty.
     std::function<const char*(const disp::CommandLine&)> optionMistake;

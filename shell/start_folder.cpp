@@ -81,8 +81,9 @@ std::string EnterDataFolder(const std::string& program) {
             home = user ? user->pw_dir : nullptr;
         }
         if (!home || home[0] != '/') {
-            return rt::Translate(rt::kPlatformTexts,
-                                 SUITE_TEXT("Platform", "no home folder to keep the data folder in"));
+            return rt::Translate(
+                rt::kPlatformTexts,
+                SUITE_TEXT("Platform", "no home folder to keep the data folder in"));
         }
         base = std::string(home) + "/.local/share";
     }

@@ -14,8 +14,9 @@ std::int64_t exactRbn(rt::StandardDate date, rt::StandardTime time) {
 
 std::int32_t wrappedRbn(rt::StandardDate date, rt::StandardTime time) {
     // Unsigned arithmetic wraps by definition; the conversion back is modulo 2^32 (C++20).
-    const std::uint32_t rbn = static_cast<std::uint32_t>(date) * static_cast<std::uint32_t>(kHundredthsPerDay) +
-                              static_cast<std::uint32_t>(time);
+    const std::uint32_t rbn =
+        static_cast<std::uint32_t>(date) * static_cast<std::uint32_t>(kHundredthsPerDay) +
+        static_cast<std::uint32_t>(time);
     return static_cast<std::int32_t>(rbn);
 }
 

@@ -53,7 +53,9 @@ TimeSplit SplitRBNPlusOne(rt::RealBigNumber& rbn);
 // The RBN operations as members, for the calculator window managers that carry them.
 class RbnOperations {
 public:
-    double MakeRBN(rt::StandardDate date, rt::StandardTime time) const { return calc::MakeRBN(date, time); }
+    double MakeRBN(rt::StandardDate date, rt::StandardTime time) const {
+        return calc::MakeRBN(date, time);
+    }
     double MakeRBNLong(rt::StandardDate date, rt::StandardTime time) const {
         return calc::MakeRBNLong(date, time);
     }
@@ -74,7 +76,9 @@ public:
     rt::Decimal MakeStarDate(rt::StandardDate date, rt::StandardTime time, int places) const {
         return calc::MakeStarDate(date, time, places);
     }
-    DateAndTime ParseStarDate(const rt::StarDate& starDate) const { return calc::ParseStarDate(starDate); }
+    DateAndTime ParseStarDate(const rt::StarDate& starDate) const {
+        return calc::ParseStarDate(starDate);
+    }
 };
 
 DateTimeNumbers& GlobalDateTimeNumbers();

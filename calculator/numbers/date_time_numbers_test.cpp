@@ -22,7 +22,7 @@ TEST(MakeRBN, BothFamiliesAtTheirEdges) {
     };
     const Case cases[] = {
         {kApril24, kMidnight, 663'707'520'001.0, -2'012'410'879.0},
-        {248, 4'763'647, 2'147'483'647.0, 2'147'483'647.0},  // the last RBN that fits
+        {248, 4'763'647, 2'147'483'647.0, 2'147'483'647.0},   // the last RBN that fits
         {248, 4'763'648, 2'147'483'648.0, -2'147'483'648.0},  // the first that wraps
         {247, kLastHundredth, 2'142'720'000.0, 2'142'720'000.0},
         {kApril24, 4'320'001, 663'711'840'001.0, -2'008'090'879.0},
@@ -45,7 +45,7 @@ TEST(SplitRBN, EdgeCases) {
         {663'707'520'001.0, {kApril24, 0, 0, 0}},
         {(kApril24 + 1) * 8'640'000.0, {kApril24 + 1, 0, 0, 0}},  // 23:59:59.99 of the day before
         {-1.0, {0, 23, 59, 59}},
-        {5'999.0, {0, 0, 0, 59}},            // r3 = 5,999: 59 seconds, not 60
+        {5'999.0, {0, 0, 0, 59}},  // r3 = 5,999: 59 seconds, not 60
         {4'320'000.0 + 5'999.0, {0, 12, 0, 59}},
         {-2'012'410'879.0, {-232, 1, 58, 11}},  // the wrapped RBN of 24 April 2011, 00:00
         {-8'640'000.0, {-1, 0, 0, 0}},
@@ -57,7 +57,8 @@ TEST(SplitRBN, EdgeCases) {
         EXPECT_EQ(SplitRBN(Decimal::FromDouble(c.rbn, 0)), c.split);
     }
     // 12:00:59.99 entered shows the next second.
-    EXPECT_EQ(SplitRBN(MakeRBN(kApril24, rt::TimeFromParts(12, 0, 59, 99))), (TimeSplit{kApril24, 12, 1, 0}));
+    EXPECT_EQ(SplitRBN(MakeRBN(kApril24, rt::TimeFromParts(12, 0, 59, 99))),
+              (TimeSplit{kApril24, 12, 1, 0}));
 }
 
 TEST(StarDate, LastHundredthOfTheDayIsTheNextDay) {
@@ -77,10 +78,12 @@ TEST(StarDate, MakeRoundsOnceAndParseTruncates) {
     EXPECT_EQ(ParseStarDate(rt::StarDate(MakeStarDate(kApril24, 4'320'001, 8))),
               (DateAndTime{kApril24, 4'320'001}));
     // A fraction below one hundredth gives time 0.
-    EXPECT_EQ(ParseStarDate(rt::StarDate(Decimal::FromScaled(7681800000011, 8))), (DateAndTime{kApril24, 0}));
+    EXPECT_EQ(ParseStarDate(rt::StarDate(Decimal::FromScaled(7681800000011, 8))),
+              (DateAndTime{kApril24, 0}));
     // Negative Star Dates: the date truncates toward zero, the time keeps the sign.
     EXPECT_EQ(MakeStarDate(-1, kMidnight, 8).ToString(), "-0.99999988");
-    EXPECT_EQ(ParseStarDate(rt::StarDate(Decimal::FromScaled(-50000000, 8))), (DateAndTime{0, -4'320'000}));
+    EXPECT_EQ(ParseStarDate(rt::StarDate(Decimal::FromScaled(-50000000, 8))),
+              (DateAndTime{0, -4'320'000}));
 }
 
 TEST(StarDateToRBN, AddsOneHundredthOnlyInTheDecimalFamily) {

@@ -40,9 +40,7 @@ protected:
         QLocale::setDefault(m_locale);
     }
 
-    void SetClock(rt::StandardDate date, rt::StandardTime time) {
-        m_clock.Set(date, time);
-    }
+    void SetClock(rt::StandardDate date, rt::StandardTime time) { m_clock.Set(date, time); }
 
     std::string SettingsPath() const { return (m_folder.Path() / "calc.ini").string(); }
     std::vector<std::string> Sections() const {

@@ -519,8 +519,8 @@ void BrowseManager::locate(const std::string& typed) {
         rest.remove_prefix(std::max<std::size_t>(letter.size(), 1));
     }
     if (repeated) {
-        locateText(std::string(first), rt::letters::Count(m_typed) > 1 ||
-                                           !m_view->AccentedLetter(std::string(first)));
+        locateText(std::string(first),
+                   rt::letters::Count(m_typed) > 1 || !m_view->AccentedLetter(std::string(first)));
     } else {
         locateText(m_typed, false);
     }

@@ -97,8 +97,8 @@ disp::WindowDescription numbersWindow() {
     list.listFormat = "40L(2)|M~Number~L(2)@S10@";
     d.controls.push_back(list);
     for (const char* button : {"?INSERT", "?CHANGE", "?DELETE"}) {
-        disp::Control b = disp::MakeControl(disp::ControlKind::Button, button, button + 1, 4, 76,
-                                            30, 12);
+        disp::Control b =
+            disp::MakeControl(disp::ControlKind::Button, button, button + 1, 4, 76, 30, 12);
         b.tip = "Its own tip";
         d.controls.push_back(b);
     }

@@ -133,8 +133,10 @@ ErrorStatus& ErrorManager::Status() const {
 std::string ErrorManager::fill(std::string_view text) const {
     const ErrorStatus& s = Status();
     const std::pair<std::string_view, std::string> fields[] = {
-        {"%ErrorText", s.errorText}, {"%File", s.file},
-        {"%Key", s.key},             {"%Message", s.message},
+        {"%ErrorText", s.errorText},
+        {"%File", s.file},
+        {"%Key", s.key},
+        {"%Message", s.message},
         {"%Procedure", GetProcedureName()},
     };
     // One pass, so a value that itself holds a field name (a file called "%Key") is kept as is.

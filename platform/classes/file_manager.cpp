@@ -97,8 +97,9 @@ void FileManager::noteError() {
     ErrorManager& e = Errors();
     e.SetFile(m_name);
     // The store's own reasons are in the catalogue; an engine's text comes back as it is.
-    e.SetErrorText(rt::Translate(rt::kMessageTexts, m_file != nullptr ? m_file->ErrorText()
-                                                                       : SUITE_TEXT("Message", "no file")));
+    e.SetErrorText(rt::Translate(rt::kMessageTexts, m_file != nullptr
+                                                        ? m_file->ErrorText()
+                                                        : SUITE_TEXT("Message", "no file")));
     e.SetErrorCode(m_file != nullptr ? m_file->ErrorCode() : 0);
 }
 
@@ -283,8 +284,8 @@ FileResult FileManager::openFile() {
         }
         if (r == store::Result::ReadOnly || r == store::Result::Busy) {
             noteError();
-            const std::string refusal = r == store::Result::ReadOnly ? Errors().Status().errorText
-                                                                     : std::string();
+            const std::string refusal =
+                r == store::Result::ReadOnly ? Errors().Status().errorText : std::string();
             Errors().Throw(Msg::AccessDenied);
             r = m_file->Open(store::Access::ReadOnly);
             m_writeRefusal = r == store::Result::Ok ? refusal : std::string();
@@ -496,8 +497,9 @@ FileManager::Round FileManager::attemptAutoInc(const KeyEntry& key) {
         ClearBuffer();
         // The highest number is read inside the write that takes the next one: another copy
         // cannot take it in between, and a duplicate is left to copies that number otherwise.
-        const store::Result r = key.key == 0 ? withKeys([&] { return m_file->ReserveNext(m_buffer); })
-                                             : store::Result::BadArgument;
+        const store::Result r = key.key == 0
+                                    ? withKeys([&] { return m_file->ReserveNext(m_buffer); })
+                                    : store::Result::BadArgument;
         if (r == store::Result::Ok) {
             m_reserved = bufferId();
             m_last = r;
@@ -511,7 +513,8 @@ FileManager::Round FileManager::attemptAutoInc(const KeyEntry& key) {
         // The file's own name only: the folders it is in are shown by no box here.
         rt::log::Debug(rt::log::Category::Classes,
                        m_name.substr(m_name.rfind('/') + 1) + ": number " +
-                           std::to_string(bufferId()) + " taken by another station; the next is tried");
+                           std::to_string(bufferId()) +
+                           " taken by another station; the next is tried");
     }
     return Round::Failed;
 }
@@ -586,9 +589,9 @@ FileResult FileManager::CancelAutoInc() {
     if (r == FileResult::Done || r == FileResult::NotFound || r == FileResult::Changed) {
         return {FileResult::Done, r.cause()};
     }
-    rt::log::Info(rt::log::Category::Classes,
-                  m_name.substr(m_name.rfind('/') + 1) + ": number " + std::to_string(id) +
-                      " not freed now: " + Errors().Status().errorText);
+    rt::log::Info(rt::log::Category::Classes, m_name.substr(m_name.rfind('/') + 1) + ": number " +
+                                                  std::to_string(id) +
+                                                  " not freed now: " + Errors().Status().errorText);
     return r;
 }
 

@@ -186,9 +186,9 @@ private:
     bool m_lazyOpen = true;
     int m_lockRecover = 0;
     int m_users = 0;
-    bool m_openFailed = false;  // the last open was refused and reported
-    bool m_openLocked = false;  // ... because of a lock another program held
-    std::string m_writeRefusal;  // why the file was opened read-only, unless a lock
+    bool m_openFailed = false;      // the last open was refused and reported
+    bool m_openLocked = false;      // ... because of a lock another program held
+    std::string m_writeRefusal;     // why the file was opened read-only, unless a lock
     bool m_writeMayReturn = false;  // ... for want of room, which may be made
     std::vector<KeyEntry> m_keys;
     std::int32_t m_reserved = 0;  // id of the record reserved by auto-numbering

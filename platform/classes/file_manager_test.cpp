@@ -293,9 +293,9 @@ TEST_F(FileManagerTest, TheStoresReasonsAreTranslated) {
     ASSERT_EQ(m_manager.Get(1), FileResult::Done);
     Rec listed = m_buffer;
     SetName(listed, "Mine");
-    EXPECT_EQ(m_manager.SameAsShown(std::string(reinterpret_cast<const char*>(&listed),
-                                                sizeof listed)),
-              FileResult::Changed);
+    EXPECT_EQ(
+        m_manager.SameAsShown(std::string(reinterpret_cast<const char*>(&listed), sizeof listed)),
+        FileResult::Changed);
     EXPECT_EQ(m_errors.Status().errorText, "von einer anderen Station geändert");
     other.Close();
     // An engine's own text has no entry.

@@ -36,8 +36,8 @@ SectorRecord SplitRecord(std::string_view value) {
     std::size_t from = 0;
     while (parts.size() < 3) {
         const std::size_t comma = value.find(',', from);
-        parts.push_back(value.substr(from, comma == std::string_view::npos ? value.npos
-                                                                             : comma - from));
+        parts.push_back(
+            value.substr(from, comma == std::string_view::npos ? value.npos : comma - from));
         if (comma == std::string_view::npos) {
             break;
         }
@@ -91,7 +91,8 @@ std::vector<SectorRecord> ReadSectors(const SectionSnapshot& section) {
     for (std::int32_t n = 1; n <= count; ++n) {
         const std::string* value =
             section.Find(std::string(keys::kSectorPrefix) + std::to_string(n));
-        sectors.push_back(SplitRecord(value != nullptr ? std::string_view(*value) : keys::kUnknown));
+        sectors.push_back(
+            SplitRecord(value != nullptr ? std::string_view(*value) : keys::kUnknown));
     }
     return sectors;
 }
@@ -146,8 +147,8 @@ WindowPlacement SettingsManager::FetchPlacement(std::string_view procedure) {
             startup = it->second;
         }
     }
-    const SectionSnapshot section = fromStartup ? SectionSnapshot(std::move(startup))
-                                                : SectionSnapshot(*m_file, procedure);
+    const SectionSnapshot section =
+        fromStartup ? SectionSnapshot(std::move(startup)) : SectionSnapshot(*m_file, procedure);
     const std::string maximize = section.Get(keys::kMaximize, "");
     if (maximize != keys::kYes && maximize != keys::kNo) {
         return p;
@@ -239,8 +240,8 @@ char FoldIf(char c, bool noCase) {
 
 bool IsWordChar(char c) {
     const auto u = static_cast<unsigned char>(c);
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-           c == '_' || u >= 0x80;
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
+           u >= 0x80;
 }
 
 std::vector<std::string> Words(std::string_view text, bool noCase) {

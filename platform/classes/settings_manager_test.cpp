@@ -24,8 +24,13 @@ std::string Num(int v) {
 
 // A normal window that can be resized, as it stands.
 classes::WindowState Standing() {
-    return {.maximized = false, .minimized = false, .resizable = true,
-            .x = 5, .y = 6, .width = 100, .height = 50};
+    return {.maximized = false,
+            .minimized = false,
+            .resizable = true,
+            .x = 5,
+            .y = 6,
+            .width = 100,
+            .height = 50};
 }
 
 // A fetched placement, every field, in one line.
@@ -37,7 +42,6 @@ std::string Fetched(const classes::WindowPlacement& p) {
            (p.MINIMIZED != 0 ? " minimized" : "") + " x " + Num(p.X) + " y " + Num(p.Y) + " w " +
            Num(p.W) + " h " + Num(p.H);
 }
-
 
 class SettingsManagerTest : public ::testing::Test {
 protected:
@@ -70,8 +74,8 @@ TEST_F(SettingsManagerTest, NormalWindowRoundTrips) {
 // another copy of the program may have written it meanwhile.
 TEST_F(SettingsManagerTest, FirstPlacementComesFromTheStartupReadLaterOnesAfresh) {
     const auto write = [this](int x) {
-        std::ofstream(m_path) << "[__Dont_Touch_Me__]\nSectors=0\n[Main]\nMaximize=No\nXPos="
-                              << x << "\nYPos=5\n";
+        std::ofstream(m_path) << "[__Dont_Touch_Me__]\nSectors=0\n[Main]\nMaximize=No\nXPos=" << x
+                              << "\nYPos=5\n";
     };
     write(10);
     Init();
@@ -131,8 +135,9 @@ TEST_F(SettingsManagerTest, MaximisedMinimisedAndFixedSizeWindows) {
 
 // A section is rewritten in place: keys removed when maximised come back in their order.
 TEST_F(SettingsManagerTest, StoreRewritesTheSectionInPlace) {
-    WriteAll(m_path, "; mine\n[Main]\nMaximize=No\nMinimize=No\nXPos=1\nYPos=2\nWidth=3\n"
-                     "Height=4\n[Other]\nk=v\n");
+    WriteAll(m_path,
+             "; mine\n[Main]\nMaximize=No\nMinimize=No\nXPos=1\nYPos=2\nWidth=3\n"
+             "Height=4\n[Other]\nk=v\n");
     Init();
     classes::WindowState window = Standing();
     window.maximized = true;
@@ -140,8 +145,9 @@ TEST_F(SettingsManagerTest, StoreRewritesTheSectionInPlace) {
     EXPECT_EQ(ReadAll(m_path), "; mine\n[Main]\nMaximize=Yes\nMinimize=No\n[Other]\nk=v\n");
     window.maximized = false;
     m_manager.StorePlacement("Main", window);
-    EXPECT_EQ(ReadAll(m_path), "; mine\n[Main]\nMaximize=No\nMinimize=No\nXPos=5\nYPos=6\n"
-                               "Width=100\nHeight=50\n[Other]\nk=v\n");
+    EXPECT_EQ(ReadAll(m_path),
+              "; mine\n[Main]\nMaximize=No\nMinimize=No\nXPos=5\nYPos=6\n"
+              "Width=100\nHeight=50\n[Other]\nk=v\n");
 }
 
 // Without a valid "Maximize" the whole section is ignored and the window left alone.
@@ -204,9 +210,11 @@ TEST_F(SettingsManagerTest, BookkeepingRecordsAreKept) {
     const std::vector<classes::SectorRecord> sectors = m_manager.Sectors();
     ASSERT_EQ(sectors.size(), 5u);
     const std::string u = "---Unknown---";
-    const std::vector<std::vector<std::string>> expected = {
-        {"Fam", "Item", "Type"}, {u, u, u}, {"Lone", "Lone", "Lone"}, {"A", "B", "A"},
-        {"P", "", "Q"}};
+    const std::vector<std::vector<std::string>> expected = {{"Fam", "Item", "Type"},
+                                                            {u, u, u},
+                                                            {"Lone", "Lone", "Lone"},
+                                                            {"A", "B", "A"},
+                                                            {"P", "", "Q"}};
     for (std::size_t i = 0; i < sectors.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(sectors[i].FAMILY, expected[i][0]);
@@ -225,16 +233,17 @@ TEST_F(SettingsManagerTest, BookkeepingCountsAndFieldsAreBounded) {
         const char* count;
         std::size_t records;
     };
-    const Case cases[] = {{"", 0}, {"abc", 0}, {"-3", 0}, {"2", 2}, {"99999999999", 0},
-                          {"1000000", static_cast<std::size_t>(classes::kMaxSectors)}};
+    const Case cases[] = {
+        {"", 0},  {"abc", 0},         {"-3", 0},
+        {"2", 2}, {"99999999999", 0}, {"1000000", static_cast<std::size_t>(classes::kMaxSectors)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
         WriteAll(m_path, std::string("[__Dont_Touch_Me__]\nSectors=") + c.count + "\n");
         Init();
         EXPECT_EQ(m_manager.Sectors().size(), c.records);
     }
-    WriteAll(m_path, "[__Dont_Touch_Me__]\nSectors=1\nSectors_1=" + std::string(150, 'f') +
-                         ",i,t\n");
+    WriteAll(m_path,
+             "[__Dont_Touch_Me__]\nSectors=1\nSectors_1=" + std::string(150, 'f') + ",i,t\n");
     Init();
     ASSERT_EQ(m_manager.Sectors().size(), 1u);
     EXPECT_EQ(m_manager.Sectors()[0].FAMILY, std::string(classes::kSectorFieldSize, 'f'));

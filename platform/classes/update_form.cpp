@@ -57,8 +57,8 @@ void UpdateForm::save() {
     }
     if (m_request == InsertRecord) {
         // Once the number is lost, every OK asks again: the typing never lands under it.
-        const FileResult inserted = m_numberLost ? FileResult{FileResult::NotFound}
-                                                 : m_file->Insert();
+        const FileResult inserted =
+            m_numberLost ? FileResult{FileResult::NotFound} : m_file->Insert();
         m_numberLost = inserted == FileResult::NotFound;
         if (inserted == FileResult::Done) {
             m_manager->response = RequestCompleted;

@@ -34,9 +34,9 @@ private:
 };
 
 struct CommandLineUsage {
-    std::string name;               // in the usage and version lines and in every error
-    std::string version;            // the version line's
-    const char* description = "";   // the help's first line, a Platform text
+    std::string name;              // in the usage and version lines and in every error
+    std::string version;           // the version line's
+    const char* description = "";  // the help's first line, a Platform text
     std::vector<CommandOption> options;
     // A mistake of a line that holds nothing unknown: its text (a Platform text), or null.
     std::function<const char*(const CommandLine&)> mistake;

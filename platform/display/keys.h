@@ -19,7 +19,9 @@ constexpr int kKeyInsert = 45;
 constexpr int kKeyDelete = 46;
 constexpr int kKeyAppsMenu = 93;  // the context-menu key
 
-constexpr int CtrlKey(char letter) { return kCtrl + (letter & ~0x20); }
+constexpr int CtrlKey(char letter) {
+    return kCtrl + (letter & ~0x20);
+}
 
 constexpr int kCtrlEnter = kCtrl + kKeyEnter;    // 525
 constexpr int kShiftEnter = kShift + kKeyEnter;  // 269

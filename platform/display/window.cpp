@@ -36,7 +36,9 @@ Binding Binding::OfText(std::span<char> bytes) {
 
 Binding Binding::OfName(std::span<char> bytes) {
     Binding b = OfText(bytes);
-    b.m_setText = [bytes](const std::string& v) { rt::StoreFixedText(bytes, rt::letters::Name(v)); };
+    b.m_setText = [bytes](const std::string& v) {
+        rt::StoreFixedText(bytes, rt::letters::Name(v));
+    };
     return b;
 }
 

@@ -24,7 +24,8 @@ TEST(Clock, FixedClockShowsTheMomentItWasSetTo) {
     FixedClock clock{76'818, 4'320'001};
     EXPECT_EQ(clock.Now().date, 76'818);
     EXPECT_EQ(clock.Now().time, 4'320'001);
-    for (const LocalNow m : {LocalNow{-1, 1}, LocalNow{INT32_MIN, 8'640'000}, LocalNow{INT32_MAX, 0}}) {
+    for (const LocalNow m :
+         {LocalNow{-1, 1}, LocalNow{INT32_MIN, 8'640'000}, LocalNow{INT32_MAX, 0}}) {
         clock.Set(m.date, m.time);
         EXPECT_EQ(clock.Now().date, m.date);
         EXPECT_EQ(clock.Now().time, m.time);

@@ -91,7 +91,8 @@ WholeAndRest splitScaled(Int128 scaled, int places) {
 }
 
 double toDouble(Int128 v) {
-    return fitsInt64(v) ? static_cast<double>(static_cast<std::int64_t>(v)) : static_cast<double>(v);
+    return fitsInt64(v) ? static_cast<double>(static_cast<std::int64_t>(v))
+                        : static_cast<double>(v);
 }
 
 // a / 2^shift rounded to the nearest, halves away from zero (shift 1 .. 126).

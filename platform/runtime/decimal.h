@@ -51,7 +51,8 @@ public:
     Decimal IntegerPart() const;
     // Truncated toward zero, then taken modulo 2^32 into a signed 32-bit integer.
     std::int32_t TruncateToInt32() const;
-    // The remainder by a positive integer divisor, always in 0 .. divisor - 1 (of the integer part).
+    // The remainder by a positive integer divisor, always in 0 .. divisor - 1 (of the integer
+    // part).
     std::int64_t Mod(std::int64_t divisor) const;
     double ToDouble() const;
 

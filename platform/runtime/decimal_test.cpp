@@ -27,7 +27,8 @@ TEST(Decimal, StoresRoundHalvesAwayFromZero) {
         {Decimal::Divide(Decimal::FromInt(1), Decimal::FromInt(8), 2), "0.13"},
         {Decimal::Divide(Decimal::FromInt(-1), Decimal::FromInt(8), 2), "-0.13"},
         {Decimal::Divide(Decimal::FromInt(2), Decimal::FromInt(3), 8), "0.66666667"},
-        {Decimal::Divide(Decimal::FromInt(4'320'001), Decimal::FromInt(8'640'000), 8), "0.50000012"},
+        {Decimal::Divide(Decimal::FromInt(4'320'001), Decimal::FromInt(8'640'000), 8),
+         "0.50000012"},
         {Decimal::Divide(scaled(1, 18), Decimal::FromInt(3), 18), "0.000000000000000000"},
         {Decimal::FromDouble(0.125, 2), "0.13"},
         {Decimal::FromDouble(-0.125, 2), "-0.13"},
@@ -49,8 +50,8 @@ TEST(Decimal, StoresRoundHalvesAwayFromZero) {
 
 TEST(Decimal, StarDatesSurviveADouble) {
     // Largest, smallest and typical 15-digit Star Dates go through a double and come back.
-    for (Int128 v : {Int128{7'681'850'000'012}, Int128{999'999'999'999'999}, Int128{-999'999'999'999'999},
-                     Int128{1}, Int128{7'681'899'999'999}}) {
+    for (Int128 v : {Int128{7'681'850'000'012}, Int128{999'999'999'999'999},
+                     Int128{-999'999'999'999'999}, Int128{1}, Int128{7'681'899'999'999}}) {
         const StarDate s(scaled(v, 8));
         EXPECT_EQ(StarDate::FromDouble(s.ToDouble()).Value(), s.Value()) << s.Value().ToString();
     }

@@ -16,8 +16,8 @@ template <class Visit>
 void eachBoundary(std::string_view text, Visit visit) {
     UErrorCode status = U_ZERO_ERROR;
     UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-    UBreakIterator* it = U_SUCCESS(status) ? ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status)
-                                           : nullptr;
+    UBreakIterator* it =
+        U_SUCCESS(status) ? ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status) : nullptr;
     if (it != nullptr && U_SUCCESS(status)) {
         ubrk_setUText(it, ut, &status);
     }

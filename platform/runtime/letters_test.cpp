@@ -26,7 +26,11 @@ TEST(Letters, CutWholeKeepsOnlyWholeLettersWithinTheBytes) {
         {"a ZWJ sequence that fits", "ab👩‍💻", "ab👩‍💻"},
         {"a flag is one letter of two code points", padded27 + "🇵🇱", padded27},
         {"short text as it is", "Smith", "Smith"},
-        {"a broken byte is a letter of its own", padded28 + "\xFF" "b", padded28 + "\xFF" "b"},
+        {"a broken byte is a letter of its own",
+         padded28 + "\xFF"
+                    "b",
+         padded28 + "\xFF"
+                    "b"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(rt::letters::CutWhole(c.text, 30), c.kept) << c.what;
@@ -55,9 +59,15 @@ TEST(Letters, NameTurnsControlsIntoBlanksAndTrimsItsEnds) {
         {"Mary\r\nAnn", "Mary  Ann"},
         {"\tSmith", "Smith"},
         {"  Smith  ", "Smith"},
-        {"O\x7F" "Brien", "O Brien"},
-        {"Zo\xC2\x85" "e", "Zo e"},  // NEL, a C1 control
-        {"a\xE2\x80\xA8" "b", "a b"},  // the line separator
+        {"O\x7F"
+         "Brien",
+         "O Brien"},
+        {"Zo\xC2\x85"
+         "e",
+         "Zo e"},  // NEL, a C1 control
+        {"a\xE2\x80\xA8"
+         "b",
+         "a b"},  // the line separator
         {"\n\t ", ""},
         {"Jean-Luc", "Jean-Luc"},
         {"Ünal", "Ünal"},

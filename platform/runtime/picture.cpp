@@ -190,57 +190,58 @@ std::string Picture::Format(const Decimal& value, const Clock& clock) const {
 
 std::string Picture::format(const Decimal& value, StandardDate today) const {
     switch (m_kind) {
-    case PictureKind::Number: {
-        const Decimal v = value.WithPlaces(m_places);
-        if (v.IsNegative() && !m_signed) {
-            return hashes(m_width);
+        case PictureKind::Number: {
+            const Decimal v = value.WithPlaces(m_places);
+            if (v.IsNegative() && !m_signed) {
+                return hashes(m_width);
+            }
+            const std::string all = digitsOf(v.Scaled());
+            std::string whole = all.size() > static_cast<std::size_t>(m_places)
+                                    ? all.substr(0, all.size() - static_cast<std::size_t>(m_places))
+                                    : "0";
+            std::string fraction =
+                all.size() > static_cast<std::size_t>(m_places)
+                    ? all.substr(all.size() - static_cast<std::size_t>(m_places))
+                    : std::string(static_cast<std::size_t>(m_places) - all.size(), '0') + all;
+            std::string text = v.IsNegative() ? "-" : "";
+            text += m_grouped ? groupThrees(whole) : whole;
+            if (m_places > 0) {
+                text += "." + fraction;
+            }
+            if (static_cast<int>(text.size()) > m_width) {
+                return hashes(m_width);
+            }
+            return std::string(static_cast<std::size_t>(m_width) - text.size(), ' ') + text;
         }
-        const std::string all = digitsOf(v.Scaled());
-        std::string whole = all.size() > static_cast<std::size_t>(m_places)
-                                ? all.substr(0, all.size() - static_cast<std::size_t>(m_places))
-                                : "0";
-        std::string fraction = all.size() > static_cast<std::size_t>(m_places)
-                                   ? all.substr(all.size() - static_cast<std::size_t>(m_places))
-                                   : std::string(static_cast<std::size_t>(m_places) - all.size(), '0') + all;
-        std::string text = v.IsNegative() ? "-" : "";
-        text += m_grouped ? groupThrees(whole) : whole;
-        if (m_places > 0) {
-            text += "." + fraction;
+        case PictureKind::Text: {
+            // Digits as they are, no grouping; a number never cut
+            const std::string text = value.ToString();
+            return static_cast<int>(text.size()) > m_width ? hashes(m_width) : text;
         }
-        if (static_cast<int>(text.size()) > m_width) {
-            return hashes(m_width);
+        case PictureKind::Date:
+        case PictureKind::LongDate: {
+            const auto date = asInt32(value);
+            if (date && *date == 0) {
+                return "";
+            }
+            const std::optional<std::string> shown =
+                !date ? std::nullopt
+                      : (m_kind == PictureKind::LongDate ? regional::FormatLongDate(*date)
+                                                         : regional::FormatShortDate(*date, today));
+            return shown ? *shown : hashes(m_width);
         }
-        return std::string(static_cast<std::size_t>(m_width) - text.size(), ' ') + text;
-    }
-    case PictureKind::Text: {
-        // Digits as they are, no grouping; a number never cut
-        const std::string text = value.ToString();
-        return static_cast<int>(text.size()) > m_width ? hashes(m_width) : text;
-    }
-    case PictureKind::Date:
-    case PictureKind::LongDate: {
-        const auto date = asInt32(value);
-        if (date && *date == 0) {
-            return "";
+        case PictureKind::Time:
+        case PictureKind::ClockTime: {
+            const auto time = asInt32(value);
+            if (time && *time == 0) {
+                return "";
+            }
+            if (!time || !isValidTime(*time)) {
+                return hashes(m_width);
+            }
+            return m_kind == PictureKind::ClockTime ? regional::FormatClockTime(*time)
+                                                    : regional::FormatShortTime(*time);
         }
-        const std::optional<std::string> shown =
-            !date ? std::nullopt
-                  : (m_kind == PictureKind::LongDate ? regional::FormatLongDate(*date)
-                                                     : regional::FormatShortDate(*date, today));
-        return shown ? *shown : hashes(m_width);
-    }
-    case PictureKind::Time:
-    case PictureKind::ClockTime: {
-        const auto time = asInt32(value);
-        if (time && *time == 0) {
-            return "";
-        }
-        if (!time || !isValidTime(*time)) {
-            return hashes(m_width);
-        }
-        return m_kind == PictureKind::ClockTime ? regional::FormatClockTime(*time)
-                                                : regional::FormatShortTime(*time);
-    }
     }
     return "";
 }
@@ -264,9 +265,9 @@ std::string Picture::Hint(const Clock& clock) const {
         case PictureKind::Time:
             return regional::ShortTimeHint();
         case PictureKind::Number:
-            return m_places > 0 ? "Expected: a number with at most " + std::to_string(m_places) +
-                                      " decimals"
-                                : "Expected: a whole number";
+            return m_places > 0
+                       ? "Expected: a number with at most " + std::to_string(m_places) + " decimals"
+                       : "Expected: a whole number";
         default:
             return {};
     }
@@ -275,7 +276,8 @@ std::string Picture::Hint(const Clock& clock) const {
 std::vector<std::string> Picture::WidestTexts() const {
     std::vector<std::string> texts;
     if (m_kind == PictureKind::Text) {
-        texts.push_back(std::string(static_cast<std::size_t>(std::min(m_width, kMaxTypedDigits)), '9'));
+        texts.push_back(
+            std::string(static_cast<std::size_t>(std::min(m_width, kMaxTypedDigits)), '9'));
         return texts;
     }
     if (m_kind != PictureKind::Number) {
@@ -311,22 +313,22 @@ ReadResult Picture::Read(std::string_view typed, const Clock& clock) const {
         return result;
     };
     switch (m_kind) {
-    case PictureKind::Text:
-        if (!utf8::IsValid(typed)) {
-            return result;  // never store half a character
-        }
-        result.accepted = true;
-        result.text = std::string(utf8::FirstChars(typed, static_cast<std::size_t>(m_width)));
-        return result;
-    case PictureKind::Date:
-        return acceptNumber(regional::ReadShortDate(typed, clock.Now().date, &result.why));
-    case PictureKind::LongDate:
-        return acceptNumber(regional::ReadLongDate(typed));
-    case PictureKind::Time:
-    case PictureKind::ClockTime:
-        return acceptNumber(regional::ReadTime(typed));
-    case PictureKind::Number:
-        break;
+        case PictureKind::Text:
+            if (!utf8::IsValid(typed)) {
+                return result;  // never store half a character
+            }
+            result.accepted = true;
+            result.text = std::string(utf8::FirstChars(typed, static_cast<std::size_t>(m_width)));
+            return result;
+        case PictureKind::Date:
+            return acceptNumber(regional::ReadShortDate(typed, clock.Now().date, &result.why));
+        case PictureKind::LongDate:
+            return acceptNumber(regional::ReadLongDate(typed));
+        case PictureKind::Time:
+        case PictureKind::ClockTime:
+            return acceptNumber(regional::ReadTime(typed));
+        case PictureKind::Number:
+            break;
     }
 
     std::string_view s = trimBlanks(typed);
@@ -367,7 +369,8 @@ ReadResult Picture::Read(std::string_view typed, const Clock& clock) const {
     for (char c : digits) {
         scaled = scaled * 10 + (c - '0');
     }
-    const Decimal value = Decimal::FromScaled(negative ? -scaled : scaled, fractionDigits).WithPlaces(m_places);
+    const Decimal value =
+        Decimal::FromScaled(negative ? -scaled : scaled, fractionDigits).WithPlaces(m_places);
     if (format(value, 0).front() == '#') {
         return result;  // wider than the field
     }

@@ -69,11 +69,16 @@ TEST(Picture, ParsesTheSuitesPicturesOnly) {
         bool grouped;
     };
     const Case known[] = {
-        {"n-27.0", PictureKind::Number, 27, 0, true},  {"n-20.0", PictureKind::Number, 20, 0, true},
-        {"n-14", PictureKind::Number, 14, 0, true},    {"n-_19.7", PictureKind::Number, 19, 7, false},
-        {"S10", PictureKind::Text, 10, 0, false},      {"S30", PictureKind::Text, 30, 0, false},
-        {"S1", PictureKind::Text, 1, 0, false},        {"@S10@", PictureKind::Text, 10, 0, false},
-        {"D4", PictureKind::LongDate, 18, 0, false},   {"T3", PictureKind::ClockTime, 7, 0, false},
+        {"n-27.0", PictureKind::Number, 27, 0, true},
+        {"n-20.0", PictureKind::Number, 20, 0, true},
+        {"n-14", PictureKind::Number, 14, 0, true},
+        {"n-_19.7", PictureKind::Number, 19, 7, false},
+        {"S10", PictureKind::Text, 10, 0, false},
+        {"S30", PictureKind::Text, 30, 0, false},
+        {"S1", PictureKind::Text, 1, 0, false},
+        {"@S10@", PictureKind::Text, 10, 0, false},
+        {"D4", PictureKind::LongDate, 18, 0, false},
+        {"T3", PictureKind::ClockTime, 7, 0, false},
     };
     for (const Case& c : known) {
         const Picture p = picture(c.source);
@@ -85,8 +90,9 @@ TEST(Picture, ParsesTheSuitesPicturesOnly) {
     EXPECT_EQ(picture("d17").Kind(), PictureKind::Date);
     EXPECT_EQ(picture("t7").Kind(), PictureKind::Time);
     // Texts of prompts and buttons pass through the same parser and must not become pictures.
-    for (const char* other : {"", "Test Date:", "&Close", "Seconds Component:", "S", "S0", "Sx", "n-", "n-14.",
-                              "n-14.x", "n-2.5", "n-99", "d", "d18", "t", "D", "T3x", "@"}) {
+    for (const char* other :
+         {"", "Test Date:", "&Close", "Seconds Component:", "S", "S0", "Sx", "n-", "n-14.",
+          "n-14.x", "n-2.5", "n-99", "d", "d18", "t", "D", "T3x", "@"}) {
         EXPECT_FALSE(Picture::Parse(other).has_value()) << other;
     }
 }
@@ -97,7 +103,8 @@ TEST(Picture, FormatsNumbers) {
         Decimal value;
         std::string shown;
     };
-    const Decimal rbn21 = Decimal::FromScaled(static_cast<Int128>(123'456'789'012'345) * 1'000'000 + 678'901, 0);
+    const Decimal rbn21 =
+        Decimal::FromScaled(static_cast<Int128>(123'456'789'012'345) * 1'000'000 + 678'901, 0);
     const Case cases[] = {
         // 21 digits and 6 commas fill the field exactly; with a sign they no longer fit
         {"n-27.0", rbn21, "123,456,789,012,345,678,901"},
@@ -152,15 +159,16 @@ TEST(Picture, ReadsNumbersBackAndRefusesJunk) {
         const char* typed;
         std::int64_t value;
     };
-    for (const Good& g : {Good{"  2,147,483,647", INT32_MAX}, Good{"-2,147,483,648", INT32_MIN}, Good{"1234", 1234},
-                          Good{"1,234", 1234}, Good{" 0 ", 0}, Good{"", 0}, Good{"-0", 0}, Good{"999", 999}}) {
+    for (const Good& g :
+         {Good{"  2,147,483,647", INT32_MAX}, Good{"-2,147,483,648", INT32_MIN}, Good{"1234", 1234},
+          Good{"1,234", 1234}, Good{" 0 ", 0}, Good{"", 0}, Good{"-0", 0}, Good{"999", 999}}) {
         const ReadResult r = n14.Read(g.typed, kToday);
         EXPECT_TRUE(r.accepted) << g.typed;
         EXPECT_EQ(r.number, Decimal::FromInt(g.value)) << g.typed;
     }
-    for (const char* junk : {"1,23", "12,3456", ",123", "123,", "1,,234", "abc", "1-2", "--1", "- 1", "+-1",
-                             "##############", "1e5", "1.5.2", "0x10", "12 34", "999,999,999,999,999",
-                             "123456789012345"}) {
+    for (const char* junk : {"1,23", "12,3456", ",123", "123,", "1,,234", "abc", "1-2", "--1",
+                             "- 1", "+-1", "##############", "1e5", "1.5.2", "0x10", "12 34",
+                             "999,999,999,999,999", "123456789012345"}) {
         EXPECT_FALSE(n14.Read(junk, kToday).accepted) << junk;
     }
     // Too many digits for the field are refused before they can overflow anything.
@@ -168,7 +176,8 @@ TEST(Picture, ReadsNumbersBackAndRefusesJunk) {
     EXPECT_FALSE(picture("n-_19.7").Read("99999999999999999999999999999999.5", kToday).accepted);
     const Picture star = picture("n-_19.7");
     EXPECT_EQ(star.Read("   76818.5000001", kToday).number, scaled(768'185'000'001, 7));
-    EXPECT_EQ(star.Read("76818.50000015", kToday).number, scaled(768'185'000'002, 7));  // by the rule
+    EXPECT_EQ(star.Read("76818.50000015", kToday).number,
+              scaled(768'185'000'002, 7));  // by the rule
     EXPECT_EQ(star.Read("-0.5", kToday).number, scaled(-5'000'000, 7));
     // Whatever Format shows, Read gives back.
     for (const char* pic : {"n-27.0", "n-20.0", "n-14", "n-_19.7"}) {
@@ -215,19 +224,28 @@ TEST_F(RegionalTest, ShortDatesInTheUnitedStates) {
     const StandardDate y1911 = DateFromCivil(year{1911} / April / 24);
     EXPECT_EQ(d17.Format(Decimal::FromInt(y1911), kToday), "4/24/1911");
     EXPECT_EQ(d17.Read("4/24/1911", kToday).number, Decimal::FromInt(y1911));
-    EXPECT_EQ(d17.Format(Decimal::FromInt(DateFromCivil(year{10000} / 1 / 1)), kToday), std::string(d17.Width(), '#'));
+    EXPECT_EQ(d17.Format(Decimal::FromInt(DateFromCivil(year{10000} / 1 / 1)), kToday),
+              std::string(d17.Width(), '#'));
 
     const Typed good[] = {
-        {"4/24/11", kApril24},  {"04/24/2011", kApril24}, {"4-24-11", kApril24},
-        {"4.24.11", kApril24},  {" 4 24 11 ", kApril24},  {"", 0},
+        {"4/24/11", kApril24},
+        {"04/24/2011", kApril24},
+        {"4-24-11", kApril24},
+        {"4.24.11", kApril24},
+        {" 4 24 11 ", kApril24},
+        {"", 0},
         {"2/29/12", DateFromCivil(year{2012} / 2 / 29)},
         // today is 2026: two-digit years run from 1946 to 2045
-        {"12/31/45", DateFromCivil(year{2045} / 12 / 31)}, {"1/1/46", DateFromCivil(year{1946} / 1 / 1)},
-        {"12/29/1800", 1}, {"2011-04-24", kApril24}, {"2011-4-24", kApril24},
+        {"12/31/45", DateFromCivil(year{2045} / 12 / 31)},
+        {"1/1/46", DateFromCivil(year{1946} / 1 / 1)},
+        {"12/29/1800", 1},
+        {"2011-04-24", kApril24},
+        {"2011-4-24", kApril24},
     };
-    expectReads(d17, good, {"2/31/11", "2/29/11", "13/1/11", "0/1/11", "1/0/11", "4/24", "4/24/11/1", "x4/24/11",
-                            "4/24/011", "4/24/11111", "4/24/0000", "424/11", "4*24*11", "ab/cd/ef", "\xFF",
-                            "12/28/1800", "2011-24-04", "2011/04/24x", "02011-04-24"});
+    expectReads(d17, good,
+                {"2/31/11", "2/29/11", "13/1/11", "0/1/11", "1/0/11", "4/24", "4/24/11/1",
+                 "x4/24/11", "4/24/011", "4/24/11111", "4/24/0000", "424/11", "4*24*11", "ab/cd/ef",
+                 "\xFF", "12/28/1800", "2011-24-04", "2011/04/24x", "02011-04-24"});
     // Refused where the hint's form would not say why.
     EXPECT_EQ(d17.Read("2/29/1900", kToday).why, "1900 has no 29 February");
     EXPECT_EQ(d17.Read("4/31/11", kToday).why, "2011 has no 31 April");
@@ -261,11 +279,13 @@ TEST_F(RegionalTest, ShortDatesFollowTheLocalesOrder) {
 
 // Whatever a locale shows, it reads back: scripts, digits, marks and literal words of its own.
 TEST_F(RegionalTest, EveryLocaleReadsBackWhatItShows) {
-    const StandardDate dates[] = {kApril24, DateFromCivil(year{1911} / 12 / 1), DateFromCivil(year{2045} / 1 / 31), 4};
+    const StandardDate dates[] = {kApril24, DateFromCivil(year{1911} / 12 / 1),
+                                  DateFromCivil(year{2045} / 1 / 31), 4};
     const StandardTime times[] = {1, TimeFromParts(12, 0, 0, 0), TimeFromParts(23, 59, 0, 0),
                                   TimeFromParts(0, 30, 0, 0), TimeFromParts(15, 5, 0, 0)};
-    for (const char* name : {"C", "en_US", "en_GB", "de_DE", "fr_FR", "fi_FI", "hu_HU", "zh_CN", "ja_JP", "ko_KR",
-                             "ar_EG", "fa_IR", "bg_BG", "ru_RU", "he_IL", "hi_IN", "th_TH"}) {
+    for (const char* name :
+         {"C", "en_US", "en_GB", "de_DE", "fr_FR", "fi_FI", "hu_HU", "zh_CN", "ja_JP", "ko_KR",
+          "ar_EG", "fa_IR", "bg_BG", "ru_RU", "he_IL", "hi_IN", "th_TH"}) {
         Use(name);
         const Picture d17 = picture("d17");
         const Picture t7 = picture("t7");
@@ -286,24 +306,34 @@ TEST_F(RegionalTest, TimesTypedInEitherClock) {
     Use("en_US");
     const Picture t7 = picture("t7");
     EXPECT_EQ(t7.Format(Decimal::FromInt(0), kToday), "");
-    EXPECT_EQ(t7.Read(t7.Format(Decimal::FromInt(4'320'001), kToday), kToday).number, Decimal::FromInt(4'320'001));
+    EXPECT_EQ(t7.Read(t7.Format(Decimal::FromInt(4'320'001), kToday), kToday).number,
+              Decimal::FromInt(4'320'001));
     const Typed good[] = {
-        {"12:00", TimeFromParts(12, 0, 0, 0)},     {"12:00:00", TimeFromParts(12, 0, 0, 0)},
-        {"12:00:00.00", TimeFromParts(12, 0, 0, 0)}, {"3:05 pm", TimeFromParts(15, 5, 0, 0)},
-        {"3:05PM", TimeFromParts(15, 5, 0, 0)},    {"3:05 Pm", TimeFromParts(15, 5, 0, 0)},
-        {"3:05 p.m.", TimeFromParts(15, 5, 0, 0)}, {"23:59:59.99", 8'640'000},
-        {"12:00 am", 1},                           {"12:30 AM", TimeFromParts(0, 30, 0, 0)},
-        {"12:15 PM", TimeFromParts(12, 15, 0, 0)}, {"3 pm", TimeFromParts(15, 0, 0, 0)},
-        {"0:00", 1},                               {"12:00:00.5", TimeFromParts(12, 0, 0, 50)},
+        {"12:00", TimeFromParts(12, 0, 0, 0)},
+        {"12:00:00", TimeFromParts(12, 0, 0, 0)},
+        {"12:00:00.00", TimeFromParts(12, 0, 0, 0)},
+        {"3:05 pm", TimeFromParts(15, 5, 0, 0)},
+        {"3:05PM", TimeFromParts(15, 5, 0, 0)},
+        {"3:05 Pm", TimeFromParts(15, 5, 0, 0)},
+        {"3:05 p.m.", TimeFromParts(15, 5, 0, 0)},
+        {"23:59:59.99", 8'640'000},
+        {"12:00 am", 1},
+        {"12:30 AM", TimeFromParts(0, 30, 0, 0)},
+        {"12:15 PM", TimeFromParts(12, 15, 0, 0)},
+        {"3 pm", TimeFromParts(15, 0, 0, 0)},
+        {"0:00", 1},
+        {"12:00:00.5", TimeFromParts(12, 0, 0, 50)},
         {"", 0},
     };
-    expectReads(t7, good, {"13:00 pm", "0:00 am", "24:00", "12:60", "12:00:60", "12:5", "12:00:00.100", "abc",
-                           "12", "12:00 xm", "1:2:3:4:5", "12:00 pm pm", "-1:00"});
+    expectReads(t7, good,
+                {"13:00 pm", "0:00 am", "24:00", "12:60", "12:00:60", "12:5", "12:00:00.100", "abc",
+                 "12", "12:00 xm", "1:2:3:4:5", "12:00 pm pm", "-1:00"});
     EXPECT_EQ(t7.Format(Decimal::FromInt(8'640'001), kToday), std::string(t7.Width(), '#'));
 
     Use("de_DE");
     EXPECT_EQ(picture("t7").Format(Decimal::FromInt(TimeFromParts(15, 5, 0, 0)), kToday), "15:05");
-    EXPECT_EQ(picture("t7").Read("3:05 PM", kToday).number, Decimal::FromInt(TimeFromParts(15, 5, 0, 0)));
+    EXPECT_EQ(picture("t7").Read("3:05 PM", kToday).number,
+              Decimal::FromInt(TimeFromParts(15, 5, 0, 0)));
 }
 
 // A refused field says what it expects: the regional order with today as the example, and the
@@ -331,7 +361,8 @@ TEST_F(RegionalTest, HintsGiveTheRegionalFormWithExamplesThatReadBack) {
             EXPECT_NE(time.find(clock), std::string::npos) << c.locale << ": " << time;
         }
         for (const char* example : {"2:30 PM", "14:30", "14:30:05.25"}) {
-            EXPECT_TRUE(picture("t7").Read(example, kToday).accepted) << c.locale << ": " << example;
+            EXPECT_TRUE(picture("t7").Read(example, kToday).accepted)
+                << c.locale << ": " << example;
         }
     }
     EXPECT_TRUE(picture("S30").Hint(kToday).empty());
@@ -385,9 +416,10 @@ TEST_F(RegionalTest, StatusBarFormatsAreEnglishInFormWithTheLanguagesNames) {
         StandardTime time;
         const char* shown;
     };
-    for (const Case& c : {Case{TimeFromParts(17, 30, 0, 0), "5:30PM"}, Case{1, "12:00AM"},
-                          Case{TimeFromParts(12, 0, 0, 0), "12:00PM"}, Case{TimeFromParts(9, 5, 59, 99), "9:05AM"},
-                          Case{8'640'000, "11:59PM"}}) {
+    for (const Case& c :
+         {Case{TimeFromParts(17, 30, 0, 0), "5:30PM"}, Case{1, "12:00AM"},
+          Case{TimeFromParts(12, 0, 0, 0), "12:00PM"}, Case{TimeFromParts(9, 5, 59, 99), "9:05AM"},
+          Case{8'640'000, "11:59PM"}}) {
         EXPECT_EQ(t3.Format(Decimal::FromInt(c.time), kToday), c.shown);
     }
     EXPECT_EQ(t3.Read("5:30PM", kToday).number, Decimal::FromInt(TimeFromParts(17, 30, 0, 0)));
@@ -406,10 +438,12 @@ TEST_F(RegionalTest, PicturesAreSharedByThreads) {
     for (int k = 0; k < 4; ++k) {
         threads.emplace_back([&] {
             for (int i = 0; i < 200; ++i) {
-                const bool ok = d17.Format(Decimal::FromInt(kApril24), kToday) == date &&
-                                d17.Read("4/24/11", kToday).number == Decimal::FromInt(kApril24) &&
-                                t7.Format(Decimal::FromInt(4'320'001), kToday) == time &&
-                                t7.Read("3:05 pm", kToday).accepted && star.Read(star.Format(scaled(i, 7), kToday), kToday).number == scaled(i, 7);
+                const bool ok =
+                    d17.Format(Decimal::FromInt(kApril24), kToday) == date &&
+                    d17.Read("4/24/11", kToday).number == Decimal::FromInt(kApril24) &&
+                    t7.Format(Decimal::FromInt(4'320'001), kToday) == time &&
+                    t7.Read("3:05 pm", kToday).accepted &&
+                    star.Read(star.Format(scaled(i, 7), kToday), kToday).number == scaled(i, 7);
                 wrong += ok ? 0 : 1;
             }
         });

@@ -34,8 +34,8 @@ TEST(Program, RunsModulesInOrder) {
     });
     EXPECT_EQ(code, 0);
     std::vector<std::string> expected = {
-        "startUp a 1",    "startUp b 1", "threadStart a 1", "main 1",        "threadStart a 2",
-        "proc 2",         "threadEnd a 2", "threadEnd a 1", "shutDown b 1",  "shutDown a 1",
+        "startUp a 1", "startUp b 1",   "threadStart a 1", "main 1",       "threadStart a 2",
+        "proc 2",      "threadEnd a 2", "threadEnd a 1",   "shutDown b 1", "shutDown a 1",
     };
     EXPECT_EQ(trace, expected);
 }

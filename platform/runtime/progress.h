@@ -14,7 +14,7 @@ namespace rt {
 
 struct Progress {
     explicit Progress(std::string what) : text(std::move(what)) {}
-    const std::string text;       // what is being done, shown as it is
+    const std::string text;        // what is being done, shown as it is
     std::atomic<int> permille{0};  // how far, 0 to 1000
     std::atomic<bool> done{false};
     std::atomic<bool> stop{false};  // set by the display: the person asked to stop

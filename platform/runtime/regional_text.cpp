@@ -368,8 +368,9 @@ int takeMeridiem(QString& text, const QLocale& locale) {
         markers.push_back({pm, 2});
     }
     // The longer marker first, so "a.m." is not read as a stray "m".
-    std::stable_sort(markers.begin(), markers.end(),
-                     [](const Marker& a, const Marker& b) { return a.text.size() > b.text.size(); });
+    std::stable_sort(markers.begin(), markers.end(), [](const Marker& a, const Marker& b) {
+        return a.text.size() > b.text.size();
+    });
     for (const Marker& m : markers) {
         if (m.text.isEmpty()) {
             continue;
@@ -466,8 +467,8 @@ std::optional<StandardDate> ReadLongDate(std::string_view typed) {
     }
     int month = 0, day = 0, year = 0;
     if (tokens.size() != 3 || tokens[0].number || !tokens[1].number || !tokens[2].number ||
-        tokens[1].digits.size() > 2 || tokens[2].digits.size() != 4 || !parseInt(tokens[1].digits, day) ||
-        !parseInt(tokens[2].digits, year) || year < 1) {
+        tokens[1].digits.size() > 2 || tokens[2].digits.size() != 4 ||
+        !parseInt(tokens[1].digits, day) || !parseInt(tokens[2].digits, year) || year < 1) {
         return std::nullopt;
     }
     // The name as shown, or the English one.
@@ -522,7 +523,8 @@ std::optional<std::string> FormatLongDate(StandardDate date) {
 
 std::string FormatShortTime(StandardTime time) {
     const TimeOfDay t = PartsFromTime(time);
-    return QLocale().toString(QTime(t.hours, t.minutes, t.seconds, t.hundredths * 10), QLocale::ShortFormat)
+    return QLocale()
+        .toString(QTime(t.hours, t.minutes, t.seconds, t.hundredths * 10), QLocale::ShortFormat)
         .toStdString();
 }
 
@@ -536,7 +538,8 @@ std::string FormatClockTime(StandardTime time) {
     const TimeOfDay t = PartsFromTime(time);
     const int h12 = t.hours % 12 == 0 ? 12 : t.hours % 12;
     const char* pad = t.minutes < 10 ? "0" : "";
-    return std::to_string(h12) + ":" + pad + std::to_string(t.minutes) + (t.hours < 12 ? "AM" : "PM");
+    return std::to_string(h12) + ":" + pad + std::to_string(t.minutes) +
+           (t.hours < 12 ? "AM" : "PM");
 }
 
 std::string ShortDateHint(StandardDate today) {
@@ -562,8 +565,7 @@ std::string ShortDateHint(StandardDate today) {
 std::string ShortTimeHint() {
     // The regional form first, then the other clock; both read back alike.
     const std::string regional = FormatShortTime(TimeFromParts(14, 30, 0, 0));
-    const std::string other =
-        regional.find("14") != std::string::npos ? "2:30 PM" : "14:30";
+    const std::string other = regional.find("14") != std::string::npos ? "2:30 PM" : "14:30";
     return FillIn(
         Translate(kPlatformTexts, SUITE_TEXT("Platform",
                                              "Expected: a time such as %1 or %2; seconds and "

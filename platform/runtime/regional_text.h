@@ -1,10 +1,10 @@
 #pragma once
 // Dates and times as text, for the pictures: the user's regional short date and time (through
 // the default QLocale, which tests may set), and the long date and 12-hour clock of the status
-// bar in their English forms. Reading is lenient in form and strict in value: whatever is not one valid date or
-// time gives nullopt. The long date's month and the weekdays are named in the language the
-// user reads. Empty text reads as 0 (blank). No state beyond the locale; the short date's
-// functions are told what day it is.
+// bar in their English forms. Reading is lenient in form and strict in value: whatever is not one
+// valid date or time gives nullopt. The long date's month and the weekdays are named in the
+// language the user reads. Empty text reads as 0 (blank). No state beyond the locale; the short
+// date's functions are told what day it is.
 
 #include <optional>
 #include <string>

@@ -10,8 +10,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -160,9 +160,8 @@ TEST_F(SettingsFileTest, AllEntriesReadsEverySectionInOnePass) {
     rt::SettingsFile file(m_path.string());
     using Entries = rt::SettingsFile::EntryList;
     using Sections = std::vector<std::pair<std::string, Entries>>;
-    EXPECT_EQ(file.AllEntries(), (Sections{{"Main", {{"A", "1"}}},
-                                           {"Other", {{"C", "3"}}},
-                                           {"Empty", {}}}));
+    EXPECT_EQ(file.AllEntries(),
+              (Sections{{"Main", {{"A", "1"}}}, {"Other", {{"C", "3"}}}, {"Empty", {}}}));
 }
 
 // Changes that would make a line the file cannot hold are refused, and nothing is written.
@@ -174,10 +173,10 @@ TEST_F(SettingsFileTest, RefusesWhatTheFormatCannotHold) {
         const char* value;
     };
     const Case cases[] = {
-        {"Main", "X\nPos", "1"},   {"Main", "XPos", "1\n[Evil]"}, {"Main", "X=Pos", "1"},
-        {"Ma]in", "XPos", "1"},    {"Main\r", "XPos", "1"},        {"", "XPos", "1"},
-        {"Main", "", "1"},         {"Main", "  ", "1"},            {"Main", "[XPos", "1"},
-        {"Main", ";XPos", "1"},    {"Main", "#XPos", "1"},
+        {"Main", "X\nPos", "1"}, {"Main", "XPos", "1\n[Evil]"}, {"Main", "X=Pos", "1"},
+        {"Ma]in", "XPos", "1"},  {"Main\r", "XPos", "1"},       {"", "XPos", "1"},
+        {"Main", "", "1"},       {"Main", "  ", "1"},           {"Main", "[XPos", "1"},
+        {"Main", ";XPos", "1"},  {"Main", "#XPos", "1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.section) + "/" + c.key + "/" + c.value);

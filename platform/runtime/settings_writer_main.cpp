@@ -33,9 +33,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < count; ++i) {
         const std::string key = prefix + std::to_string(i);
         // Every other write goes through Apply, so both paths meet other processes.
-        const bool ok = (i % 2 == 0)
-                            ? file.Put(section, key, std::to_string(i))
-                            : file.Apply(section, {{key, std::to_string(i), false}});
+        const bool ok = (i % 2 == 0) ? file.Put(section, key, std::to_string(i))
+                                     : file.Apply(section, {{key, std::to_string(i), false}});
         failures += ok ? 0 : 1;
     }
     return failures == 0 ? 0 : 1;

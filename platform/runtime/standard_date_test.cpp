@@ -15,10 +15,8 @@ TEST(StandardDate, KnownDays) {
     };
     const Case cases[] = {
         {0, year{1800} / December / 28, 0},  // a Sunday
-        {4, year{1801} / January / 1, 4},
-        {247, year{1801} / September / 1, 2},
-        {76'818, year{2011} / April / 24, 0},
-        {-1, year{1800} / December / 27, 6},
+        {4, year{1801} / January / 1, 4},     {247, year{1801} / September / 1, 2},
+        {76'818, year{2011} / April / 24, 0}, {-1, year{1800} / December / 27, 6},
         {-7, year{1800} / December / 21, 0},
     };
     for (const Case& c : cases) {
@@ -31,7 +29,9 @@ TEST(StandardDate, KnownDays) {
 
 TEST(StandardDate, WeekdayAgreesWithTheCalendar) {
     for (StandardDate d = -3'000; d <= 3'000'000; d += 997) {
-        ASSERT_EQ(static_cast<unsigned>(Weekday(d)), weekday{sys_days{CivilFromDate(d)}}.c_encoding()) << d;
+        ASSERT_EQ(static_cast<unsigned>(Weekday(d)),
+                  weekday{sys_days{CivilFromDate(d)}}.c_encoding())
+            << d;
         ASSERT_EQ(DateFromCivil(CivilFromDate(d)), d);
     }
     EXPECT_EQ(Weekday(INT32_MIN), 5);  // no overflow at the ends
@@ -58,12 +58,13 @@ TEST(StandardTime, PartsBothWays) {
         EXPECT_EQ(parts.seconds, c.s);
         EXPECT_EQ(parts.hundredths, c.hh);
     }
-    for (auto [h, m, s, hh] : {std::array{24, 0, 0, 0}, {0, 60, 0, 0}, {0, 0, 60, 0}, {0, 0, 0, 100}, {-1, 0, 0, 0}}) {
+    for (auto [h, m, s, hh] :
+         {std::array{24, 0, 0, 0}, {0, 60, 0, 0}, {0, 0, 60, 0}, {0, 0, 0, 100}, {-1, 0, 0, 0}}) {
         EXPECT_EQ(TimeFromParts(h, m, s, hh), 0);
     }
     EXPECT_EQ(PartsFromTime(8'640'001).hours, 0);  // wraps into the day
-    EXPECT_EQ(PartsFromTime(0).hundredths, 99);      // the hundredth before midnight
-    EXPECT_GE(PartsFromTime(INT32_MIN).hours, 0);    // no overflow at the end
+    EXPECT_EQ(PartsFromTime(0).hundredths, 99);    // the hundredth before midnight
+    EXPECT_GE(PartsFromTime(INT32_MIN).hours, 0);  // no overflow at the end
 }
 
 }  // namespace

@@ -44,8 +44,12 @@ TEST(Utf8Decode, FormAndWellFormednessOfEverySequence) {
         {"\xC3", 0, 0, false},
         {"\xE2\x82", 0, 0, false},
         {"\xF0\x9F\x98", 0, 0, false},
-        {"\xC3" "A", 0, 0, false},
-        {"\xE2\x82" "A", 0, 0, false},
+        {"\xC3"
+         "A",
+         0, 0, false},
+        {"\xE2\x82"
+         "A",
+         0, 0, false},
         {"\xF0\x9F\xC3\xA9", 0, 0, false},
     };
     for (const DecodeCase& c : cases) {
@@ -62,8 +66,8 @@ TEST(Utf8Decode, FormAndWellFormednessOfEverySequence) {
 }
 
 TEST(Utf8Decode, AppendWritesWhatDecodeReads) {
-    for (char32_t code : {0x0u, 0x41u, 0x7Fu, 0x80u, 0x7FFu, 0x800u, 0xFFFFu, 0x10000u,
-                          0x10FFFFu, 0x1FFFFFu}) {
+    for (char32_t code :
+         {0x0u, 0x41u, 0x7Fu, 0x80u, 0x7FFu, 0x800u, 0xFFFFu, 0x10000u, 0x10FFFFu, 0x1FFFFFu}) {
         std::string out = "x";
         utf8::Append(code, out);
         const utf8::Char got = utf8::Decode(out, 1);
@@ -112,9 +116,18 @@ TEST(Utf8Cut, BadBytesAsEachCutReadsThem) {
     };
     const Case cases[] = {
         {"\x80\x80\x80", 2, "\x80\x80", 0},
-        {"\xF0" "ab", 2, "", 2},
-        {"\xFF" "abc", 2, "", 2},
-        {"\xC3" "A", 2, "\xC3" "A", 2},
+        {"\xF0"
+         "ab",
+         2, "", 2},
+        {"\xFF"
+         "abc",
+         2, "", 2},
+        {"\xC3"
+         "A",
+         2,
+         "\xC3"
+         "A",
+         2},
         {"ab\xC3", 3, "ab", 3},
         {"ab\xE2\x82", 4, "ab", 4},
         {"a\xC3\xA9\xA9z", 3, "a\xC3\xA9", 1},
@@ -134,12 +147,8 @@ TEST(FixedText, StoredCutAndPaddedReadWithoutPadding) {
         std::string_view read;
     };
     const Case cases[] = {
-        {"", "     ", ""},
-        {"Ann", "Ann  ", "Ann"},
-        {"Ann Bo", "Ann B", "Ann B"},
-        {"a b ", "a b  ", "a b"},
-        {"é€z", "é€", "é€"},
-        {"aé€", "aé  ", "aé"},
+        {"", "     ", ""},         {"Ann", "Ann  ", "Ann"}, {"Ann Bo", "Ann B", "Ann B"},
+        {"a b ", "a b  ", "a b"},  {"é€z", "é€", "é€"},     {"aé€", "aé  ", "aé"},
         {"ab\xC3", "ab   ", "ab"},
     };
     for (const Case& c : cases) {

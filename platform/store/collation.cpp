@@ -21,9 +21,9 @@ std::u16string toUtf16(std::string_view text) {
     std::u16string out(text.size(), u'\0');
     UErrorCode status = U_ZERO_ERROR;
     std::int32_t length = 0;
-    u_strFromUTF8WithSub(reinterpret_cast<UChar*>(out.data()), static_cast<std::int32_t>(out.size()),
-                         &length, text.data(), static_cast<std::int32_t>(text.size()), 0xFFFD,
-                         nullptr, &status);
+    u_strFromUTF8WithSub(reinterpret_cast<UChar*>(out.data()),
+                         static_cast<std::int32_t>(out.size()), &length, text.data(),
+                         static_cast<std::int32_t>(text.size()), 0xFFFD, nullptr, &status);
     out.resize(U_SUCCESS(status) ? static_cast<std::size_t>(length) : 0);
     return out;
 }
@@ -168,9 +168,9 @@ bool Collation::BeginsWithLetter(std::string_view text, std::string_view letter)
         return false;
     }
     UErrorCode status = U_ZERO_ERROR;
-    const UCollationResult r = ucol_strcollUTF8(
-        m_collator, first.data(), static_cast<std::int32_t>(first.size()), letter.data(),
-        static_cast<std::int32_t>(letter.size()), &status);
+    const UCollationResult r =
+        ucol_strcollUTF8(m_collator, first.data(), static_cast<std::int32_t>(first.size()),
+                         letter.data(), static_cast<std::int32_t>(letter.size()), &status);
     return U_SUCCESS(status) && r == UCOL_EQUAL;
 }
 

@@ -27,25 +27,26 @@ std::vector<std::string> Sorted(const Collation& c, std::vector<std::string> nam
 // accent only telling apart names whose letters are the same.
 TEST(Collation, RootSortsEveryAlphabetAmongItsLetters) {
     const auto root = Open("root");
-    EXPECT_EQ(Sorted(*root, {"Zander", "Öberg", "Straße", "Łukasz", "Ørsted", "Álvarez", "Oberg",
-                             "Lukas", "Strasse", "Muller", "Müller", "Mullers", "İnce", "Ince",
-                             "Işık", "ılgaz", "Jansen", "Ñandú", "Nuñez", "Çelik", "Cohen"}),
-              (std::vector<std::string>{"Álvarez", "Çelik", "Cohen", "Ince", "İnce", "Işık",
-                                        "ılgaz", "Jansen", "Lukas", "Łukasz", "Muller", "Müller",
-                                        "Mullers", "Ñandú", "Nuñez", "Oberg", "Öberg", "Ørsted",
-                                        "Strasse", "Straße", "Zander"}));
+    EXPECT_EQ(
+        Sorted(*root, {"Zander", "Öberg",   "Straße", "Łukasz", "Ørsted",  "Álvarez", "Oberg",
+                       "Lukas",  "Strasse", "Muller", "Müller", "Mullers", "İnce",    "Ince",
+                       "Işık",   "ılgaz",   "Jansen", "Ñandú",  "Nuñez",   "Çelik",   "Cohen"}),
+        (std::vector<std::string>{"Álvarez", "Çelik",  "Cohen", "Ince",   "İnce",   "Işık",
+                                  "ılgaz",   "Jansen", "Lukas", "Łukasz", "Muller", "Müller",
+                                  "Mullers", "Ñandú",  "Nuñez", "Oberg",  "Öberg",  "Ørsted",
+                                  "Strasse", "Straße", "Zander"}));
     struct Same {
         const char* a;
         const char* b;
         bool equal;
     };
     const Same cases[] = {
-        {"müller", "MÜLLER", true},   // case is ignored
+        {"müller", "MÜLLER", true},  // case is ignored
         {"straße", "STRAßE", true},
         {"Straße", "Strasse", false},  // ß sorts as ss, and only then after it
-        {"Müller", "Muller", false},  // an accent is not
-        {"Ince", "İnce", false},      // nor the dot of a capital İ
-        {"Ince", "ınce", false},      // a dotless ı is a letter of its own
+        {"Müller", "Muller", false},   // an accent is not
+        {"Ince", "İnce", false},       // nor the dot of a capital İ
+        {"Ince", "ınce", false},       // a dotless ı is a letter of its own
         {"Ole", "O\xcc\x88le", false},
         {"\xc3\x96le", "O\xcc\x88le", true},  // precomposed Ö and O with a combining diaeresis
     };
@@ -87,14 +88,14 @@ TEST(Collation, PrefixRangeHoldsTheNamesThatBeginWithTheTypedText) {
         bool begins;
     };
     const Case cases[] = {
-        {"o", "Öberg", true},     {"ö", "Oberg", true},     {"Ö", "Ørsted", true},
-        {"ø", "Oakley", true},    {"l", "Łukasz", true},    {"ł", "lukas", true},
-        {"s", "Straße", true},    {"stras", "Straße", true}, {"strasse", "Straße", true},
-        {"a", "Álvarez", true},   {"á", "Bauer", false},    {"o", "Nuñez", false},
-        {"o", "Pérez", false},    {"i", "İnce", true},      {"İ", "Işık", true},
-        {"ı", "Işık", false},     {"ı", "ılgaz", true},     {"i", "ılgaz", false},
-        {"mü", "Muller", true},   {"mü", "Mxyz", false},    {"", "Anything", true},
-        {"ω", "Ωμέγα", true},     {"ж", "Жуков", true},     {"z", "Ωμέγα", false},
+        {"o", "Öberg", true},   {"ö", "Oberg", true},      {"Ö", "Ørsted", true},
+        {"ø", "Oakley", true},  {"l", "Łukasz", true},     {"ł", "lukas", true},
+        {"s", "Straße", true},  {"stras", "Straße", true}, {"strasse", "Straße", true},
+        {"a", "Álvarez", true}, {"á", "Bauer", false},     {"o", "Nuñez", false},
+        {"o", "Pérez", false},  {"i", "İnce", true},       {"İ", "Işık", true},
+        {"ı", "Işık", false},   {"ı", "ılgaz", true},      {"i", "ılgaz", false},
+        {"mü", "Muller", true}, {"mü", "Mxyz", false},     {"", "Anything", true},
+        {"ω", "Ωμέγα", true},   {"ж", "Жуков", true},      {"z", "Ωμέγα", false},
     };
     for (const Case& c : cases) {
         std::string from, to;

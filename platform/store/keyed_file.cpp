@@ -453,7 +453,9 @@ Result KeyedFile::Create() {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
-    Result r = turn ? Result::Ok : failText(Result::Busy, SUITE_TEXT("Message", "another copy is making the file"));
+    Result r =
+        turn ? Result::Ok
+             : failText(Result::Busy, SUITE_TEXT("Message", "another copy is making the file"));
     if (r == Result::Ok && !std::filesystem::exists(m_path, ec)) {
         if (CreateHook hook = g_createHook.load()) {
             hook();
@@ -504,8 +506,7 @@ Result KeyedFile::createBeside() {
     }
     if (r == Result::Ok && ::link(temp.c_str(), m_path.c_str()) != 0 && errno != EEXIST) {
         // A file system without hard links: a rename that never replaces does the same.
-        if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, m_path.c_str(), RENAME_NOREPLACE) !=
-                0 &&
+        if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, m_path.c_str(), RENAME_NOREPLACE) != 0 &&
             errno != EEXIST) {
             r = failText(Result::CannotCreate, std::strerror(errno));
         }
@@ -549,7 +550,8 @@ Result KeyedFile::RegainWrite() {
     }
     if (r == Result::Ok && (m_device != device || m_inode != inode)) {
         Close();
-        r = failText(Result::FileGone, SUITE_TEXT("Message", "the file was replaced by another file"));
+        r = failText(Result::FileGone,
+                     SUITE_TEXT("Message", "the file was replaced by another file"));
     }
     if (r == Result::Ok) {
         for (sqlite3_stmt* s : oldStatements) {
@@ -592,7 +594,8 @@ Result KeyedFile::checkName() {
     if (static_cast<unsigned long long>(st.st_dev) != m_device ||
         static_cast<unsigned long long>(st.st_ino) != m_inode) {
         releaseJournal();
-        return failText(Result::FileGone, SUITE_TEXT("Message", "the file was replaced by another file"));
+        return failText(Result::FileGone,
+                        SUITE_TEXT("Message", "the file was replaced by another file"));
     }
     return Result::Ok;
 }
@@ -641,6 +644,5 @@ void KeyedFile::Close() {
     m_immutable = false;
     m_keys->DropCollation();
 }
-
 
 }  // namespace store

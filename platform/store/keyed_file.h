@@ -98,11 +98,11 @@ enum class Result {
     CannotCreate,    // the file could not be created
     NoTransactions,  // the driver cannot frame transactions
     NotOpen,
-    FileGone,  // the open file is no longer the one under its name (removed or replaced)
+    FileGone,        // the open file is no longer the one under its name (removed or replaced)
     ForeignJournal,  // a journal beside the file that this user may not write: no write lands
-    BadArgument,  // a malformed position, key value, option or layout
-    Full,         // no room to write (a full disk or quota, a file size limit); reads go on
-    Error,        // anything else; ErrorText() has the driver's text
+    BadArgument,     // a malformed position, key value, option or layout
+    Full,            // no room to write (a full disk or quota, a file size limit); reads go on
+    Error,           // anything else; ErrorText() has the driver's text
 };
 
 const char* ResultName(Result result);
@@ -181,7 +181,8 @@ public:
 
     // Options as text: "Recover=N" waits up to N seconds (0 to 3600) for a lock when opening,
     // but never longer than the wait of SetWait (SQLite's locks die with their process, so a
-    // lock is never stale, only held); "Collation=NAME" is the collation of no-case keys in a file this connection creates
+    // lock is never stale, only held); "Collation=NAME" is the collation of no-case keys in a file
+    // this connection creates
     // ("root" unless set; a file already made keeps the one it records).
     Result SetOption(std::string_view option);
     // The wait for a lock of writes made outside an explicit transaction, and the longest wait
@@ -432,22 +433,22 @@ private:
     std::chrono::steady_clock::time_point m_deadline;   // of its work
     bool m_pastDeadline = false;  // the progress handler interrupted a statement
     bool m_vacuuming = false;     // the driver's own VACUUM runs (it attaches a work space)
-    bool m_waiting = false;   // the hook was told of a wait that has not ended
-    bool m_inScope = false;   // an operation is under way (its end ends the wait)
-    bool m_building = false;  // a new file under its own name, not yet linked
-    std::string m_openPath;   // absolute, as opened
+    bool m_waiting = false;       // the hook was told of a wait that has not ended
+    bool m_inScope = false;       // an operation is under way (its end ends the wait)
+    bool m_building = false;      // a new file under its own name, not yet linked
+    std::string m_openPath;       // absolute, as opened
     unsigned long long m_device = 0;
     unsigned long long m_inode = 0;
     unsigned long long m_journalInodes[2] = {0, 0};  // "-wal", "-shm" beside it, as opened
     bool m_readOnly = false;
     bool m_inTransaction = false;
-    bool m_hasReservations = false;  // the file has the reservations table
+    bool m_hasReservations = false;        // the file has the reservations table
     std::optional<std::string> m_watched;  // normalised image of the watched record
     bool m_rebuiltAtOpen = false;
     std::int64_t m_dataVersion = -1;  // as last read; -1 before the first look
-    bool m_immutable = false;  // read as the file alone, with no journal, no lock
-    std::string m_stamp;       // the file and its journal as an immutable open found them
-    bool m_shapeWritable = false;  // of the open file: written once write access is had
+    bool m_immutable = false;         // read as the file alone, with no journal, no lock
+    std::string m_stamp;              // the file and its journal as an immutable open found them
+    bool m_shapeWritable = false;     // of the open file: written once write access is had
     std::string m_errorText;
     int m_errorCode = 0;
 };

@@ -43,9 +43,9 @@ bool regularOrMissing(const std::string& name, std::string& why) {
     if (::lstat(name.c_str(), &st) != 0 || S_ISREG(st.st_mode)) {
         return true;
     }
-    why = Reason(S_ISLNK(st.st_mode) ? SUITE_TEXT("Message", "%1 beside the file is a link")
-                                     : SUITE_TEXT("Message",
-                                                  "%1 beside the file is not a regular file"),
+    why = Reason(S_ISLNK(st.st_mode)
+                     ? SUITE_TEXT("Message", "%1 beside the file is a link")
+                     : SUITE_TEXT("Message", "%1 beside the file is not a regular file"),
                  {fs::path(name).filename().string()});
     return false;
 }

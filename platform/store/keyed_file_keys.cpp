@@ -200,8 +200,8 @@ KeyedFile::RenewShown::RenewShown(KeyedFile& file)
                                                    "Putting the names of %1 in order for this "
                                                    "version of the program. This is done once.")),
                           {file.m_openPath})) {
-    const std::string sql = "SELECT max(" + file.m_keys->PkColumn() + ") FROM " +
-                            file.m_layout.table;
+    const std::string sql =
+        "SELECT max(" + file.m_keys->PkColumn() + ") FROM " + file.m_layout.table;
     sqlite3_stmt* s = nullptr;
     std::int64_t rows = 0;
     if (sqlite3_prepare_v2(file.m_db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK &&
@@ -221,8 +221,8 @@ KeyedFile::RenewShown::~RenewShown() {
 int KeyedFile::RenewShown::tick(void* self) {
     auto* shown = static_cast<RenewShown*>(self);
     ++shown->m_ticks;
-    shown->m_report.Set(static_cast<int>(std::min<std::int64_t>(
-        990, shown->m_ticks * 1000 / shown->m_expected)));
+    shown->m_report.Set(
+        static_cast<int>(std::min<std::int64_t>(990, shown->m_ticks * 1000 / shown->m_expected)));
     shown->m_stopped = shown->m_report.Stopped();
     // Stopped by the person, or past the rebuild's own bound.
     return shown->m_stopped ? 1 : progressHandler(&shown->m_file);
@@ -350,8 +350,8 @@ Result KeyedFile::recomputeKeys(int key) {
     }
     while (rc == SQLITE_OK && (rc = sqlite3_step(read)) == SQLITE_ROW) {
         const auto* text = static_cast<const char*>(sqlite3_column_blob(read, 1));
-        const std::string want = m_keys->KeyOfText(
-            coding::Trimmed(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(read, 1))));
+        const std::string want = m_keys->KeyOfText(coding::Trimmed(
+            text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(read, 1))));
         const auto* have = static_cast<const char*>(sqlite3_column_blob(read, 2));
         if (sqlite3_column_type(read, 2) != wantType ||
             std::string_view(have ? have : "",

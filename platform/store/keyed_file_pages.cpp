@@ -183,8 +183,7 @@ Result KeyedFile::readPage(int key, PageFrom from, std::string_view arg, int cou
             if (s == nullptr) {
                 return fail(sqlite3_errcode(m_db));
             }
-            if (Result r = bindKeyValue(s, 1, key, arg, from == PageFrom::AtKey);
-                r != Result::Ok) {
+            if (Result r = bindKeyValue(s, 1, key, arg, from == PageFrom::AtKey); r != Result::Ok) {
                 return r;
             }
             sqlite3_bind_int(s, 2, count);
@@ -216,7 +215,8 @@ Result KeyedFile::KeyRange(int key, std::string& low, std::string& high) {
         const int rc = sqlite3_step(s);
         if (rc == SQLITE_ROW) {
             const auto* bytes = static_cast<const char*>(sqlite3_column_blob(s, 0));
-            out[i]->assign(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
+            out[i]->assign(bytes ? bytes : "",
+                           static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
         }
         sqlite3_reset(s);
         if (rc == SQLITE_DONE) {

@@ -8,16 +8,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cstdint>
 #include <climits>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "platform/runtime/log.h"
 #include "platform/runtime/translation.h"
-#include "platform/store/reason.h"
 #include "platform/store/keyed_file.h"
+#include "platform/store/reason.h"
 #include "platform/store/record_coding.h"
 #include "platform/store/record_keys.h"
 
@@ -308,7 +308,8 @@ Result KeyedFile::sweep(const std::vector<std::int64_t>& gone, int* removed) {
                  (f.kind == FieldKind::Int32 ? " = 0)" : " = '')");
     }
     const std::string deleteRecord = "DELETE FROM " + m_layout.table + " WHERE " + pk + " = ?1" +
-                                     blank + " AND EXISTS (SELECT 1 FROM " + m_keys->ReservedTable() +
+                                     blank + " AND EXISTS (SELECT 1 FROM " +
+                                     m_keys->ReservedTable() +
                                      " WHERE id = ?1 AND host = ?2 AND pid = ?3 AND started = ?4)";
     const std::string checkOwner =
         "SELECT pid, started FROM " + m_keys->ReservedTable() + " WHERE id = ?1 AND host = ?2";

@@ -13,7 +13,6 @@
 namespace store {
 namespace {
 
-
 using fixture::MakeRec;
 using fixture::Rec;
 using fixture::TestLayout;

@@ -487,16 +487,17 @@ TEST_F(KeyedFileTest, CollationChosenAtCreationIsRecordedAndKept) {
 TEST_F(KeyedFileTest, FileWithUpperCaseKeysIsRebuiltOnceAtOpen) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((m_path + ".db").c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "PRAGMA journal_mode=WAL;"
-                           "CREATE TABLE persons (id INTEGER PRIMARY KEY, first TEXT, last TEXT,"
-                           " code TEXT, last_key TEXT);"
-                           "CREATE INDEX persons_by_last_key ON persons (last_key, id);"
-                           "INSERT INTO persons VALUES (1, 'F', 'Öberg', 'x', 'ÖBERG'),"
-                           " (2, 'F', 'Zander', 'x', 'ZANDER'), (3, 'F', 'Álvarez', 'x', 'ÁLVAREZ'),"
-                           " (4, 'F', 'Baker', 'x', 'BAKER'), (5, 'F', 'oberg', 'x', 'OBERG');",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode=WAL;"
+                     "CREATE TABLE persons (id INTEGER PRIMARY KEY, first TEXT, last TEXT,"
+                     " code TEXT, last_key TEXT);"
+                     "CREATE INDEX persons_by_last_key ON persons (last_key, id);"
+                     "INSERT INTO persons VALUES (1, 'F', 'Öberg', 'x', 'ÖBERG'),"
+                     " (2, 'F', 'Zander', 'x', 'ZANDER'), (3, 'F', 'Álvarez', 'x', 'ÁLVAREZ'),"
+                     " (4, 'F', 'Baker', 'x', 'BAKER'), (5, 'F', 'oberg', 'x', 'OBERG');",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
     const std::vector<std::string> alphabetical{"Álvarez", "Baker", "oberg", "Öberg", "Zander"};
     {
         // Read-only nothing can be made again, and the keys it holds list Álvarez after

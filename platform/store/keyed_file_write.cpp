@@ -51,7 +51,7 @@ void KeyedFile::bindRecord(sqlite3_stmt* s, const void* record, const std::strin
 }
 
 Result KeyedFile::bindKeyValue(sqlite3_stmt* s, int index, int key, std::string_view value,
-                                bool stored) {
+                               bool stored) {
     Binder binder{*this, s, index};
     return m_keys->BindKeyValue(key, value, stored, binder)
                ? Result::Ok
@@ -196,7 +196,9 @@ Result KeyedFile::Get(std::int64_t id, void* record) {
         decode(s, record);
         m_watched = std::string(static_cast<const char*>(record), m_layout.recordSize);
     } else {
-        r = rc == SQLITE_DONE ? failText(Result::NotFound, SUITE_TEXT("Message", "record not found")) : fail(rc);
+        r = rc == SQLITE_DONE
+                ? failText(Result::NotFound, SUITE_TEXT("Message", "record not found"))
+                : fail(rc);
     }
     sqlite3_reset(s);
     return r;

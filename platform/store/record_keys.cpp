@@ -129,7 +129,8 @@ Result RecordKeys::CheckWatch(const std::optional<std::string>& watched, std::in
                               const std::string* current, const char*& text) const {
     const std::string* asRead = AsRead(watched, id);
     if (current == nullptr) {
-        text = asRead != nullptr ? SUITE_TEXT("Message", "record deleted by another station") : SUITE_TEXT("Message", "record not found");
+        text = asRead != nullptr ? SUITE_TEXT("Message", "record deleted by another station")
+                                 : SUITE_TEXT("Message", "record not found");
         return asRead != nullptr ? Result::ChangedByOther : Result::NotFound;
     }
     if (asRead != nullptr && *current != *asRead) {

@@ -79,8 +79,7 @@ public:
     bool BeginsWithLetter(int key, const void* record, std::string_view letter) const;
     // "key:id", or "key:id:stored key value" for a key that is not the primary one.
     std::string Position(int key, const void* record) const;
-    static void AppendPosition(std::string& out, int key, std::int64_t id,
-                               std::string_view value);
+    static void AppendPosition(std::string& out, int key, std::int64_t id, std::string_view value);
     bool ParsePosition(std::string_view position, int& key, std::int64_t& id,
                        std::string& value) const {
         return coding::ParsePosition(m_layout, position, key, id, value);

@@ -71,8 +71,8 @@ std::string SchemaText::Insert() const {
     for (std::size_t i = 0; i < n; ++i) {
         values += (i ? ", " : "") + parameter(static_cast<int>(i + 1));
     }
-    return "INSERT INTO " + m_keys.GetLayout().table + " (" + m_keys.ColumnList() +
-           ") VALUES (" + values + ")";
+    return "INSERT INTO " + m_keys.GetLayout().table + " (" + m_keys.ColumnList() + ") VALUES (" +
+           values + ")";
 }
 
 std::string SchemaText::Update() const {
@@ -137,16 +137,16 @@ std::string SchemaText::Beside(int key, bool before) const {
     const std::string& pk = m_keys.PkColumn();
     const char* beyond = before ? " < " : " > ";
     if (key == 0) {
-        return select() + " WHERE " + pk + beyond + parameter(1) + listed(true) +
-               order(0, before) + " LIMIT " + parameter(2);
+        return select() + " WHERE " + pk + beyond + parameter(1) + listed(true) + order(0, before) +
+               " LIMIT " + parameter(2);
     }
     return select() + " WHERE " + m_keys.KeyColumn(key) + " = " + parameter(1) + " AND " + pk +
            beyond + parameter(2) + listed(true) + order(key, before) + " LIMIT " + parameter(3);
 }
 
 std::string SchemaText::Beyond(int key, bool before, int count) const {
-    return select() + " WHERE " + m_keys.KeyColumn(key) + (before ? " < " : " > ") +
-           parameter(1) + listed(true) + order(key, before) + " LIMIT " + parameter(count);
+    return select() + " WHERE " + m_keys.KeyColumn(key) + (before ? " < " : " > ") + parameter(1) +
+           listed(true) + order(key, before) + " LIMIT " + parameter(count);
 }
 
 std::string SchemaText::End(int key, bool high) const {
@@ -156,8 +156,8 @@ std::string SchemaText::End(int key, bool high) const {
 
 std::string SchemaText::CreateCollationTable() const {
     return "CREATE TABLE IF NOT EXISTS " + m_keys.CollationTable() + " (key_column " +
-           m_dialect.text + " PRIMARY KEY, \"collation\" " + m_dialect.text + " NOT NULL, version " +
-           m_dialect.text + " NOT NULL)";
+           m_dialect.text + " PRIMARY KEY, \"collation\" " + m_dialect.text +
+           " NOT NULL, version " + m_dialect.text + " NOT NULL)";
 }
 
 std::string SchemaText::ReadCollation() const {
@@ -165,8 +165,9 @@ std::string SchemaText::ReadCollation() const {
 }
 
 std::string SchemaText::RecordCollation() const {
-    return "INSERT INTO " + m_keys.CollationTable() + " (key_column, \"collation\", version) VALUES (" +
-           parameter(1) + ", " + parameter(2) + ", " + parameter(3) +
+    return "INSERT INTO " + m_keys.CollationTable() +
+           " (key_column, \"collation\", version) VALUES (" + parameter(1) + ", " + parameter(2) +
+           ", " + parameter(3) +
            ") ON CONFLICT (key_column) DO UPDATE SET \"collation\" = excluded.\"collation\","
            " version = excluded.version";
 }
@@ -176,8 +177,8 @@ std::string SchemaText::ReadKeySources(int key) const {
     const std::string& column =
         layout.fields[static_cast<std::size_t>(layout.keys[static_cast<std::size_t>(key)].field)]
             .column;
-    return "SELECT " + m_keys.PkColumn() + ", " + column + ", " + m_keys.KeyColumn(key) +
-           " FROM " + layout.table;
+    return "SELECT " + m_keys.PkColumn() + ", " + column + ", " + m_keys.KeyColumn(key) + " FROM " +
+           layout.table;
 }
 
 std::string SchemaText::WriteKey(int key) const {

@@ -22,8 +22,7 @@ struct SqlDialect {
 
 inline constexpr SqlDialect kFileSql{"INTEGER", "TEXT", "BLOB", '?', ""};
 // Text orders by byte, as the program's keys do.
-inline constexpr SqlDialect kServerSql{"integer", "text COLLATE \"C\"", "bytea", '$',
-                                       " OFFSET 0"};
+inline constexpr SqlDialect kServerSql{"integer", "text COLLATE \"C\"", "bytea", '$', " OFFSET 0"};
 
 class SchemaText {
 public:

@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     }
     if (!host) {
         host = std::make_unique<qtdisp::QtHost>(argc, argv, program.desktopId, program.title,
-                                                  program.help);
+                                                program.help);
     }
     const disp::Environment environment{host->Display(), rt::SystemClock()};
     return shell::Enter(program, environment, host->Host());

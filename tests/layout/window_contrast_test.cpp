@@ -177,8 +177,8 @@ protected:
                                   const std::string& what, double needed = kReadable) {
             const QRect area(widget->mapTo(w, local.topLeft()), local.size());
             const Ink ink = InkIn(image, area);
-            EXPECT_GE(ink.ratio, needed) << what << ": " << Rgb(ink.text) << " on "
-                                         << Rgb(ink.background);
+            EXPECT_GE(ink.ratio, needed)
+                << what << ": " << Rgb(ink.text) << " on " << Rgb(ink.background);
             return ink;
         };
         const QRgb window = palette.color(QPalette::Window).rgb();
@@ -189,8 +189,8 @@ protected:
             if (widget == nullptr || !widget->isVisible() || !widget->isEnabled()) {
                 continue;
             }
-            const std::string where = "control " + std::to_string(n.number) + " " +
-                                      n.control->label;
+            const std::string where =
+                "control " + std::to_string(n.number) + " " + n.control->label;
             // Within a field's frame.
             const QRect inside = widget->rect().adjusted(3, 3, -3, -3);
             switch (n.control->kind) {
@@ -213,9 +213,9 @@ protected:
                         double most = 1;
                         for (int y = 0; y < drawn.height(); ++y) {
                             for (int x = 0; x < drawn.width(); ++x) {
-                                most = std::max(most, qtdisp::ContrastRatio(
-                                                          QColor(drawn.pixel(x, y)),
-                                                          QColor(ink.background)));
+                                most =
+                                    std::max(most, qtdisp::ContrastRatio(QColor(drawn.pixel(x, y)),
+                                                                         QColor(ink.background)));
                             }
                         }
                         EXPECT_GE(most, 3.0) << where << " icon on " << Rgb(ink.background);
@@ -237,8 +237,7 @@ protected:
                             << where << " refused: " << Rgb(ink.background) << " beside "
                             << Rgb(base);
                         // Still of the palette's lightness: a pale tint or a dark one.
-                        EXPECT_LT(qtdisp::ContrastRatio(QColor(ink.background), QColor(base)),
-                                  2.0)
+                        EXPECT_LT(qtdisp::ContrastRatio(QColor(ink.background), QColor(base)), 2.0)
                             << where << " refused: " << Rgb(ink.background);
                     } else if (n.control->output || n.number == readOnly) {
                         EXPECT_EQ(Rgb(ink.background), Rgb(window)) << where << " read-only";
@@ -265,8 +264,7 @@ protected:
                         0.85 * qtdisp::ContrastRatio(palette.color(QPalette::HighlightedText),
                                                      palette.color(QPalette::Highlight)));
                     for (int row = 0; row < 2; ++row) {
-                        readable(rows->viewport(),
-                                 rows->visualItemRect(rows->topLevelItem(row)),
+                        readable(rows->viewport(), rows->visualItemRect(rows->topLevelItem(row)),
                                  where + " row " + std::to_string(row),
                                  row == 0 ? chosen : kReadable);
                     }
@@ -354,7 +352,8 @@ TEST_P(WindowContrastTest, TextReadsWellOnLightAndDarkAndFollowsASwitch) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryWindow, WindowContrastTest, ::testing::ValuesIn(suite_test::kEveryWindow),
+INSTANTIATE_TEST_SUITE_P(EveryWindow, WindowContrastTest,
+                         ::testing::ValuesIn(suite_test::kEveryWindow),
                          [](const ::testing::TestParamInfo<Case>& param) {
                              return std::string(param.param.name);
                          });

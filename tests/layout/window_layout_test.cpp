@@ -71,8 +71,8 @@ std::vector<std::string> WidestTexts(const rt::Picture& picture) {
                 }
                 shown = picture.Format(rt::Decimal::FromScaled(value, 0), clock);
             } else {
-                shown = picture.Format(
-                    rt::Decimal::FromScaled(sign * value, picture.Places()), clock);
+                shown =
+                    picture.Format(rt::Decimal::FromScaled(sign * value, picture.Places()), clock);
             }
             if (shown.empty() || shown.front() == '#' ||
                 shown.size() > static_cast<std::size_t>(picture.Width())) {

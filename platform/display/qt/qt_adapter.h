@@ -62,8 +62,7 @@ struct ControlSite {
 
 // The adapter of a control of the client area; null for a kind drawn elsewhere (menus) or a tab
 // outside a sheet.
-std::unique_ptr<ControlAdapter> MakeAdapter(const disp::Control& control,
-                                            const ControlSite& site);
+std::unique_ptr<ControlAdapter> MakeAdapter(const disp::Control& control, const ControlSite& site);
 // A menu entry, separator or menu, drawn as `action`.
 std::unique_ptr<ControlAdapter> MakeMenuAdapter(QAction* action);
 

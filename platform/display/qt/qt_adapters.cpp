@@ -83,7 +83,6 @@ public:
             drawn()->setText(WithoutAccessKeys(drawn()->text()));
         }
     }
-
 };
 
 // Display-only text: its prompt names it, assistive tools read the value here.
@@ -104,7 +103,6 @@ public:
         DisplayValueChanged(drawn(), before);
     }
     QString Text() const override { return drawn()->text(); }
-
 };
 
 class ButtonAdapter : public Drawn<QPushButton> {
@@ -152,7 +150,6 @@ public:
     }
     void SetText(const QString& text) override { drawn()->setTitle(text); }
     QString Text() const override { return drawn()->title(); }
-
 };
 
 QFrame* line(const Control& c, QWidget* parent) {
@@ -339,7 +336,8 @@ SheetAdapter::SheetAdapter(QTabWidget* sheet, Poster post)
     });
 }
 
-SheetAdapter::SheetAdapter(const ControlSite& site) : SheetAdapter(new QTabWidget(site.client), site.post) {}
+SheetAdapter::SheetAdapter(const ControlSite& site)
+    : SheetAdapter(new QTabWidget(site.client), site.post) {}
 
 int SheetAdapter::Tab() const {
     return m_sheet->currentIndex();

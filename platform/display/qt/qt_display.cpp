@@ -231,9 +231,12 @@ void QtDisplay::SetProperty(disp::WindowId id, disp::Property property, int valu
 disp::Placement QtDisplay::GetPlacement(disp::WindowId id) {
     return ask(id, disp::Placement{}, [](QtWindow& w) {
         using disp::Property;
-        return disp::Placement{w.Get(Property::Maximized) != 0, w.Get(Property::Minimized) != 0,
-                               w.Get(Property::Resizable) != 0, w.Get(Property::X),
-                               w.Get(Property::Y),           w.Get(Property::Width),
+        return disp::Placement{w.Get(Property::Maximized) != 0,
+                               w.Get(Property::Minimized) != 0,
+                               w.Get(Property::Resizable) != 0,
+                               w.Get(Property::X),
+                               w.Get(Property::Y),
+                               w.Get(Property::Width),
                                w.Get(Property::Height)};
     });
 }

@@ -108,7 +108,7 @@ private:
     std::vector<disp::WindowId> m_openOrder;
     std::vector<disp::WindowId> m_activation;  // by their last activation, the latest last
     disp::WindowId m_next = 1;
-    int m_busy = 0;  // open busy pairs
+    int m_busy = 0;         // open busy pairs
     disp::HelpBook m_help;  // set before the first window
 };
 

@@ -313,8 +313,7 @@ TEST_F(QtDisplayTest, ALaterWindowOfAThreadHoldsItsEarlierOnesAndAPopupAnswersIt
     chosen = -2;
     std::atomic<int> again = -2;
     auto popup = OnThread([&] {
-        again = display->Popup(
-            second, {{"&Insert", "insert", true}, {"&Change", "change", false}});
+        again = display->Popup(second, {{"&Insert", "insert", true}, {"&Change", "change", false}});
     });
     menu = nullptr;
     ASSERT_TRUE(WaitFor([&] {

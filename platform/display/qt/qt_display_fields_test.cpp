@@ -27,8 +27,8 @@ namespace {
 
 using disp::Event;
 using disp::EventKind;
-using qtdisp::ToQ;
 using qtdisp::QtWindow;
+using qtdisp::ToQ;
 using namespace qtdisp::testing;
 
 TEST_F(QtDisplayTest, TabPassesOverOutputFieldsWhichAllLookAlike) {

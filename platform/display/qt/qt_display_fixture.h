@@ -24,8 +24,8 @@
 namespace qtdisp::testing {
 
 inline char g_name[] = "qt_display_test";
-inline auto* const g_environment = static_cast<AppEnvironment*>(
-    ::testing::AddGlobalTestEnvironment(new AppEnvironment(g_name)));
+inline auto* const g_environment =
+    static_cast<AppEnvironment*>(::testing::AddGlobalTestEnvironment(new AppEnvironment(g_name)));
 
 // One pass over the events already there, the windows' deferred deletions among them.
 inline void Pump() {
@@ -138,8 +138,7 @@ inline std::vector<disp::Event> Drain(disp::EventQueue& queue, disp::WindowId id
     return out;
 }
 
-inline std::vector<disp::Event> Only(const std::vector<disp::Event>& events,
-                                     disp::EventKind kind) {
+inline std::vector<disp::Event> Only(const std::vector<disp::Event>& events, disp::EventKind kind) {
     std::vector<disp::Event> out;
     for (const disp::Event& e : events) {
         if (e.kind == kind) {

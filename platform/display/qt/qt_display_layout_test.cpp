@@ -190,8 +190,8 @@ TEST_F(QtDisplayTest, AWindowTooLargeForTheScreenIsDrawnSmallerInProportion) {
     auto* rbn = qobject_cast<QLineEdit*>(w->Widget(7));
     ASSERT_NE(rbn, nullptr);
     EXPECT_EQ(rbn->font().pointSize(), w->font().pointSize());
-    EXPECT_GE(rbn->width(), rbn->fontMetrics().horizontalAdvance(
-                                QStringLiteral("-99,999,999,999,999,999,999")));
+    EXPECT_GE(rbn->width(),
+              rbn->fontMetrics().horizontalAdvance(QStringLiteral("-99,999,999,999,999,999,999")));
     EXPECT_TRUE(w->centralWidget()->rect().contains(w->Widget(6)->geometry()));
 
     // One that fits keeps its face's size.

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
-#include <QScrollBar>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -82,7 +82,9 @@ TEST_F(QtDisplayTest, TheListShowsItsPageAndReportsKeysAndScrolling) {
 
     // Typed text reaches the locator whole: a character of two UTF-16 units, and what an input
     // method commits (a dead key's character, or several at once).
-    for (const char* typed : {"\xC3\xA9", "\xF0\x9D\x92\x9C", "\xC3\xB1" "e"}) {
+    for (const char* typed : {"\xC3\xA9", "\xF0\x9D\x92\x9C",
+                              "\xC3\xB1"
+                              "e"}) {
         SCOPED_TRACE(typed);
         QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8(typed));
         QCoreApplication::sendEvent(rows, &key);

@@ -186,9 +186,9 @@ QValidator::State ByteLimit::validate(QString& input, int& pos) const {
     const std::string right = FromQ(input.mid(at));
     // Whole letters off the end of what was inserted, and the letter the cursor splits (a mark
     // typed after its base letter) whole as well.
-    while (!left.empty() && (left.size() + right.size() > bytes ||
-                             rt::letters::CutWhole(left + right, left.size()).size() <
-                                 left.size())) {
+    while (!left.empty() &&
+           (left.size() + right.size() > bytes ||
+            rt::letters::CutWhole(left + right, left.size()).size() < left.size())) {
         left = std::string(rt::letters::WithoutLast(left));
     }
     input = ToQ(left) + ToQ(right);

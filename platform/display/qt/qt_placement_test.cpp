@@ -47,8 +47,7 @@ disp::WindowDescription Calculator(const std::string& label = "P24$WINDOW") {
     d.caption = "Chronaut2";
     d.width = 229;
     d.height = 120;
-    d.controls.push_back(
-        disp::MakeControl(disp::ControlKind::Button, "?CLOSE", "&Close", 98, 100));
+    d.controls.push_back(disp::MakeControl(disp::ControlKind::Button, "?CLOSE", "&Close", 98, 100));
     return d;
 }
 
@@ -98,8 +97,8 @@ TEST_F(PlacementTest, StoredValuesNearAndBeyondTheLimitsOpenTheWindowOnTheScreen
         {"just off the right edge", "XPos=2000\nYPos=20\n", true},
         {"ends of int", "XPos=2147483647\nYPos=-2147483647\nWidth=2147483647\nHeight=2147483647\n",
          false},
-        {"lowest ints", "XPos=-2147483647\nYPos=2147483647\nWidth=-2147483647\nHeight=-2147483647\n",
-         true},
+        {"lowest ints",
+         "XPos=-2147483647\nYPos=2147483647\nWidth=-2147483647\nHeight=-2147483647\n", true},
         {"beyond int", "XPos=2147483648\nYPos=-9999999999\nWidth=99999999999\nHeight=0\n", true},
         {"garbage", "XPos=12abc\nYPos=\nWidth=+\nHeight=--5\n", true},
     };
@@ -114,8 +113,8 @@ TEST_F(PlacementTest, StoredValuesNearAndBeyondTheLimitsOpenTheWindowOnTheScreen
         EXPECT_TRUE(Place(settings, *display, id));
         QCoreApplication::processEvents();
         // Whole on the screen, where it fits.
-        EXPECT_TRUE(Available().contains(w->geometry())) << w->geometry().x() << ","
-                                                         << w->geometry().y();
+        EXPECT_TRUE(Available().contains(w->geometry()))
+            << w->geometry().x() << "," << w->geometry().y();
         if (c.sizeKept) {
             EXPECT_EQ(w->size(), designed);
         }
@@ -156,8 +155,9 @@ TEST_F(PlacementTest, AWindowClosedMinimisedOpensMinimised) {
 }
 
 TEST_F(PlacementTest, AHugeSectorsCountStartsAndEndsCleanly) {
-    Write("[__Dont_Touch_Me__]\nSectors=2147483647\n[CompareDates]\nMaximize=No\nMinimize=No\n"
-          "XPos=20\nYPos=20\n");
+    Write(
+        "[__Dont_Touch_Me__]\nSectors=2147483647\n[CompareDates]\nMaximize=No\nMinimize=No\n"
+        "XPos=20\nYPos=20\n");
     QtWindow* w = Open();
     EXPECT_TRUE(w->isVisible());
     display->Destroy(w->Id());
@@ -210,8 +210,8 @@ TEST_F(PlacementTest, RequestsReportedOneByOneStillMakeOnePlacement) {
     const int width = du.ToDuX(Available().width() * 3 / 4);
     display->SetProperty(id, disp::Property::Width, width);
     ASSERT_TRUE(WaitFor(reported));
-    EXPECT_TRUE(Available().contains(w->geometry())) << w->geometry().x() << "+"
-                                                     << w->geometry().width();
+    EXPECT_TRUE(Available().contains(w->geometry()))
+        << w->geometry().x() << "+" << w->geometry().width();
     EXPECT_EQ(w->geometry().y(), du.Y(20));
     EXPECT_EQ(w->Get(disp::Property::Width), width);
     display->Destroy(id);

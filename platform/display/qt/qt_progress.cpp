@@ -82,12 +82,12 @@ private:
             m_progress->stop = true;
             return;
         }
-        auto* box = new QMessageBox(QMessageBox::Question, TitleShown(QString()),
-                                    ShownPlatform(SUITE_TEXT(
-                                        "Platform",
-                                        "Stop now? The file stays as it was and the program "
-                                        "ends; its next start does this again.")),
-                                    QMessageBox::Yes | QMessageBox::No, this, kDialogFlags);
+        auto* box = new QMessageBox(
+            QMessageBox::Question, TitleShown(QString()),
+            ShownPlatform(SUITE_TEXT("Platform",
+                                     "Stop now? The file stays as it was and the program "
+                                     "ends; its next start does this again.")),
+            QMessageBox::Yes | QMessageBox::No, this, kDialogFlags);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setDefaultButton(QMessageBox::No);
         box->setWindowModality(Qt::WindowModal);

@@ -48,12 +48,11 @@ void ShowStartFailure(int argc, char** argv, const std::string& title, const std
     }
     // Only the program's name goes to the application object: a display that cannot be opened
     // falls back to the off-screen platform, whose box nobody would see, instead of aborting.
-    const std::string platform = (asked.empty() ? std::string(named("WAYLAND_DISPLAY") &&
-                                                                      !named("DISPLAY")
-                                                                  ? "wayland"
-                                                                  : "xcb")
-                                                : asked) +
-                                 ";offscreen";
+    const std::string platform =
+        (asked.empty()
+             ? std::string(named("WAYLAND_DISPLAY") && !named("DISPLAY") ? "wayland" : "xcb")
+             : asked) +
+        ";offscreen";
     std::vector<char*> args{argc > 0 ? argv[0] : const_cast<char*>("program"),
                             const_cast<char*>("-platform"), const_cast<char*>(platform.c_str()),
                             nullptr};

@@ -21,7 +21,8 @@ class WhenDrawn : public QIconEngine {
 public:
     WhenDrawn(QStyle* base, QStyle::StandardPixmap which) : m_base(base), m_which(which) {}
 
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
         icon().paint(painter, rect, Qt::AlignCenter, mode, state);
     }
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {

@@ -110,9 +110,9 @@ private:
         // Asked of the window system and not yet reported back by it: what the next request of
         // a placement builds on, as the window's geometry may still be an earlier report.
         std::optional<QRect> asked;
-        QRect reported;                // where the window system last said the window stands
-        bool positioned = false;       // a position was asked for
-        bool broughtBack = false;      // that position was moved onto a screen
+        QRect reported;                   // where the window system last said the window stands
+        bool positioned = false;          // a position was asked for
+        bool broughtBack = false;         // that position was moved onto a screen
         bool minimizeWhenMapped = false;  // asked before the window system has mapped it
     } m_placing;
 

@@ -73,9 +73,9 @@ std::vector<OtherWindow> OtherProcessesWindows(const QString& title) {
         xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
             c, xcb_translate_coordinates(c, w, root, 0, 0), nullptr);
         if (at != nullptr) {
-            found.push_back({QPoint(at->dst_x, at->dst_y),
-                             static_cast<int>(
-                                 Cardinal(Property(c, w, extents, XCB_ATOM_CARDINAL, 4), 2))});
+            found.push_back(
+                {QPoint(at->dst_x, at->dst_y),
+                 static_cast<int>(Cardinal(Property(c, w, extents, XCB_ATOM_CARDINAL, 4), 2))});
         }
         std::free(at);
     }

@@ -8,8 +8,8 @@
 namespace qtdisp {
 
 struct OtherWindow {
-    QPoint client;    // its client area's top left on the screen
-    int titleBar = 0; // the height the window system's frame adds above it
+    QPoint client;     // its client area's top left on the screen
+    int titleBar = 0;  // the height the window system's frame adds above it
 };
 
 // The windows of other processes that the window manager lists with this title; none where

@@ -108,7 +108,7 @@ private:
         bool hidden = false;
         bool readOnly = false;
         bool refused = false;
-        bool full = false;  // the last typing met the field's byte limit and was cut
+        bool full = false;    // the last typing met the field's byte limit and was cut
         std::string refusal;  // said in place of the hint while refused
         bool edited = false;  // typed into since the program last set the text or it was accepted
         FieldRules rules;
@@ -195,7 +195,7 @@ private:
     long m_nextSequence = 1;                          // GUARDED_BY(m_lock)
     int m_nextPopup = 1;                              // GUARDED_BY(m_lock)
     int m_busy = 0;                                   // GUARDED_BY(m_lock) open busy pairs
-    int m_busyShown = 0;  // GUARDED_BY(m_lock) how often the busy cursor came on
+    int m_busyShown = 0;        // GUARDED_BY(m_lock) how often the busy cursor came on
     int m_baselineThreads = 0;  // runtime threads already running when the display was made
     TestDisplay* m_previousActive = nullptr;  // the display that hears of thread ends before
 };

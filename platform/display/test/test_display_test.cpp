@@ -617,15 +617,26 @@ TEST(ApplyPlacement, RestoresMovesSizesThenMaximizes) {
         return Placement{maximized, minimized, false, x, y, w, h};
     };
     const Case cases[] = {
-        {"normal", false, true, to(false, false, 10, -20, 300, 200),
+        {"normal",
+         false,
+         true,
+         to(false, false, 10, -20, 300, 200),
          {"x 10", "y -20", "w 300", "h 200", "unminimize"}},
-        {"maximized", false, true, to(true, false, kNotSet, kNotSet, kNotSet, kNotSet),
+        {"maximized",
+         false,
+         true,
+         to(true, false, kNotSet, kNotSet, kNotSet, kNotSet),
          {"x NotSet", "y NotSet", "maximize", "unminimize"}},
-        {"minimized, opened maximized", true, true,
+        {"minimized, opened maximized",
+         true,
+         true,
          to(false, true, kNotSet, kNotSet, kNotSet, kNotSet),
          {"restore", "x NotSet", "y NotSet", "minimize"}},
         {"fixed size", false, false, to(false, false, 7, 8, 1, 2), {"x 7", "y 8", "unminimize"}},
-        {"height alone", false, true, to(false, false, kNotSet, kNotSet, kNotSet, 40),
+        {"height alone",
+         false,
+         true,
+         to(false, false, kNotSet, kNotSet, kNotSet, 40),
          {"x NotSet", "y NotSet", "h 40", "unminimize"}},
     };
     for (const Case& c : cases) {

@@ -138,7 +138,8 @@ void TestDriver::Type(const WindowRef& window, const ControlRef& field, const st
         typed.text = text;
         if (typed.rules.maxBytes > 0) {
             // Whole letters only; what did not fit is refused where the user sees it.
-            typed.text = rt::letters::CutWhole(text, static_cast<std::size_t>(typed.rules.maxBytes));
+            typed.text =
+                rt::letters::CutWhole(text, static_cast<std::size_t>(typed.rules.maxBytes));
         }
         typed.full = typed.text.size() < text.size();
         typed.edited = true;

@@ -6,9 +6,9 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
-#include <memory>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,7 +34,6 @@ PgFile::PgFile(Layout layout, std::string connection)
 PgFile::~PgFile() {
     Close();
 }
-
 
 void PgFile::SetConnection(std::string connection) {
     m_connection = std::move(connection);
@@ -114,13 +113,13 @@ Result PgFile::failReply(PGresult* r) {
     // nothing. A data fault's message may quote the value (a record's contents): its state is
     // said instead.
     const char* primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    m_errorText = m_errorState.starts_with("22")
-                      ? Reason(SUITE_TEXT("Message", "the server refused a value (%1)"),
-                               {m_errorState})
-                  : primary != nullptr && *primary != '\0'
-                      ? std::string(primary)
-                      : firstLine(r && *PQresultErrorMessage(r) ? PQresultErrorMessage(r)
-                                                                : PQerrorMessage(m_conn));
+    m_errorText =
+        m_errorState.starts_with("22")
+            ? Reason(SUITE_TEXT("Message", "the server refused a value (%1)"), {m_errorState})
+        : primary != nullptr && *primary != '\0'
+            ? std::string(primary)
+            : firstLine(r && *PQresultErrorMessage(r) ? PQresultErrorMessage(r)
+                                                      : PQerrorMessage(m_conn));
     m_errorCode = packState(state);
     if (rt::log::Enabled(rt::log::Category::Store, rt::log::Level::Debug)) {
         // Many faults are answered quietly (a lock waited out, a number taken): a detail. The
@@ -172,9 +171,10 @@ bool PgFile::tableReads() const {
     if (probe.connect() != Result::Ok) {
         return false;
     }
-    Reply r(probe.exec("SET enable_indexscan = off; SET enable_bitmapscan = off;"
-                       " SET enable_indexonlyscan = off; SELECT count(*) FROM " +
-                       m_layout.table));
+    Reply r(
+        probe.exec("SET enable_indexscan = off; SET enable_bitmapscan = off;"
+                   " SET enable_indexonlyscan = off; SELECT count(*) FROM " +
+                   m_layout.table));
     return r.Is(PGRES_TUPLES_OK);
 }
 
@@ -336,7 +336,8 @@ std::string PgFile::sweepSql() const {
         if (f.column == pk) {
             continue;
         }
-        blank += " AND coalesce(p." + f.column + (f.kind == FieldKind::Int32 ? ", 0) = 0" : ", '') = ''");
+        blank += " AND coalesce(p." + f.column +
+                 (f.kind == FieldKind::Int32 ? ", 0) = 0" : ", '') = ''");
     }
     return "WITH ended AS (DELETE FROM " + m_keys->ReservedTable() +
            " r WHERE NOT EXISTS (SELECT 1 FROM"
@@ -441,15 +442,17 @@ Result PgFile::checkTable(Access access, bool fresh) {
          " FROM pg_class c WHERE c.oid = to_regclass($1)",
          t, m_keys->ReservedTable(), m_keys->CollationTable()});
     // Every column there, of a type a record can hold.
-    queries.push_back({"SELECT attname, atttypid, attnum FROM pg_attribute"
-                       " WHERE attrelid = to_regclass($1) AND attnum > 0 AND NOT attisdropped",
-                       t});
+    queries.push_back(
+        {"SELECT attname, atttypid, attnum FROM pg_attribute"
+         " WHERE attrelid = to_regclass($1) AND attnum > 0 AND NOT attisdropped",
+         t});
     // The indexes: a unique one on the primary key, and each key's on (key, primary key).
-    queries.push_back({"SELECT c.relname, i.indisunique, i.indisvalid, i.indkey::text,"
-                       " i.indnkeyatts, i.indexprs IS NULL AND i.indpred IS NULL"
-                       " FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid"
-                       " WHERE i.indrelid = to_regclass($1)",
-                       t});
+    queries.push_back(
+        {"SELECT c.relname, i.indisunique, i.indisvalid, i.indkey::text,"
+         " i.indnkeyatts, i.indexprs IS NULL AND i.indpred IS NULL"
+         " FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid"
+         " WHERE i.indrelid = to_regclass($1)",
+         t});
     // Orphans are removed by every open for writing, in the same round trip: each query has a
     // sync of its own, so a sweep that fails (no such table yet, a role without the right, a
     // lock not granted) fails alone and is left for another open.
@@ -565,7 +568,8 @@ Result PgFile::checkTable(Access access, bool fresh) {
     bool unique = false;
     for (int i = 0; i < PQntuples(idx.get()); ++i) {
         if (std::strcmp(PQgetvalue(idx.get(), i, 1), "t") == 0 &&
-            std::strcmp(PQgetvalue(idx.get(), i, 2), "t") == 0 && pkNum == PQgetvalue(idx.get(), i, 3) &&
+            std::strcmp(PQgetvalue(idx.get(), i, 2), "t") == 0 &&
+            pkNum == PQgetvalue(idx.get(), i, 3) &&
             std::strcmp(PQgetvalue(idx.get(), i, 5), "t") == 0) {
             unique = true;
         }

@@ -170,8 +170,7 @@ private:
     // An update binds no primary key: the row is named by it last.
     void bindRecord(Params& p, const void* record, const std::string* as, bool update) const;
     Result bindKeyValue(Params& p, int key, std::string_view value, bool stored);
-    Result parsePosition(int key, std::string_view position, std::int64_t& id,
-                         std::string& value);
+    Result parsePosition(int key, std::string_view position, std::int64_t& id, std::string& value);
 
     Result connect();
     // The library's start of a connection with the program's settings; null when out of memory.

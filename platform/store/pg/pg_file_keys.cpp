@@ -46,9 +46,10 @@ Result PgFile::readCollation(std::string& name, std::string& version, bool& reco
     recorded = false;
     const std::string table = m_keys->CollationTable();
     const char* values[] = {table.c_str()};
-    Reply exists(execParams("SELECT to_regclass($1) IS NOT NULL AND"
-                            " has_table_privilege(to_regclass($1), 'SELECT')",
-                            1, values, nullptr, nullptr, 0));
+    Reply exists(
+        execParams("SELECT to_regclass($1) IS NOT NULL AND"
+                   " has_table_privilege(to_regclass($1), 'SELECT')",
+                   1, values, nullptr, nullptr, 0));
     if (!exists.Is(PGRES_TUPLES_OK)) {
         return failReply(exists.get());
     }

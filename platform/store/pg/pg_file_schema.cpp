@@ -34,7 +34,8 @@ std::string PgFile::sqlFor(int index, bool hideReserved) const {
         case kLockId:
             return schema.SelectId() + " FOR UPDATE";
         case kReserve:
-            return "INSERT INTO " + t + "_reserved (" + pk + ", pid, started) SELECT $1,"
+            return "INSERT INTO " + t + "_reserved (" + pk +
+                   ", pid, started) SELECT $1,"
                    " pg_backend_pid(), backend_start FROM pg_stat_activity"
                    " WHERE pid = pg_backend_pid()";
         case kUnreserve:
@@ -138,13 +139,12 @@ PGresult* PgFile::run(int index, const Params& p) {
     const std::vector<unsigned> types = typesFor(index);
     const std::vector<Oid> oids(types.begin(), types.end());
     discardPending();
-    const bool sent =
-        PQenterPipelineMode(m_conn) == 1 &&
-        PQsendPrepare(m_conn, name.c_str(), sqlFor(index).c_str(), static_cast<int>(oids.size()),
-                      oids.data()) == 1 &&
-        PQsendQueryPrepared(m_conn, name.c_str(), n, values.data(), lengths.data(),
-                            formats.data(), 1) == 1 &&
-        PQpipelineSync(m_conn) == 1;
+    const bool sent = PQenterPipelineMode(m_conn) == 1 &&
+                      PQsendPrepare(m_conn, name.c_str(), sqlFor(index).c_str(),
+                                    static_cast<int>(oids.size()), oids.data()) == 1 &&
+                      PQsendQueryPrepared(m_conn, name.c_str(), n, values.data(), lengths.data(),
+                                          formats.data(), 1) == 1 &&
+                      PQpipelineSync(m_conn) == 1;
     auto replies = collect(2, sent ? 1 : 0);
     if (!replies[0]->Is(PGRES_COMMAND_OK)) {
         return replies[0]->release();

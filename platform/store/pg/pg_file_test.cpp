@@ -49,7 +49,9 @@ protected:
         EXPECT_EQ(f->Create(), Result::Ok) << f->ErrorText();
         return f;
     }
-    void Sql(const std::string& sql) { ASSERT_TRUE(m_server->Exec(sql, m_db)) << m_server->Error(); }
+    void Sql(const std::string& sql) {
+        ASSERT_TRUE(m_server->Exec(sql, m_db)) << m_server->Error();
+    }
 
     TestServer* m_server = nullptr;
     std::string m_db;
@@ -99,10 +101,10 @@ TEST_F(PgFileTest, ConnectionStringsThatLeakOrRedirectAreRefused) {
         }
         EXPECT_EQ(why.find("hunter2"), std::string::npos) << c.connection;
         // Nor does the name that messages show.
-        EXPECT_EQ(PgFile(TestLayout(), c.connection).FullName().find("hunter2"),
-                  std::string::npos)
+        EXPECT_EQ(PgFile(TestLayout(), c.connection).FullName().find("hunter2"), std::string::npos)
             << c.connection;
-    }    fs::remove(fifo);
+    }
+    fs::remove(fifo);
 }
 
 // What the client library adds to the string (a service file, the environment) is checked
@@ -111,22 +113,24 @@ TEST_F(PgFileTest, ConnectionStringsThatLeakOrRedirectAreRefused) {
 TEST_F(PgFileTest, ExpandedConnectionStringsAreCheckedBeforeTheLogin) {
     const fs::path folder = fs::temp_directory_path() / ("pgservice_" + m_db);
     fs::create_directories(folder);
-    const std::string where = "host=" + m_server->Folder() + "\nport=" +
-                              std::to_string(m_server->Port()) + "\ndbname=" + m_db + "\n";
-    std::ofstream(folder / "services") << "[withpassword]\n" << where
-                                       << "user=secret\npassword=hunter2\n"
-                                       << "[elsewhere]\n" << where
-                                       << "user=postgres\noptions=-c search_path=evil\n"
-                                       << "[plain]\n" << where << "user=postgres\n";
+    const std::string where = "host=" + m_server->Folder() +
+                              "\nport=" + std::to_string(m_server->Port()) + "\ndbname=" + m_db +
+                              "\n";
+    std::ofstream(folder / "services") << "[withpassword]\n"
+                                       << where << "user=secret\npassword=hunter2\n"
+                                       << "[elsewhere]\n"
+                                       << where << "user=postgres\noptions=-c search_path=evil\n"
+                                       << "[plain]\n"
+                                       << where << "user=postgres\n";
     Sql("CREATE SCHEMA evil");
     ::setenv("PGSERVICEFILE", (folder / "services").c_str(), 1);
     struct Case {
         std::string connection;
         const char* text;  // null: it opens
     };
-    for (const Case& c : {Case{"service=withpassword", "password file (~/.pgpass)"},
-                          Case{"service=elsewhere", "search path"},
-                          Case{"service=plain", nullptr}}) {
+    for (const Case& c :
+         {Case{"service=withpassword", "password file (~/.pgpass)"},
+          Case{"service=elsewhere", "search path"}, Case{"service=plain", nullptr}}) {
         PgFile f(TestLayout(), c.connection);
         const Result r = f.Create();
         if (c.text == nullptr) {
@@ -155,8 +159,8 @@ TEST_F(PgFileTest, ExpandedConnectionStringsAreCheckedBeforeTheLogin) {
     fs::remove_all(folder);
     // The plain service made the table where the program means it, and only there.
     const std::string table = TestLayout().table;
-    Sql("DO $$ BEGIN IF to_regclass('public." + table + "') IS NULL OR to_regclass('evil." +
-        table + "') IS NOT NULL THEN RAISE 'misplaced'; END IF; END $$");
+    Sql("DO $$ BEGIN IF to_regclass('public." + table + "') IS NULL OR to_regclass('evil." + table +
+        "') IS NOT NULL THEN RAISE 'misplaced'; END IF; END $$");
 }
 
 TEST_F(PgFileTest, TableIsMadeOnceWhenCopiesStartTogether) {
@@ -179,7 +183,8 @@ TEST_F(PgFileTest, TableIsMadeOnceWhenCopiesStartTogether) {
         t.join();
     }
     for (int i = 0; i < kCopies; ++i) {
-        EXPECT_EQ(results[static_cast<std::size_t>(i)], Result::Ok) << texts[static_cast<std::size_t>(i)];
+        EXPECT_EQ(results[static_cast<std::size_t>(i)], Result::Ok)
+            << texts[static_cast<std::size_t>(i)];
     }
     auto f = Created();
     EXPECT_EQ(f->FullName(), "persons (database " + m_db + " on " + m_server->Folder() + ":" +
@@ -229,7 +234,8 @@ TEST_F(PgFileTest, OrderedReadsSeekTheirIndexWithoutSorting) {
             SCOPED_TRACE(std::string(mode) + ": " + s + "\n" + plan);
             EXPECT_EQ(plan.find("Sort"), std::string::npos);
             EXPECT_EQ(plan.find("Seq Scan"), std::string::npos);
-            EXPECT_NE(plan.find(i >= 6 ? "persons_by_last_key" : "persons_pkey"), std::string::npos);
+            EXPECT_NE(plan.find(i >= 6 ? "persons_by_last_key" : "persons_pkey"),
+                      std::string::npos);
             if (s.find("last_key = $1 AND id") != std::string::npos) {
                 // Beside a position: one seek on the key and the identifier together.
                 EXPECT_TRUE(std::regex_search(
@@ -261,8 +267,7 @@ TEST_F(PgFileTest, ServerFaultsMapToTheStoresResults) {
              // Refused before anything is sent, and the password is not repeated.
              Case{"password given", Conn("secret") + " password=hunter2", Result::Error,
                   "password file (~/.pgpass)"},
-             Case{"not a connection string", "host='unterminated", Result::Error,
-                  "does not parse"},
+             Case{"not a connection string", "host='unterminated", Result::Error, "does not parse"},
          }) {
         PgFile f(TestLayout(), c.connection);
         EXPECT_EQ(f.Open(Access::ReadWrite), c.result) << c.name << ": " << f.ErrorText();
@@ -315,7 +320,8 @@ TEST_F(PgFileTest, CollationRecordOfAnotherShapeIsNotTakenOver) {
 // role that may not create the table cannot create it.
 TEST_F(PgFileTest, ReadOnlyRolesAndServersOpenReadOnly) {
     Created();
-    Sql("CREATE ROLE reader_" + m_db + " LOGIN; GRANT SELECT ON persons, persons_collation TO reader_" + m_db +
+    Sql("CREATE ROLE reader_" + m_db +
+        " LOGIN; GRANT SELECT ON persons, persons_collation TO reader_" + m_db +
         "; INSERT INTO persons VALUES (1, 'A', 'B', 'x', 'B')");
     PgFile f(TestLayout(), Conn("reader_" + m_db));
     EXPECT_EQ(f.Open(Access::ReadWrite), Result::ReadOnly);
@@ -389,8 +395,7 @@ TEST_F(PgFileTest, DamagedKeysAreReportedAndRebuilt) {
     }
     ASSERT_TRUE(m_server->Restart()) << m_server->Error();
     ASSERT_EQ(f.Open(Access::ReadWrite), Result::Ok) << f.ErrorText();
-    EXPECT_EQ(f.ReadPage(1, PageFrom::AtValue, "name5", 1, rows), Result::BadKey)
-        << f.ErrorText();
+    EXPECT_EQ(f.ReadPage(1, PageFrom::AtValue, "name5", 1, rows), Result::BadKey) << f.ErrorText();
     EXPECT_EQ(f.ErrorState(), "XX001");
     ASSERT_EQ(f.RebuildKeys(), Result::Ok) << f.ErrorText();
     ASSERT_EQ(f.ReadPage(1, PageFrom::AtValue, "name5", 1, rows), Result::Ok) << f.ErrorText();
@@ -466,8 +471,9 @@ TEST_F(PgFileTest, OrphanedReservationsAreSweptAtOpen) {
     // The positive sign that its session is over on the server too.
     PGconn* conn = PQconnectdb(Conn().c_str());
     for (bool live = true; live;) {
-        PGresult* res = PQexec(conn, "SELECT count(*) FROM persons_reserved r JOIN"
-                                     " pg_stat_activity a ON a.pid = r.pid");
+        PGresult* res = PQexec(conn,
+                               "SELECT count(*) FROM persons_reserved r JOIN"
+                               " pg_stat_activity a ON a.pid = r.pid");
         live = std::string(PQgetvalue(res, 0, 0)) != "0";
         PQclear(res);
     }
@@ -651,8 +657,8 @@ TEST_F(PgFileTest, ValuesTheServerQuotesAreNotRepeated) {
     const std::string table = TestLayout().table;
     Sql("CREATE FUNCTION number() RETURNS trigger LANGUAGE plpgsql AS"
         " $$ BEGIN PERFORM NEW.first::integer; RETURN NEW; END $$;"
-        " CREATE TRIGGER number BEFORE INSERT ON " + table +
-        " FOR EACH ROW EXECUTE FUNCTION number()");
+        " CREATE TRIGGER number BEFORE INSERT ON " +
+        table + " FOR EACH ROW EXECUTE FUNCTION number()");
     rt::testing::CapturedLog log(rt::testing::CapturedLog::Details::On);
     Rec r = MakeRec(1, "JaneQ", "Private");
     EXPECT_NE(f->Add(&r), Result::Ok);
@@ -697,8 +703,8 @@ TEST_F(PgFileTest, UnansweredServerEndsEachWaitWithinItsBound) {
     const std::string table = TestLayout().table;
     Sql("CREATE FUNCTION slow() RETURNS trigger LANGUAGE plpgsql AS"
         " $$ BEGIN PERFORM pg_sleep(60); RETURN NEW; END $$;"
-        " CREATE TRIGGER slow BEFORE INSERT ON " + table +
-        " FOR EACH ROW EXECUTE FUNCTION slow()");
+        " CREATE TRIGGER slow BEFORE INSERT ON " +
+        table + " FOR EACH ROW EXECUTE FUNCTION slow()");
     Rec held = MakeRec(2, "C", "D");
     auto start = steady_clock::now();
     EXPECT_EQ(f.Add(&held), Result::Busy);
@@ -712,8 +718,9 @@ TEST_F(PgFileTest, UnansweredServerEndsEachWaitWithinItsBound) {
 
     // Stopped: not even the cancel is answered.
     PGconn* admin = PQconnectdb(Conn().c_str());
-    PGresult* found = PQexec(admin, "SELECT pid FROM pg_stat_activity"
-                                    " WHERE application_name = 'stopped'");
+    PGresult* found = PQexec(admin,
+                             "SELECT pid FROM pg_stat_activity"
+                             " WHERE application_name = 'stopped'");
     ASSERT_EQ(PQntuples(found), 1) << PQerrorMessage(admin);
     const pid_t backend = std::atoi(PQgetvalue(found, 0, 0));
     PQclear(found);

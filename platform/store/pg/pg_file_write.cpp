@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "platform/runtime/translation.h"
-#include "platform/store/reason.h"
 #include "platform/store/collation.h"
 #include "platform/store/pg/pg_wire.h"
+#include "platform/store/reason.h"
 #include "platform/store/record_keys.h"
 #include "platform/store/schema_text.h"
 
@@ -29,11 +29,12 @@ Result PgFile::insertRecord(const void* record) {
 
 Result PgFile::Reserve(const void* record) {
     const Result r = m_keys->Written(framed([&] {
-        Params id;
-        id.Int(m_keys->Primary(record));
-        const Result done = insertRecord(record);
-        return done == Result::Ok ? command(kReserve, id) : done;
-    }), m_watched, record);
+                                         Params id;
+                                         id.Int(m_keys->Primary(record));
+                                         const Result done = insertRecord(record);
+                                         return done == Result::Ok ? command(kReserve, id) : done;
+                                     }),
+                                     m_watched, record);
     if (r == Result::Ok) {
         m_reserved.push_back(static_cast<std::int32_t>(m_keys->Primary(record)));
     }
@@ -42,35 +43,38 @@ Result PgFile::Reserve(const void* record) {
 
 Result PgFile::ReserveNext(void* record) {
     const std::string& t = m_layout.table;
-    const Result r = m_keys->Written(framed([&] {
-        // One snapshot per statement: the highest number is read after the lock is granted.
-        Reply highest(PQexec(m_conn, ("SELECT pg_advisory_xact_lock(hashtext('keyed numbers " +
-                                      t + "')); SELECT max(" + m_keys->PkColumn() + ") FROM " +
-                                      t).c_str()));
-        if (!highest.Is(PGRES_TUPLES_OK) || PQntuples(highest.get()) != 1) {
-            return failReply(highest.get());
-        }
-        const std::int64_t top = PQgetisnull(highest.get(), 0, 0) != 0
-                                     ? 0
-                                     : std::strtoll(PQgetvalue(highest.get(), 0, 0), nullptr, 10);
-        if (top >= INT32_MAX) {
-            return failText(Result::Error,
-                            SUITE_TEXT("Message", "no identifier left above the highest one"));
-        }
-        coding::SetPrimary(m_layout, record, static_cast<std::int32_t>(top + 1));
-        Params id;
-        id.Int(top + 1);
-        const Result done = insertRecord(record);
-        return done == Result::Ok ? command(kReserve, id) : done;
-    }), m_watched, record);
+    const Result r = m_keys->Written(
+        framed([&] {
+            // One snapshot per statement: the highest number is read after the lock is granted.
+            Reply highest(
+                PQexec(m_conn, ("SELECT pg_advisory_xact_lock(hashtext('keyed numbers " + t +
+                                "')); SELECT max(" + m_keys->PkColumn() + ") FROM " + t)
+                                   .c_str()));
+            if (!highest.Is(PGRES_TUPLES_OK) || PQntuples(highest.get()) != 1) {
+                return failReply(highest.get());
+            }
+            const std::int64_t top =
+                PQgetisnull(highest.get(), 0, 0) != 0
+                    ? 0
+                    : std::strtoll(PQgetvalue(highest.get(), 0, 0), nullptr, 10);
+            if (top >= INT32_MAX) {
+                return failText(Result::Error,
+                                SUITE_TEXT("Message", "no identifier left above the highest one"));
+            }
+            coding::SetPrimary(m_layout, record, static_cast<std::int32_t>(top + 1));
+            Params id;
+            id.Int(top + 1);
+            const Result done = insertRecord(record);
+            return done == Result::Ok ? command(kReserve, id) : done;
+        }),
+        m_watched, record);
     if (r == Result::Ok) {
         m_reserved.push_back(static_cast<std::int32_t>(m_keys->Primary(record)));
     }
     return r;
 }
 
-void PgFile::bindRecord(Params& p, const void* record, const std::string* as,
-                        bool update) const {
+void PgFile::bindRecord(Params& p, const void* record, const std::string* as, bool update) const {
     m_keys->Bind(record, as, update, p);
 }
 
@@ -119,7 +123,9 @@ Result PgFile::writeEnd(Result result) {
     };
     if (PQstatus(m_conn) != CONNECTION_OK) {
         m_inTransaction = false;
-        return result == Result::Ok ? failText(Result::Error, SUITE_TEXT("Message", "the connection was lost")) : result;
+        return result == Result::Ok
+                   ? failText(Result::Error, SUITE_TEXT("Message", "the connection was lost"))
+                   : result;
     }
     if (m_inTransaction) {
         if (result == Result::Ok) {
@@ -135,8 +141,10 @@ Result PgFile::writeEnd(Result result) {
             return Result::Ok;
         }
         // Not confirmed (the connection lost on the way, say): never reported done.
-        return r.Is(PGRES_COMMAND_OK) ? failText(Result::Error, SUITE_TEXT("Message", "the transaction was rolled back"))
-                                      : failReply(r.get());
+        return r.Is(PGRES_COMMAND_OK)
+                   ? failText(Result::Error,
+                              SUITE_TEXT("Message", "the transaction was rolled back"))
+                   : failReply(r.get());
     }
     simple("ROLLBACK");
     keep();
@@ -274,8 +282,9 @@ Result PgFile::Commit() {
     if (r.Is(PGRES_COMMAND_OK) && std::strcmp(PQcmdStatus(r.get()), "COMMIT") == 0) {
         return Result::Ok;
     }
-    return r.Is(PGRES_COMMAND_OK) ? failText(Result::Error, SUITE_TEXT("Message", "the transaction was rolled back"))
-                                  : failReply(r.get());
+    return r.Is(PGRES_COMMAND_OK)
+               ? failText(Result::Error, SUITE_TEXT("Message", "the transaction was rolled back"))
+               : failReply(r.get());
 }
 
 Result PgFile::Rollback() {

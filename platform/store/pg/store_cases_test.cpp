@@ -28,7 +28,8 @@ protected:
             ASSERT_NE(m_server, nullptr) << "the test server did not start";
             static const bool made = m_server->CreateDatabase("cases");
             ASSERT_TRUE(made) << m_server->Error();
-            ASSERT_TRUE(m_server->Exec("DROP TABLE IF EXISTS persons, persons_collation, persons_reserved", "cases"))
+            ASSERT_TRUE(m_server->Exec(
+                "DROP TABLE IF EXISTS persons, persons_collation, persons_reserved", "cases"))
                 << m_server->Error();
             m_target = m_server->ConnInfo("postgres", "cases");
         } else {
@@ -204,9 +205,9 @@ TEST_P(StorePages, PagesBesideAPositionCrossRunsOfEqualKeys) {
             std::vector<Row> rows;
             const std::string& pos = all[static_cast<std::size_t>(i)].position;
             ASSERT_EQ(m_file->ReadPage(1, PageFrom::After, pos, count, rows), Result::Ok);
-            EXPECT_EQ(Ids(rows), std::vector<std::int32_t>(
-                                     order.begin() + i + 1,
-                                     order.begin() + std::min(n, i + 1 + count)));
+            EXPECT_EQ(Ids(rows),
+                      std::vector<std::int32_t>(order.begin() + i + 1,
+                                                order.begin() + std::min(n, i + 1 + count)));
             ASSERT_EQ(m_file->ReadPage(1, PageFrom::Before, pos, count, rows), Result::Ok);
             EXPECT_EQ(Ids(rows), std::vector<std::int32_t>(
                                      order.begin() + std::max<std::ptrdiff_t>(0, i - count),
@@ -251,8 +252,7 @@ TEST_P(StorePages, FromAPositionStartsAtItsRowOrWhereItStood) {
     EXPECT_EQ(Ids(from), (std::vector<std::int32_t>{4, 2, 5}));
     Rec five;
     ASSERT_EQ(m_file->Get(5, &five), Result::Ok);
-    ASSERT_EQ(m_file->ReadPage(0, PageFrom::From, m_file->Position(0, &five), 2, from),
-              Result::Ok);
+    ASSERT_EQ(m_file->ReadPage(0, PageFrom::From, m_file->Position(0, &five), 2, from), Result::Ok);
     EXPECT_EQ(Ids(from), (std::vector<std::int32_t>{5, 6}));
     // The lowest identifier there can be has none before it, under either key.
     Rec lowest = MakeRec(INT32_MIN, "L", "adams");
@@ -556,8 +556,8 @@ TEST_P(StoreCases, ConcurrentChangesLoseNoUpdate) {
     constexpr int kRounds = 25;
     std::vector<std::unique_ptr<Worker>> workers;
     for (int p = 0; p < kProcesses; ++p) {
-        workers.push_back(std::make_unique<Worker>(
-            std::vector<std::string>{GetParam(), m_target, "change", "1", std::to_string(kRounds)}));
+        workers.push_back(std::make_unique<Worker>(std::vector<std::string>{
+            GetParam(), m_target, "change", "1", std::to_string(kRounds)}));
     }
     for (auto& w : workers) {
         EXPECT_EQ(w->Line(), "done");

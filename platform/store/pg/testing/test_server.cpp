@@ -157,10 +157,9 @@ bool TestServer::Start() {
     // even where they share a folder for sockets.
     m_port = 20000 + static_cast<int>(getpid() % 40000);
     const std::string log = m_folder + "/initdb.log";
-    const pid_t init =
-        Spawn({bin + "/initdb", "-D", m_folder + "/data", "-U", "postgres", "-A", "trust", "-E",
-               "UTF8", "--locale=C", "--no-sync"},
-              log, m_uid, m_gid, true);
+    const pid_t init = Spawn({bin + "/initdb", "-D", m_folder + "/data", "-U", "postgres", "-A",
+                              "trust", "-E", "UTF8", "--locale=C", "--no-sync"},
+                             log, m_uid, m_gid, true);
     if (init < 0 || WaitFor(init) != 0) {
         return Fail("initdb failed: " + ReadAll(log));
     }
@@ -180,11 +179,11 @@ bool TestServer::Start() {
 
 bool TestServer::Run() {
     const std::string bin = BinFolder();
-    m_pid = Spawn({bin + "/postgres", "-D", m_folder + "/data", "-k", m_folder, "-p",
-                   std::to_string(m_port), "-c", "listen_addresses=", "-c", "fsync=off", "-c",
-                   "full_page_writes=off", "-c", "max_connections=100", "-c",
-                   "shared_buffers=32MB", "-c", "log_min_messages=warning"},
-                  m_folder + "/server.log", m_uid, m_gid, true);
+    m_pid = Spawn(
+        {bin + "/postgres", "-D", m_folder + "/data", "-k", m_folder, "-p", std::to_string(m_port),
+         "-c", "listen_addresses=", "-c", "fsync=off", "-c", "full_page_writes=off", "-c",
+         "max_connections=100", "-c", "shared_buffers=32MB", "-c", "log_min_messages=warning"},
+        m_folder + "/server.log", m_uid, m_gid, true);
     if (m_pid < 0) {
         return Fail("cannot start the server");
     }
@@ -229,7 +228,8 @@ bool TestServer::Exec(std::string_view sql, std::string_view dbname) {
     if (!ok) {
         m_error = PQerrorMessage(conn);
     } else {
-        PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            conn, [](void*, const char*) {}, nullptr);
         PGresult* r = PQexec(conn, std::string(sql).c_str());
         ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
         if (!ok) {

@@ -9,9 +9,9 @@
 // on the socket), "refused" (every connection rejected) and "secret" (a password that the
 // tests never give).
 
+#include <sys/types.h>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace store::pgtest {
 
