@@ -21,6 +21,18 @@ run_ctest() {
     fi
 }
 
+# Every C++ file as the tree's .clang-format lays it out; the files not so are named.
+unformatted="$(git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run 2>&1 |
+               sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: warning: code should be clang-formatted.*/\1/p' |
+               sort -u)"
+if [[ -n "$unformatted" ]]; then
+    echo "format: not as .clang-format lays them out (clang-format -i them):"
+    echo "$unformatted"
+    status=1
+else
+    echo "format: every C++ file as .clang-format lays it out"
+fi
+
 cmake --preset ci >/dev/null
 cmake --build build/ci -j "$jobs"
 run_ctest ci
