@@ -408,6 +408,11 @@ TEST_F(RegionalTest, StatusBarFormatsAreEnglishInFormWithTheLanguagesNames) {
         EXPECT_EQ(regional::WeekdayName(0), n.sunday) << n.locale;
         EXPECT_EQ(regional::WeekdayName(5), n.friday) << n.locale;
     }
+    // A language whose month names hold digits ("10월") would show a date the field refuses:
+    // the English name is shown there, and reads back.
+    Use("ko_KR");
+    EXPECT_EQ(d4.Format(Decimal::FromInt(halloween), kToday), "October 31, 2011");
+    EXPECT_EQ(d4.Read("October 31, 2011", kToday).number, Decimal::FromInt(halloween));
     Use("de_DE");
     EXPECT_EQ(d4.Format(Decimal::FromInt(kApril24), kToday), "April 24, 2011");
     EXPECT_EQ(d4.Format(Decimal::FromInt(0), kToday), "");

@@ -516,9 +516,18 @@ std::optional<std::string> FormatLongDate(StandardDate date) {
     if (!qdate) {
         return std::nullopt;
     }
-    return namesLocale().standaloneMonthName(qdate->month(), QLocale::LongFormat).toStdString() +
-           " " + std::to_string(qdate->day()) + ", " +
-           QString::number(qdate->year()).rightJustified(4, u'0').toStdString();
+    const auto shown = [&](const QLocale& names) {
+        return names.standaloneMonthName(qdate->month(), QLocale::LongFormat).toStdString() + " " +
+               std::to_string(qdate->day()) + ", " +
+               QString::number(qdate->year()).rightJustified(4, u'0').toStdString();
+    };
+    // A name that does not read back as one word (Korean "10월" holds digits) would make a
+    // value the field then refuses: the English name is shown there.
+    const std::string own = shown(namesLocale());
+    if (ReadLongDate(own) == std::optional<StandardDate>(date)) {
+        return own;
+    }
+    return shown(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
 std::string FormatShortTime(StandardTime time) {
