@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/browse_timing.h"
 #include "bench/earlier_people_file.h"
 #include "bench/people_names.h"
 #include "platform/classes/settings_manager.h"
@@ -142,11 +143,6 @@ double bare(const fs::path& file) {
     return millis(Clock::now() - t0);
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -180,7 +176,7 @@ int main(int argc, char** argv) {
             }
         }
         fs::remove_all(source.parent_path() / "scratch");
-        const double mo = median(o), mb = median(b);
+        const double mo = bench::MedianMs(o), mb = bench::MedianMs(b);
         std::printf("%14lld %12.1f %12.1f %8.3f  (%d rounds; the bar at %d of 1000)\n", size, mo,
                     mb, mo / mb, kRounds, last);
         std::fflush(stdout);
