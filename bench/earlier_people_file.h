@@ -7,7 +7,7 @@
 #include <string>
 
 #include "bench/people_names.h"
-#include "platform/store/keyed_file.h"
+#include "platform/store/record_keys.h"
 
 namespace bench {
 

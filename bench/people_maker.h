@@ -7,7 +7,7 @@
 #include <string>
 
 #include "bench/people_names.h"
-#include "platform/store/keyed_file.h"
+#include "platform/store/sqlite_driver.h"
 #include "roster/people_record.h"
 
 namespace bench {
@@ -16,7 +16,7 @@ namespace bench {
 // what failed.
 inline std::string MakePeopleFile(const std::string& path, std::int64_t count) {
     static const PeopleNames names;
-    store::KeyedFile file(roster::PeopleLayout());
+    store::SqliteDriver file(roster::PeopleLayout());
     file.SetName(path);
     if (file.Open(store::Access::ReadWrite) != store::Result::Ok &&
         file.Create() != store::Result::Ok) {

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "bench/people_maker.h"
-#include "platform/store/keyed_file.h"
+#include "platform/store/sqlite_driver.h"
 #include "roster/people_record.h"
 
 namespace {
@@ -43,7 +43,7 @@ double Median(int runs, const std::function<void()>& op) {
     return times[times.size() / 2];
 }
 
-void Must(store::Result r, const store::KeyedFile& file, const char* what) {
+void Must(store::Result r, const store::SqliteDriver& file, const char* what) {
     if (r != store::Result::Ok) {
         std::fprintf(stderr, "people_open_bench: %s: %s\n", what, file.ErrorText().c_str());
         std::exit(1);
@@ -51,7 +51,7 @@ void Must(store::Result r, const store::KeyedFile& file, const char* what) {
 }
 
 void OpenAndClose() {
-    store::KeyedFile file(roster::PeopleLayout());
+    store::SqliteDriver file(roster::PeopleLayout());
     file.SetName("people.db");
     Must(file.Open(store::Access::ReadWrite), file, "open");
     file.Close();
@@ -70,7 +70,7 @@ void BareOpenAndClose() {
 void Crash(int round) {
     const pid_t child = fork();
     if (child == 0) {
-        store::KeyedFile file(roster::PeopleLayout());
+        store::SqliteDriver file(roster::PeopleLayout());
         file.SetName("people.db");
         roster::PeopleRecord r{};
         if (file.Open(store::Access::ReadWrite) != store::Result::Ok ||
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
         "adds %.2f ms)\n",
         recovered * 1e3, bareRecovered * 1e3, (recovered - bareRecovered) * 1e3);
 
-    store::KeyedFile file(roster::PeopleLayout());
+    store::SqliteDriver file(roster::PeopleLayout());
     file.SetName("people.db");
     Must(file.Open(store::Access::ReadWrite), file, "open");
     const double rebuild = Seconds([&] { Must(file.RebuildKeys(), file, "rebuild"); });

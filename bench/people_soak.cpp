@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "platform/runtime/message_box.h"
+#include "platform/store/sqlite_driver.h"
 #include "roster/people_file.h"
 
 namespace {
@@ -199,7 +200,7 @@ public:
     int Run() {
         {
             // Made before the copies start: copies racing to create the file are another test's.
-            store::KeyedFile file(roster::PeopleLayout());
+            store::SqliteDriver file(roster::PeopleLayout());
             file.SetName("people");
             if (file.Create() != store::Result::Ok) {
                 std::fprintf(stderr, "soak: cannot create the file: %s\n",
@@ -372,7 +373,7 @@ private:
 
     std::map<int, State> readFile() {
         // An open of the managers' driver first: it sweeps what the copies left reserved.
-        store::KeyedFile file(roster::PeopleLayout());
+        store::SqliteDriver file(roster::PeopleLayout());
         file.SetName("people");
         if (file.Open(store::Access::ReadWrite) != store::Result::Ok) {
             std::fprintf(stderr, "soak: cannot open the file: %s\n", file.ErrorText().c_str());

@@ -26,7 +26,7 @@
 #include "platform/classes/settings_manager.h"
 #include "platform/runtime/progress.h"
 #include "platform/store/collation.h"
-#include "platform/store/keyed_file.h"
+#include "platform/store/sqlite_driver.h"
 #include "roster/people_file.h"
 
 namespace {

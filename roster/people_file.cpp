@@ -6,14 +6,14 @@
 #include "platform/runtime/settings_file.h"
 #include "platform/runtime/user_language.h"
 #include "platform/store/collation.h"
-#include "platform/store/keyed_file_driver.h"
 #include "platform/store/server_driver.h"
+#include "platform/store/sqlite_driver.h"
 #include "shell/start_folder.h"
 
 namespace roster {
 namespace {
 
-// The file manager's name of the file; the keyed-file driver adds the extension.
+// The file manager's name of the file; the SQLite driver adds the extension.
 constexpr const char* kPeopleName = "people";
 
 // Aligned so that a reference to its ID (a bound control) is an aligned int.
@@ -43,7 +43,7 @@ store::Driver& PeopleFile() {
 
 std::string StartFolderError() {
     std::string error =
-        shell::CanKeepFile(std::string(kPeopleName) + store::KeyedFile::kDefaultExtension);
+        shell::CanKeepFile(std::string(kPeopleName) + store::SqliteDriver::kDefaultExtension);
     // A folder that cannot be written still serves copies whose people are on a server; only
     // this rare road reads the settings ahead of the settings manager.
     if (!error.empty() &&

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/runtime/progress.h"
+#include "platform/store/sqlite_driver.h"
 
 #include "roster/people_test_support.h"
 
@@ -312,7 +313,8 @@ TEST_F(PeopleFileTest, OrderedReadsOfThePeopleFileWalkTheirIndex) {
     ASSERT_EQ(RelatePeople()->Open(), FileResult::Done);
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open("people.db", &db), SQLITE_OK);
-    for (const std::string& sql : PeopleFile().OrderedReadSql()) {
+    for (const std::string& sql :
+         dynamic_cast<store::SqliteDriver&>(PeopleFile()).OrderedReadSql()) {
         sqlite3_stmt* s = nullptr;
         ASSERT_EQ(sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &s, nullptr),
                   SQLITE_OK);

@@ -19,7 +19,7 @@
 #include <memory>
 
 #include "platform/runtime/busy.h"
-#include "platform/store/keyed_file_driver.h"
+#include "platform/store/sqlite_driver.h"
 #include "roster/people_file.h"
 #include "roster/people_test_support.h"
 
@@ -67,7 +67,7 @@ std::string Bytes(const std::string& path) {
 
 // People written the way Rostera writes them, through the driver.
 void Populate(const std::string& name, int count) {
-    store::KeyedFile file(PeopleLayout());
+    store::SqliteDriver file(PeopleLayout());
     file.SetName(name);
     ASSERT_EQ(file.Create(), store::Result::Ok) << file.ErrorText();
     ASSERT_EQ(file.Begin(std::chrono::seconds(2)), store::Result::Ok);
@@ -711,7 +711,7 @@ TEST_F(PeopleFixtureTest, WorkPastItsBoundIsStoppedReportedAndUndone) {
     Tool(Path(), "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = 'CREATE INDEX " +
                      index + " ON people (first_name, id)' WHERE name = '" + index + "';");
     ASSERT_EQ(RelatePeople()->Open(), FileResult::Done);
-    auto* driver = dynamic_cast<store::KeyedFileDriver*>(&PeopleFile());
+    auto* driver = dynamic_cast<store::SqliteDriver*>(&PeopleFile());
     ASSERT_NE(driver, nullptr);
     ASSERT_EQ(AccessPeople()->Get(5), FileResult::Done);
     SetLastName(People(), "Moved");
@@ -719,7 +719,7 @@ TEST_F(PeopleFixtureTest, WorkPastItsBoundIsStoppedReportedAndUndone) {
     // while it works.
     std::vector<bool> busy;
     const rt::BusyHandler previous = rt::SetBusyHandler([&](bool on) { busy.push_back(on); });
-    driver->File().SetWorkBound(std::chrono::milliseconds(0));
+    driver->SetWorkBound(std::chrono::milliseconds(0));
     EXPECT_EQ(RelatePeople()->Update(), FileResult::Failed);
     rt::SetBusyHandler(previous);
     EXPECT_FALSE(busy.empty());
@@ -737,7 +737,7 @@ TEST_F(PeopleFixtureTest, WorkPastItsBoundIsStoppedReportedAndUndone) {
     EXPECT_TRUE(WriteLockFree(Path()));
     EXPECT_EQ(Query(Path(), "SELECT last_name FROM people WHERE id = 5"), "Name00005");
 
-    driver->File().SetWorkBound(store::kWorkBound);
+    driver->SetWorkBound(store::kWorkBound);
     ASSERT_EQ(AccessPeople()->Get(5), FileResult::Done);
     SetLastName(People(), "Moved");
     EXPECT_EQ(RelatePeople()->Update(), FileResult::Done);

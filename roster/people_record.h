@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/store/keyed_file.h"
+#include "platform/store/store_types.h"
 
 namespace roster {
 

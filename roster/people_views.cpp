@@ -5,8 +5,6 @@
 #include <cstring>
 #include <random>
 
-#include "platform/store/keyed_file.h"
-
 namespace roster {
 namespace {
 
@@ -28,8 +26,8 @@ classes::KeyValue PeopleView::KeyOf(const std::string& record) {
     if (m_key == KeyId) {
         v.numeric = true;
         v.number = idOf(record);
-    } else if (m_file.File() != nullptr && record.size() >= sizeof(PeopleRecord)) {
-        v.text = m_file.File()->KeyOf(m_key, record.data());
+    } else {
+        v.text = m_file.KeyOf(m_key, record);
     }
     return v;
 }
@@ -38,65 +36,43 @@ void PeopleView::TypedRange(const std::string& typed, classes::KeyValue& from,
                             classes::KeyValue& to) {
     from = {};
     to = {};
-    if (m_file.File() != nullptr) {
-        m_file.File()->KeyPrefix(m_key, typed, from.text, to.text);
-    }
+    m_file.KeyPrefix(m_key, typed, from.text, to.text);
 }
 
 bool PeopleView::AccentedLetter(const std::string& letter) {
-    return m_file.File() != nullptr && m_file.File()->LetterAccented(m_key, letter);
+    return m_file.LetterAccented(m_key, letter);
 }
 
 bool PeopleView::BeginsWithLetter(const std::string& record, const std::string& letter) {
-    return m_file.File() != nullptr && record.size() >= sizeof(PeopleRecord) &&
-           m_file.File()->BeginsWithLetter(m_key, record.data(), letter);
+    return m_file.BeginsWithLetter(m_key, record, letter);
 }
 
 std::string PeopleView::PositionOf(const std::string& record) {
-    if (m_file.File() == nullptr) {
-        return {};
-    }
-    return m_file.File()->Position(m_key, record.data());
+    return m_file.PositionOf(m_key, record);
 }
 
 classes::FileResult PeopleView::page(store::PageFrom from, std::string_view arg, int n,
-                                     std::vector<classes::ViewRow>& rows) {
+                                     std::vector<store::Row>& rows) {
     rows.clear();
     if (n <= 0) {
         return classes::FileResult::Done;
     }
-    std::vector<store::Row> read;
-    const classes::FileResult r = m_file.ReadPage(m_key, from, arg, n, read);
+    const classes::FileResult r = m_file.ReadPage(m_key, from, arg, n, rows);
     if (r != classes::FileResult::Done && r != classes::FileResult::NotFound) {
+        rows.clear();
         return r;
-    }
-    rows.reserve(read.size());
-    for (store::Row& row : read) {
-        rows.push_back({std::move(row.record), std::move(row.position)});
     }
     // No row there is a read like any other.
     return {classes::FileResult::Done, r.cause()};
 }
 
-classes::FileResult PeopleView::Read(Seek seek, const std::string& position, int n,
-                                     std::vector<classes::ViewRow>& rows) {
-    switch (seek) {
-        case Seek::First:
-            return page(store::PageFrom::First, {}, n, rows);
-        case Seek::Last:
-            return page(store::PageFrom::Last, {}, n, rows);
-        case Seek::After:
-            return page(store::PageFrom::After, position, n, rows);
-        case Seek::Before:
-            return page(store::PageFrom::Before, position, n, rows);
-        case Seek::AtOrAfter:
-            return page(store::PageFrom::From, position, n, rows);
-    }
-    return classes::FileResult::Failed;
+classes::FileResult PeopleView::Read(store::PageFrom from, const std::string& position, int n,
+                                     std::vector<store::Row>& rows) {
+    return page(from, position, n, rows);
 }
 
 classes::FileResult PeopleView::ReadAtKey(const classes::KeyValue& key, int n,
-                                          std::vector<classes::ViewRow>& rows) {
+                                          std::vector<store::Row>& rows) {
     if (key.numeric) {
         return page(store::PageFrom::AtValue, std::to_string(key.number), n, rows);
     }
@@ -128,12 +104,12 @@ std::vector<std::string> PeopleView::SampleKeys(int count) {
     if (m_key == KeyId || m_file.File() == nullptr || count <= 0) {
         return keys;
     }
-    std::vector<classes::ViewRow> rows;
-    if (Read(Seek::First, {}, count, rows) != classes::FileResult::Done) {
+    std::vector<store::Row> rows;
+    if (Read(store::PageFrom::First, {}, count, rows) != classes::FileResult::Done) {
         return keys;
     }
     if (static_cast<int>(rows.size()) < count) {
-        for (const classes::ViewRow& row : rows) {
+        for (const store::Row& row : rows) {
             keys.push_back(KeyOf(row.record).text);
         }
         return keys;  // the whole file, in its order
@@ -154,7 +130,7 @@ std::vector<std::string> PeopleView::SampleKeys(int count) {
         if (m_file.ReadAtEach(ids, read) == classes::FileResult::Done) {
             for (const store::Row& row : read) {
                 if (row.record.size() >= sizeof(PeopleRecord)) {
-                    keys.push_back(m_file.File()->KeyOf(order, row.record.data()));
+                    keys.push_back(m_file.KeyOf(order, row.record));
                 }
             }
         }

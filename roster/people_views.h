@@ -19,10 +19,10 @@ public:
     void SetOrder(int key) override { m_key = key; }
     classes::KeyValue KeyOf(const std::string& record) override;
     std::string PositionOf(const std::string& record) override;
-    classes::FileResult Read(Seek seek, const std::string& position, int n,
-                             std::vector<classes::ViewRow>& rows) override;
+    classes::FileResult Read(store::PageFrom from, const std::string& position, int n,
+                             std::vector<store::Row>& rows) override;
     classes::FileResult ReadAtKey(const classes::KeyValue& key, int n,
-                                  std::vector<classes::ViewRow>& rows) override;
+                                  std::vector<store::Row>& rows) override;
     void TypedRange(const std::string& typed, classes::KeyValue& from,
                     classes::KeyValue& to) override;
     bool AccentedLetter(const std::string& letter) override;
@@ -45,7 +45,7 @@ public:
 
 private:
     [[nodiscard]] classes::FileResult page(store::PageFrom from, std::string_view arg, int n,
-                                           std::vector<classes::ViewRow>& rows);
+                                           std::vector<store::Row>& rows);
 
     classes::FileManager& m_file;
     int m_key = KeyId;

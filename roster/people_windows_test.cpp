@@ -17,6 +17,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/log_capture.h"
 #include "platform/runtime/program.h"
+#include "platform/store/sqlite_driver.h"
 #include "roster/people_browse.h"
 #include "roster/people_file.h"
 #include "roster/people_record.h"
@@ -80,7 +81,7 @@ private:
         roster::SetGender(r, p.gender);
         return r;
     }
-    store::KeyedFile m_file;
+    store::SqliteDriver m_file;
 };
 
 class RosterWindows : public ::testing::Test {
@@ -404,7 +405,7 @@ TEST_F(RosterWindows, TheThumbGoesByRankInEveryScript) {
     // The rank of each name in the file's own order.
     std::map<std::string, int> rank;
     {
-        store::KeyedFile file(roster::PeopleLayout());
+        store::SqliteDriver file(roster::PeopleLayout());
         file.SetName("people");
         ASSERT_EQ(file.Open(store::Access::ReadOnly), store::Result::Ok);
         std::vector<store::Row> rows;
@@ -602,7 +603,7 @@ TEST_F(RosterWindows, ANewFileSortsInItsMakersLanguage) {
         {
             // Another station of another language sorts the file as it was made.
             const LanguageSettings other("sv_SE.UTF-8");
-            store::KeyedFile file(roster::PeopleLayout());
+            store::SqliteDriver file(roster::PeopleLayout());
             file.SetName("people");
             ASSERT_EQ(file.Open(store::Access::ReadOnly), store::Result::Ok);
             EXPECT_EQ(file.CollationName(), c.recorded);

@@ -250,7 +250,7 @@ void BrowseManager::Follow() {
         ResetFromTop();
         return;
     }
-    const ViewRow& row = m_rows[static_cast<std::size_t>(m_selected)];
+    const store::Row& row = m_rows[static_cast<std::size_t>(m_selected)];
     std::string now;
     const FileResult found = m_view->Current(row.record, now);
     if (found == FileResult::Done) {
@@ -275,7 +275,7 @@ void BrowseManager::show() {
     }
     std::vector<std::vector<std::string>> cells;
     cells.reserve(m_rows.size());
-    for (const ViewRow& row : m_rows) {
+    for (const store::Row& row : m_rows) {
         std::vector<std::string> line;
         line.reserve(m_columns.size());
         for (const auto& cell : m_columns) {
@@ -298,8 +298,8 @@ void BrowseManager::show() {
 // A read that fails leaves the list as it was (the file manager has said what there is to say):
 // an error is not an empty file, nor the end of one.
 void BrowseManager::ResetFromTop() {
-    std::vector<ViewRow> rows;
-    if (m_view->Read(BrowseView::Seek::First, {}, pageRows(), rows) == FileResult::Done) {
+    std::vector<store::Row> rows;
+    if (m_view->Read(store::PageFrom::First, {}, pageRows(), rows) == FileResult::Done) {
         m_rows = std::move(rows);
         m_selected = 0;
     }
@@ -310,19 +310,19 @@ void BrowseManager::ResetFromTop() {
 void BrowseManager::showAround(const std::string& position, int index) {
     const int page = pageRows();
     index = std::clamp(index, 0, page - 1);
-    std::vector<ViewRow> before, after;
-    if (m_view->Read(BrowseView::Seek::Before, position, index, before) != FileResult::Done ||
-        m_view->Read(BrowseView::Seek::AtOrAfter, position, page - static_cast<int>(before.size()),
+    std::vector<store::Row> before, after;
+    if (m_view->Read(store::PageFrom::Before, position, index, before) != FileResult::Done ||
+        m_view->Read(store::PageFrom::From, position, page - static_cast<int>(before.size()),
                      after) != FileResult::Done) {
         show();
         return;
     }
     // Short of a page: rows before the first one fill it, when the file has them.
     const int missing = page - static_cast<int>(before.size() + after.size());
-    const std::vector<ViewRow>& first = before.empty() ? after : before;
+    const std::vector<store::Row>& first = before.empty() ? after : before;
     if (missing > 0 && !first.empty()) {
-        std::vector<ViewRow> more;
-        if (m_view->Read(BrowseView::Seek::Before, first.front().position, missing, more) !=
+        std::vector<store::Row> more;
+        if (m_view->Read(store::PageFrom::Before, first.front().position, missing, more) !=
             FileResult::Done) {
             show();
             return;
@@ -349,15 +349,15 @@ void BrowseManager::refreshFromCurrent() {
     }
     const int keep = m_selected;
     const std::string first = m_rows.front().position;
-    std::vector<ViewRow> rows;
-    if (m_view->Read(BrowseView::Seek::AtOrAfter, first, pageRows(), rows) != FileResult::Done) {
+    std::vector<store::Row> rows;
+    if (m_view->Read(store::PageFrom::From, first, pageRows(), rows) != FileResult::Done) {
         show();
         return;
     }
     if (static_cast<int>(rows.size()) < pageRows()) {
-        std::vector<ViewRow> more;
+        std::vector<store::Row> more;
         const std::string from = rows.empty() ? first : rows.front().position;
-        if (m_view->Read(BrowseView::Seek::Before, from, pageRows() - static_cast<int>(rows.size()),
+        if (m_view->Read(store::PageFrom::Before, from, pageRows() - static_cast<int>(rows.size()),
                          more) != FileResult::Done) {
             show();
             return;
@@ -384,14 +384,14 @@ void BrowseManager::fitPage() {
     } else if (m_rows.size() < page) {
         // A read that fails adds nothing: the list keeps the rows it has until the next move.
         const std::size_t had = m_rows.size();
-        std::vector<ViewRow> more;
-        if (m_view->Read(BrowseView::Seek::After, m_rows.back().position,
+        std::vector<store::Row> more;
+        if (m_view->Read(store::PageFrom::After, m_rows.back().position,
                          static_cast<int>(page - m_rows.size()), more) == FileResult::Done) {
             m_rows.insert(m_rows.end(), more.begin(), more.end());
         }
         more.clear();
         if (m_rows.size() < page &&
-            m_view->Read(BrowseView::Seek::Before, m_rows.front().position,
+            m_view->Read(store::PageFrom::Before, m_rows.front().position,
                          static_cast<int>(page - m_rows.size()), more) == FileResult::Done) {
             m_rows.insert(m_rows.begin(), more.begin(), more.end());
             m_selected += static_cast<int>(more.size());
@@ -409,9 +409,8 @@ void BrowseManager::scrollDown(int n) {
     if (m_rows.empty()) {
         return;
     }
-    std::vector<ViewRow> more;
-    if (m_view->Read(BrowseView::Seek::After, m_rows.back().position, n, more) !=
-        FileResult::Done) {
+    std::vector<store::Row> more;
+    if (m_view->Read(store::PageFrom::After, m_rows.back().position, n, more) != FileResult::Done) {
         return;  // the highlight stays: nothing says the file ends here
     }
     if (more.empty()) {
@@ -432,8 +431,8 @@ void BrowseManager::scrollUp(int n) {
     if (m_rows.empty()) {
         return;
     }
-    std::vector<ViewRow> more;
-    if (m_view->Read(BrowseView::Seek::Before, m_rows.front().position, n, more) !=
+    std::vector<store::Row> more;
+    if (m_view->Read(store::PageFrom::Before, m_rows.front().position, n, more) !=
         FileResult::Done) {
         return;  // the highlight stays: nothing says the file begins here
     }
@@ -495,7 +494,7 @@ void BrowseManager::locate(const std::string& typed) {
             ++digits;
         }
         from.number = digits == 0 ? 0 : std::stoll(m_typed.substr(0, digits));
-        std::vector<ViewRow> rows;
+        std::vector<store::Row> rows;
         if (m_view->ReadAtKey(from, pageRows(), rows) != FileResult::Done) {
             return;
         }
@@ -552,7 +551,7 @@ void BrowseManager::locateText(const std::string& typed, bool stepFirst) {
     if (!stepFirst && accented && locateAccented(letter, from, to)) {
         return;
     }
-    std::vector<ViewRow> rows;
+    std::vector<store::Row> rows;
     if (m_view->ReadAtKey(from, pageRows(), rows) != FileResult::Done) {
         return;
     }
@@ -561,7 +560,7 @@ void BrowseManager::locateText(const std::string& typed, bool stepFirst) {
 
 // The rows read from a key value on: a whole page is shown as it is, its first row highlighted
 // (no second read); a short one, near the end, is filled with the rows before it.
-void BrowseManager::showFrom(std::vector<ViewRow> rows) {
+void BrowseManager::showFrom(std::vector<store::Row> rows) {
     if (rows.empty()) {
         showLast();
         return;
@@ -580,12 +579,12 @@ void BrowseManager::showFrom(std::vector<ViewRow> rows) {
 bool BrowseManager::locateAccented(const std::string& letter, const KeyValue& from,
                                    const KeyValue& to) {
     const int page = std::max(pageRows(), 50);
-    std::vector<ViewRow> rows;
+    std::vector<store::Row> rows;
     if (m_view->ReadAtKey(from, page, rows) != FileResult::Done) {
         return false;
     }
     for (int read = 0; !rows.empty() && read < kAccentScanRows;) {
-        for (const ViewRow& row : rows) {
+        for (const store::Row& row : rows) {
             if (!(m_view->KeyOf(row.record).text < to.text)) {
                 return false;
             }
@@ -596,7 +595,7 @@ bool BrowseManager::locateAccented(const std::string& letter, const KeyValue& fr
         }
         read += static_cast<int>(rows.size());
         const std::string last = rows.back().position;
-        if (m_view->Read(BrowseView::Seek::After, last, page, rows) != FileResult::Done) {
+        if (m_view->Read(store::PageFrom::After, last, page, rows) != FileResult::Done) {
             return false;
         }
     }
@@ -605,8 +604,8 @@ bool BrowseManager::locateAccented(const std::string& letter, const KeyValue& fr
 
 // The last page, its last row highlighted.
 void BrowseManager::showLast() {
-    std::vector<ViewRow> rows;
-    if (m_view->Read(BrowseView::Seek::Last, {}, pageRows(), rows) == FileResult::Done) {
+    std::vector<store::Row> rows;
+    if (m_view->Read(store::PageFrom::Last, {}, pageRows(), rows) == FileResult::Done) {
         m_rows = std::move(rows);
         m_selected = static_cast<int>(m_rows.size()) - 1;
     }
@@ -626,7 +625,7 @@ void BrowseManager::drag(int thumb) {
         return;
     }
     const KeyValue key = m_orders[static_cast<std::size_t>(m_order - 1)].step->ValueAt(thumb);
-    std::vector<ViewRow> rows;
+    std::vector<store::Row> rows;
     if (m_view->ReadAtKey(key, pageRows(), rows) != FileResult::Done) {
         return;
     }
@@ -722,7 +721,7 @@ Flow BrowseManager::pressAction(Action a) {
 }
 
 bool BrowseManager::regetHighlighted(int request) {
-    const ViewRow& row = m_rows[static_cast<std::size_t>(m_selected)];
+    const store::Row& row = m_rows[static_cast<std::size_t>(m_selected)];
     FileResult got = m_view->Reget(row.position);
     // The person acted on must be the one shown: a number freed and given again, or a record
     // changed meanwhile, is not. An insert acts on no one listed.

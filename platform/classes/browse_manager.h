@@ -27,12 +27,6 @@ struct KeyValue {
     std::string text;  // for text keys the key's bytes, whose byte order is the order's
 };
 
-// One row of the browse queue: the record as read, and its position in the view.
-struct ViewRow {
-    std::string record;
-    std::string position;  // at most 1,024 characters
-};
-
 // The view over a file that the browse reads through. Reads fill `rows` in key order; their
 // results are the file manager's.
 class BrowseView {
@@ -42,18 +36,12 @@ public:
     virtual KeyValue KeyOf(const std::string& record) = 0;
     virtual std::string PositionOf(const std::string& record) = 0;  // under the current order
 
-    enum class Seek {
-        First,      // the first n rows
-        Last,       // the last n rows
-        After,      // n rows after `position`
-        Before,     // n rows before `position`
-        AtOrAfter,  // `position` itself (or where it would be) and the rows after it
-    };
-    // Done also when no row is there: only a failed read is not.
-    [[nodiscard]] virtual FileResult Read(Seek seek, const std::string& position, int n,
-                                          std::vector<ViewRow>& rows) = 0;
+    // n rows as the store reads a page (First, Last; After, Before and From a row's
+    // `position`). Done also when no row is there: only a failed read is not.
+    [[nodiscard]] virtual FileResult Read(store::PageFrom from, const std::string& position, int n,
+                                          std::vector<store::Row>& rows) = 0;
     [[nodiscard]] virtual FileResult ReadAtKey(const KeyValue& key, int n,
-                                               std::vector<ViewRow>& rows) = 0;
+                                               std::vector<store::Row>& rows) = 0;
     // The key values of the current text order whose text begins with `typed`, compared as
     // the order compares letters: from.text <= value < to.text.
     virtual void TypedRange(const std::string& typed, KeyValue& from, KeyValue& to) = 0;
@@ -185,7 +173,7 @@ public:
     void Kill() override;
 
     // State, for the window's procedure and tests.
-    const std::vector<ViewRow>& Rows() const { return m_rows; }
+    const std::vector<store::Row>& Rows() const { return m_rows; }
     int Selected() const { return m_selected; }
     int Thumb() const { return m_thumb; }
 
@@ -205,7 +193,7 @@ private:
     void show();
     void showLast();
     void showAround(const std::string& position, int index);
-    void showFrom(std::vector<ViewRow> rows);
+    void showFrom(std::vector<store::Row> rows);
     void refreshFromCurrent();
     // The highlighted person read again for an action on it; false (said) when the list no
     // longer shows what the file holds.
@@ -246,7 +234,7 @@ private:
     std::vector<Order> m_orders;
     int m_order = 0;  // 1-based; 0 before the first reset
 
-    std::vector<ViewRow> m_rows;
+    std::vector<store::Row> m_rows;
     int m_selected = -1;
     int m_thumb = 0;
     bool m_started = false;

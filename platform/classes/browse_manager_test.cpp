@@ -32,27 +32,30 @@ public:
         return v;
     }
     std::string PositionOf(const std::string& record) override { return record; }
-    FileResult Read(Seek seek, const std::string& position, int n,
-                    std::vector<classes::ViewRow>& rows) override {
+    FileResult Read(store::PageFrom seek, const std::string& position, int n,
+                    std::vector<store::Row>& rows) override {
         switch (seek) {
-            case Seek::First:
+            case store::PageFrom::First:
                 return from(1, n, rows);
-            case Seek::Last:
+            case store::PageFrom::Last:
                 return from(std::max(1, m_count - n + 1), n, rows);
-            case Seek::After:
+            case store::PageFrom::After:
                 return from(std::stoi(position) + 1, n, rows);
-            case Seek::Before: {
+            case store::PageFrom::Before: {
                 const int end = std::stoi(position);
                 const int start = std::max(1, end - n);
                 return from(start, end - start, rows);
             }
-            case Seek::AtOrAfter:
+            case store::PageFrom::From:
                 return from(std::stoi(position), n, rows);
+            case store::PageFrom::AtValue:
+            case store::PageFrom::AtKey:
+                break;  // the browse reads by a key value through ReadAtKey
         }
         return FileResult::Failed;
     }
     FileResult ReadAtKey(const classes::KeyValue& key, int n,
-                         std::vector<classes::ViewRow>& rows) override {
+                         std::vector<store::Row>& rows) override {
         return from(static_cast<int>(key.number), n, rows);
     }
     void TypedRange(const std::string&, classes::KeyValue&, classes::KeyValue&) override {}
@@ -75,7 +78,7 @@ public:
     }
 
 private:
-    FileResult from(int first, int n, std::vector<classes::ViewRow>& rows) {
+    FileResult from(int first, int n, std::vector<store::Row>& rows) {
         ++reads;
         rows.clear();
         if (failing) {

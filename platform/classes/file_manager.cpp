@@ -46,22 +46,6 @@ void FileManager::SetName(std::string_view name) {
     m_name = name;
 }
 
-void FileManager::SetFile(store::KeyedFile* file) {
-    if (file == nullptr) {
-        m_file = nullptr;
-        return;
-    }
-    if (!m_fronted || &m_fronted->File() != file) {
-        m_fronted = std::make_unique<store::KeyedFileDriver>(*file);
-    }
-    m_file = m_fronted.get();
-}
-
-void FileManager::Initialise(store::KeyedFile* file, ErrorManager* errors) {
-    SetFile(file);
-    Initialise(m_file, errors);
-}
-
 void FileManager::Initialise(store::Driver* file, ErrorManager* errors) {
     m_file = file;
     m_errors = errors;
@@ -647,6 +631,32 @@ FileResult FileManager::ReadAtEach(const std::vector<std::int64_t>& ids,
 std::string FileManager::Position(int key) const {
     return m_file != nullptr && m_buffer != nullptr ? m_file->Position(key, m_buffer)
                                                     : std::string();
+}
+
+bool FileManager::whole(const std::string& record) const {
+    return m_file != nullptr && record.size() >= m_length;
+}
+
+std::string FileManager::PositionOf(int key, const std::string& record) const {
+    return whole(record) ? m_file->Position(key, record.data()) : std::string();
+}
+
+std::string FileManager::KeyOf(int key, const std::string& record) const {
+    return whole(record) ? m_file->KeyOf(key, record.data()) : std::string();
+}
+
+bool FileManager::KeyPrefix(int key, std::string_view typed, std::string& from,
+                            std::string& to) const {
+    return m_file != nullptr && m_file->KeyPrefix(key, typed, from, to);
+}
+
+bool FileManager::LetterAccented(int key, std::string_view letter) const {
+    return m_file != nullptr && m_file->LetterAccented(key, letter);
+}
+
+bool FileManager::BeginsWithLetter(int key, const std::string& record,
+                                   std::string_view letter) const {
+    return whole(record) && m_file->BeginsWithLetter(key, record.data(), letter);
 }
 
 std::string FileManager::SaveBuffer() const {

@@ -19,8 +19,6 @@
 #include "platform/classes/error_manager.h"
 #include "platform/classes/file_result.h"
 #include "platform/store/driver.h"
-#include "platform/store/keyed_file.h"
-#include "platform/store/keyed_file_driver.h"
 
 namespace classes {
 
@@ -45,14 +43,12 @@ public:
     void SetBuffer(void* buffer, std::size_t length);
     void SetName(std::string_view name);  // the name value, until the file reports its own
     const std::string& Name() const { return m_name; }
-    // The file, by either engine; a KeyedFile is fronted by a driver of its own.
+    // The file, by either engine.
     void SetFile(store::Driver* file) { m_file = file; }
-    void SetFile(store::KeyedFile* file);
     void SetErrors(ErrorManager* errors) { m_errors = errors; }
     // The platform's initialisation: binds the file and the error manager, gives the file the
     // name value and takes back the name the file reports; marks the manager initialised.
     void Initialise(store::Driver* file, ErrorManager* errors);
-    void Initialise(store::KeyedFile* file, ErrorManager* errors);
     bool Initialised() const { return m_initialised; }
     void SetCreate(bool create) { m_create = create; }
     void SetLockRecover(int seconds) { m_lockRecover = seconds; }
@@ -131,6 +127,14 @@ public:
     [[nodiscard]] FileResult ReadAtEach(const std::vector<std::int64_t>& ids,
                                         std::vector<store::Row>& rows);
     std::string Position(int key) const;
+    // Of a record as read (empty, or false, while there is no file or the record is short): its
+    // position and stored key value under `key`, the stored key values of the texts that begin
+    // with `typed`, and the driver's answers about a typed letter's accent.
+    std::string PositionOf(int key, const std::string& record) const;
+    std::string KeyOf(int key, const std::string& record) const;
+    bool KeyPrefix(int key, std::string_view typed, std::string& from, std::string& to) const;
+    bool LetterAccented(int key, std::string_view letter) const;
+    bool BeginsWithLetter(int key, const std::string& record, std::string_view letter) const;
     // Whether another station committed to the file since the last look (quiet; no record is
     // read, so a timer may ask often). False while the file is not open.
     bool OthersChanged() { return IsOpen() && m_file->OthersChanged(); }
@@ -150,6 +154,7 @@ public:
     [[nodiscard]] FileResult Begin(std::chrono::milliseconds wait);
     [[nodiscard]] FileResult Commit();
     void Rollback();
+    bool InTransaction() const { return m_file != nullptr && m_file->InTransaction(); }
 
     store::Driver* File() const { return m_file; }
     ErrorManager& Errors() const;
@@ -171,6 +176,7 @@ private:
     store::Result withKeys(Op op);
     void noteError();
     std::int32_t bufferId() const;
+    bool whole(const std::string& record) const;  // a record of the buffer's length, a file
     enum class Round { Reserved, Failed, Refused };
     Round attemptAutoInc(const KeyEntry& key);
     static Round roundAfter(FileResult failed);
@@ -179,7 +185,6 @@ private:
     std::size_t m_length = 0;
     std::string m_name;
     store::Driver* m_file = nullptr;
-    std::unique_ptr<store::KeyedFileDriver> m_fronted;  // fronts a KeyedFile given as one
     ErrorManager* m_errors = nullptr;
     bool m_initialised = false;
     bool m_create = false;

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <charconv>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,7 +21,8 @@
 #include "platform/runtime/log_capture.h"
 #include "platform/runtime/message_box_capture.h"
 #include "platform/runtime/translation.h"
-#include "platform/store/keyed_file_driver.h"
+#include "platform/store/sqlite_driver.h"
+#include "platform/store/testing/driver_wrapper.h"
 
 namespace classes {
 namespace {
@@ -56,9 +59,9 @@ using Boxes = rt::testing::CapturedBoxes;
 
 // A driver whose adds meet a number taken by someone else a given number of times, and whose
 // begin may answer that it cannot frame.
-class FlakyFile : public store::KeyedFile {
+class FlakyFile : public store::testing::DriverWrapper {
 public:
-    FlakyFile() : KeyedFile(TestLayout()) {}
+    FlakyFile() : DriverWrapper(std::make_unique<store::SqliteDriver>(TestLayout())) {}
     store::Result Add(const void* record) override {
         ++adds;
         if (failAdds) {
@@ -68,33 +71,65 @@ public:
             --duplicates;
             // The number is taken first, inside the write: as by a copy that numbers without
             // the write's lock (the lock keeps every other connection out).
-            KeyedFile::Add(record);
+            DriverWrapper::Add(record);
         }
-        return KeyedFile::Add(record);
+        return DriverWrapper::Add(record);
     }
     store::Result Begin(std::chrono::milliseconds wait) override {
         ++begins;
-        return cannotFrame ? store::Result::NoTransactions : KeyedFile::Begin(wait);
+        return cannotFrame ? store::Result::NoTransactions : DriverWrapper::Begin(wait);
     }
     store::Result Open(store::Access access) override {
         ++opens;
         if (refuseWrite && access == store::Access::ReadWrite) {
             return store::Result::ReadOnly;
         }
-        return KeyedFile::Open(access);
+        return DriverWrapper::Open(access);
     }
     store::Result KeyRange(int key, std::string& low, std::string& high) override {
-        const store::Result r = KeyedFile::KeyRange(key, low, high);
+        const store::Result r = DriverWrapper::KeyRange(key, low, high);
         if (!highest.empty()) {
             high = highest;
         }
         return r;
     }
     store::Result RegainWrite() override {
-        return refuseWrite && IsReadOnly() ? store::Result::ReadOnly : KeyedFile::RegainWrite();
+        return refuseWrite && IsReadOnly() ? store::Result::ReadOnly : DriverWrapper::RegainWrite();
     }
     store::Result RebuildKeys() override {
-        return failRebuild ? store::Result::Error : KeyedFile::RebuildKeys();
+        return failRebuild ? store::Result::Error : DriverWrapper::RebuildKeys();
+    }
+    // Numbers as the driver does, the highest identifier plus one added in one write, but
+    // through this stand-in's KeyRange and Add, so that the faults set here reach the numbering.
+    store::Result ReserveNext(void* record) override {
+        const bool own = !InTransaction() && !IsReadOnly() && IsOpen();
+        if (own) {
+            if (const store::Result r = DriverWrapper::Begin(kTransactionWait);
+                r != store::Result::Ok) {
+                return r;
+            }
+        }
+        std::string low, high;
+        std::int64_t top = 0;
+        store::Result r = IsOpen() ? KeyRange(0, low, high) : store::Result::NotOpen;
+        if (r == store::Result::NotFound) {
+            r = store::Result::Ok;
+        } else if (r == store::Result::Ok) {
+            const auto [end, ec] = std::from_chars(high.data(), high.data() + high.size(), top);
+            if (ec != std::errc() || end != high.data() + high.size() || top >= INT32_MAX) {
+                r = store::Result::Error;
+            }
+        }
+        if (r == store::Result::Ok || !IsOpen() || IsReadOnly()) {
+            static_cast<Rec*>(record)->id = static_cast<std::int32_t>(top + 1);
+            r = Add(record);
+        }
+        if (own && r == store::Result::Ok) {
+            r = DriverWrapper::Commit();
+        } else if (own) {
+            DriverWrapper::Rollback();
+        }
+        return r;
     }
     int duplicates = 0;
     std::string highest;  // stands in for the highest key value read
@@ -121,7 +156,7 @@ protected:
         fs::permissions(m_dir, fs::perms::owner_all, ec);
         fs::remove_all(m_dir, ec);
     }
-    void Configure(FileManager& fm, store::KeyedFile& file, Rec& buffer, std::string name = "") {
+    void Configure(FileManager& fm, store::Driver& file, Rec& buffer, std::string name = "") {
         fm.SetUp();
         fm.SetBuffer(&buffer, sizeof buffer);
         fm.SetName(name.empty() ? m_dir + "/items" : name);
@@ -179,10 +214,10 @@ TEST_F(FileManagerTest, MissingFileIsCreatedAndNumberingStartsAtOne) {
 // A create that meets another copy still making the file, past the wait, is tried again as a
 // create: an open would find no file yet and call it missing.
 TEST_F(FileManagerTest, CreateBusyWhileAnotherCopyMakesTheFileIsTriedAgain) {
-    struct MadeLate : store::KeyedFileDriver {
-        using KeyedFileDriver::KeyedFileDriver;
+    struct MadeLate : store::testing::DriverWrapper {
+        using DriverWrapper::DriverWrapper;
         store::Result Create() override {
-            return busy-- > 0 ? store::Result::Busy : KeyedFileDriver::Create();
+            return busy-- > 0 ? store::Result::Busy : DriverWrapper::Create();
         }
         int busy = 0;
     };
@@ -191,13 +226,12 @@ TEST_F(FileManagerTest, CreateBusyWhileAnotherCopyMakesTheFileIsTriedAgain) {
         std::error_code ec;
         fs::remove(Path(), ec);
         m_boxes.Clear();
-        store::KeyedFile file(TestLayout());
+        store::SqliteDriver file(TestLayout());
         MadeLate driver(file);
         driver.busy = busy;
         FileManager manager;
         Rec buffer{};
-        Configure(manager, file, buffer);
-        manager.Initialise(&driver, &m_errors);
+        Configure(manager, driver, buffer);
         ASSERT_EQ(manager.Open(), FileResult::Done);
         if (busy == 1) {
             EXPECT_EQ(manager.PrimeAutoInc(), FileResult::Done);
@@ -279,7 +313,7 @@ TEST_F(FileManagerTest, TheStoresReasonsAreTranslated) {
     SetName(m_buffer, "Mine");
     ASSERT_EQ(m_manager.Insert(), FileResult::Done);
     ASSERT_EQ(m_manager.Get(1), FileResult::Done);
-    store::KeyedFile other(TestLayout());
+    store::SqliteDriver other(TestLayout());
     other.SetName(m_dir + "/items");
     ASSERT_EQ(other.Open(store::Access::ReadWrite), store::Result::Ok);
     Rec theirs{};
@@ -533,7 +567,7 @@ protected:
     }
     // Another station renames the record this manager has just written, and so still watches.
     void ChangedByOtherStation() {
-        m_other = std::make_unique<store::KeyedFile>(TestLayout());
+        m_other = std::make_unique<store::SqliteDriver>(TestLayout());
         m_other->SetName(m_dir + "/items");
         ASSERT_EQ(m_other->Open(store::Access::ReadWrite), store::Result::Ok);
         Rec theirs{};
@@ -541,7 +575,7 @@ protected:
         SetName(theirs, "theirs");
         ASSERT_EQ(m_other->Update(&theirs), store::Result::Ok);
     }
-    std::unique_ptr<store::KeyedFile> m_other;
+    std::unique_ptr<store::SqliteDriver> m_other;
     RelationManager m_relation;
     int m_begins = 0;
 };
@@ -570,7 +604,7 @@ TEST_F(RelationManagerTest, ChangeByAnotherStationIsRolledBackAndShown) {
 }
 
 TEST_F(RelationManagerTest, FailedBeginIsTransactionCancelledAndWritesNothing) {
-    store::KeyedFile holder(TestLayout());
+    store::SqliteDriver holder(TestLayout());
     holder.SetName(m_dir + "/items");
     ASSERT_EQ(holder.Open(store::Access::ReadWrite), store::Result::Ok);
     ASSERT_EQ(holder.Begin(std::chrono::milliseconds(0)), store::Result::Ok);

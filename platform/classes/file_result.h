@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/store/keyed_file.h"
+#include "platform/store/store_types.h"
 
 namespace classes {
 

@@ -67,7 +67,7 @@ FileResult RelationManager::framedWrite(Use use, FileResult (FileManager::*write
     // Damaged keys met inside the frame are reported and rebuilt once it has ended, and the
     // write is made again in a frame of its own.
     if (written && r == FileResult::Failed && r.cause() == store::Result::BadKey &&
-        !m_file->File()->InTransaction()) {
+        !m_file->InTransaction()) {
         if (!m_file->RepairKeys()) {
             written = false;  // reported
             return FileResult::Failed;

@@ -91,7 +91,8 @@ public:
     void Discard(WindowId window);
     bool Empty() const;
 
-    // Observes threads that wait for input, so the test display can tell when a thread is idle.
+    // Test seam: observes threads that wait for input, so that the test display can tell when a
+    // thread is idle. No program sets one.
     struct WaitObserver {
         virtual ~WaitObserver() = default;
         virtual void Waiting(int thread, bool waiting) = 0;

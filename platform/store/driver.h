@@ -1,8 +1,7 @@
 #pragma once
-// What a store of keyed records offers, whatever engine keeps it: the operations and result
-// meanings of KeyedFile (keyed_file.h), which is the reference for each of them. The file
-// manager reaches its file only through this; KeyedFileDriver (keyed_file_driver.h) and PgFile
-// (pg/pg_file.h) are its two engines.
+// What a store of keyed records offers, whatever engine keeps it: the only way into a store.
+// SqliteDriver (sqlite_driver.h) and PgFile (pg/pg_file.h, loaded through server_driver.h) are
+// its two engines; SqliteDriver's comments are the reference for each operation's meaning.
 
 #include <chrono>
 #include <cstdint>
@@ -11,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/store/keyed_file.h"
+#include "platform/store/store_types.h"
 
 namespace store {
 
@@ -93,8 +92,6 @@ public:
     virtual const std::string& ErrorText() const = 0;
     virtual int ErrorCode() const = 0;
     virtual const Layout& GetLayout() const = 0;
-    // The SQL of every ordered read, for checking its query plan.
-    virtual std::vector<std::string> OrderedReadSql() const = 0;
 };
 
 }  // namespace store

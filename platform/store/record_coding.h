@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "platform/runtime/utf8_text.h"
-#include "platform/store/keyed_file.h"
+#include "platform/store/store_types.h"
 
 namespace store::coding {
 

@@ -11,7 +11,7 @@
 namespace store {
 
 RecordKeys::RecordKeys(Layout layout) : m_layout(std::move(layout)) {
-    if (!KeyedFile::ValidLayout(m_layout)) {
+    if (!ValidLayout(m_layout)) {
         m_layout.keys.clear();
     }
 }

@@ -15,10 +15,15 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/store/keyed_file.h"
 #include "platform/store/record_coding.h"
+#include "platform/store/store_types.h"
 
 namespace store {
+
+// Unicode upper case (simple mapping) of UTF-8 text; bytes that are not UTF-8 are kept as is.
+// The key the earlier shape of the file stored for a no-case key (upper-case text, no collation
+// record), by which such a file is read until its keys are made again.
+std::string UpperCase(std::string_view text);
 
 class Collation;
 

@@ -63,7 +63,6 @@ public:
     const std::string& ErrorText() const override { return m_error; }
     int ErrorCode() const override { return 0; }
     const Layout& GetLayout() const override { return m_layout; }
-    std::vector<std::string> OrderedReadSql() const override { return {}; }
 
 private:
     Layout m_layout;

@@ -3,7 +3,7 @@
 #include <cwctype>
 
 #include "platform/runtime/utf8_text.h"
-#include "platform/store/keyed_file.h"
+#include "platform/store/record_keys.h"
 
 namespace store {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // The keyed-file driver on a database server: the same records, keys, pages, watch and
-// transactions as KeyedFile, kept in one table of a server's database, reached through the
+// transactions as SqliteDriver, kept in one table of a server's database, reached through the
 // server's C client library by a connection string or URI.
 //
 // On the server: a table named after the layout, one plain column per field (text without its
@@ -154,7 +154,7 @@ public:
     const Layout& GetLayout() const override { return m_layout; }
 
     // The SQL of every ordered read ($1... as parameters), for checking its query plan.
-    std::vector<std::string> OrderedReadSql() const override;
+    std::vector<std::string> OrderedReadSql() const;
 
 private:
     enum Stmt { kInsert, kUpdate, kDelete, kSelectId, kLockId, kReserve, kUnreserve, kPerKey };

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/store/keyed_file.h"
+#include "platform/store/store_types.h"
 
 namespace store::fixture {
 

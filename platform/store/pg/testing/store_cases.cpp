@@ -1,7 +1,7 @@
 #include "platform/store/pg/testing/store_cases.h"
 
-#include "platform/store/keyed_file_driver.h"
 #include "platform/store/pg/pg_file.h"
+#include "platform/store/sqlite_driver.h"
 
 namespace store::pgtest {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "platform/runtime/testing/test_files.h"
-#include "platform/store/keyed_file.h"
+#include "platform/store/sqlite_driver.h"
 #include "platform/store/testing/store_records.h"
 
 namespace store {
@@ -63,7 +63,7 @@ protected:
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            KeyedFile f(TestLayout());
+            SqliteDriver f(TestLayout());
             f.SetName(m_dir + "/persons");
             char ok = f.Open(Access::ReadWrite) == Result::Ok;
             for (int id : ids) {
@@ -86,7 +86,7 @@ protected:
     }
     rt::testing::TempFolder m_folder{"reserve"};
     const std::string m_dir = m_folder.Path().string();
-    KeyedFile m_file{TestLayout()};
+    SqliteDriver m_file{TestLayout()};
 };
 
 TEST_F(Reservations, AKilledOwnersBlankRecordGoesAtTheNextOpen) {
@@ -103,7 +103,7 @@ TEST_F(Reservations, AKilledOwnersBlankRecordGoesAtTheNextOpen) {
     // A reservation of a process that still runs (this one) survives another open.
     Rec mine = Blank(9);
     ASSERT_EQ(m_file.Reserve(&mine), Result::Ok);
-    KeyedFile later(TestLayout());
+    SqliteDriver later(TestLayout());
     later.SetName(m_dir + "/persons");
     ASSERT_EQ(later.Open(Access::ReadWrite), Result::Ok);
     EXPECT_TRUE(Exists(9));

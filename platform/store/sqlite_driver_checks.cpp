@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/store/keyed_file.h"
 #include "platform/store/reason.h"
 #include "platform/store/record_keys.h"
 #include "platform/store/schema_text.h"
+#include "platform/store/sqlite_driver.h"
 
 namespace store {
 
@@ -94,7 +94,7 @@ int rows(sqlite3* db, const std::string& sql, Row row) {
 // relies on: one row per identifier, identifiers that are whole numbers within 32 bits (a
 // record holds no more), text kept as typed. A file whose rows break them is refused; a file
 // whose rows keep them but whose table would not keep them on a write is opened read-only.
-Result KeyedFile::checkShape() {
+Result SqliteDriver::checkShape() {
     struct Column {
         std::string type;
         bool pk = false;
@@ -219,7 +219,7 @@ Result KeyedFile::checkShape() {
 }
 
 // Reads every column of every row by the table itself, without any index.
-bool KeyedFile::tableReads() {
+bool SqliteDriver::tableReads() {
     if (m_db == nullptr || m_layout.keys.empty()) {
         return false;
     }
@@ -243,7 +243,7 @@ bool KeyedFile::tableReads() {
 // transaction the table's indexes are taken out of the schema as they stand, leaving their
 // pages behind, and the layout's keys made again (never from the definitions the file holds:
 // text there may carry more statements); a vacuum then frees the pages left.
-Result KeyedFile::remakeIndexes() {
+Result SqliteDriver::remakeIndexes() {
     const SchemaText schema(*m_keys, kFileSql);
     std::vector<std::string> definitions;
     for (std::size_t k = 1; k < m_layout.keys.size(); ++k) {
@@ -326,7 +326,7 @@ std::string storedIndex(std::string made) {
 // Inside a write transaction: every key's index as the layout defines it. One the file defines
 // otherwise (other columns, another order or collation, a part of the rows) is made again. The
 // file's definition is only compared, never run.
-Result KeyedFile::layoutIndexes() {
+Result SqliteDriver::layoutIndexes() {
     const SchemaText schema(*m_keys, kFileSql);
     sqlite3_stmt* s = nullptr;
     int rc = sqlite3_prepare_v2(m_db,

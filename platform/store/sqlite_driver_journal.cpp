@@ -15,8 +15,8 @@
 
 #include "platform/runtime/log.h"
 #include "platform/runtime/translation.h"
-#include "platform/store/keyed_file.h"
 #include "platform/store/reason.h"
+#include "platform/store/sqlite_driver.h"
 
 namespace store {
 namespace {
@@ -41,7 +41,7 @@ std::string userName(uid_t uid) {
 // the file's owner. It reads through the ones there (a writer has the file open), or the file
 // alone, immutable, while there are none; one made by the open itself, in the moment the
 // writer closed, is removed again at once.
-Result KeyedFile::openReader() {
+Result SqliteDriver::openReader() {
     struct stat st {};
     const bool there = ::stat((m_path + kJournal[0]).c_str(), &st) == 0 &&
                        ::stat((m_path + kJournal[1]).c_str(), &st) == 0;
@@ -62,7 +62,7 @@ Result KeyedFile::openReader() {
 
 // Before a writer opens: a journal or index it may not write (made by a reader, or by a user
 // of another group) would let it open and then refuse every write.
-Result KeyedFile::checkJournalWritable() {
+Result SqliteDriver::checkJournalWritable() {
     for (const char* suffix : kJournal) {
         const std::string name = m_path + suffix;
         struct stat st {};
@@ -83,7 +83,7 @@ Result KeyedFile::checkJournalWritable() {
 // A journal this writer made carries the maker's group unless the folder hands down its own;
 // SQLite gives it the file's mode, so with the file's group every user who may write the file
 // may write its journal too.
-void KeyedFile::shareJournal() {
+void SqliteDriver::shareJournal() {
     struct stat file {};
     if (::stat(m_openPath.c_str(), &file) != 0) {
         return;
@@ -100,7 +100,7 @@ void KeyedFile::shareJournal() {
     }
 }
 
-bool KeyedFile::madeJournal() const {
+bool SqliteDriver::madeJournal() const {
     for (const char* suffix : kJournal) {
         struct stat st {};
         if (::stat((m_path + suffix).c_str(), &st) == 0 && st.st_uid == ::geteuid()) {
@@ -110,7 +110,7 @@ bool KeyedFile::madeJournal() const {
     return false;
 }
 
-void KeyedFile::removeOwnJournal() {
+void SqliteDriver::removeOwnJournal() {
     for (const char* suffix : kJournal) {
         const std::string name = m_path + suffix;
         struct stat st {};
@@ -123,7 +123,7 @@ void KeyedFile::removeOwnJournal() {
 }
 
 // What a writer coming or going changes: the file's time and size, and its journal there.
-std::string KeyedFile::journalStamp() const {
+std::string SqliteDriver::journalStamp() const {
     std::string stamp;
     struct stat st {};
     if (::stat(m_path.c_str(), &st) == 0) {

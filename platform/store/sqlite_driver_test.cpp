@@ -1,4 +1,5 @@
-#include "platform/store/keyed_file.h"
+#include "platform/store/sqlite_driver.h"
+#include "platform/store/record_keys.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -29,21 +30,21 @@ using fixture::MakeRec;
 using fixture::Rec;
 using fixture::TestLayout;
 
-class KeyedFileTest : public ::testing::Test {
+class SqliteDriverTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_FALSE(m_dir.empty()); }
-    std::unique_ptr<KeyedFile> Created() {
-        auto f = std::make_unique<KeyedFile>(TestLayout());
+    std::unique_ptr<SqliteDriver> Created() {
+        auto f = std::make_unique<SqliteDriver>(TestLayout());
         f->SetName(m_path);
         EXPECT_EQ(f->Create(), Result::Ok) << f->ErrorText();
         return f;
     }
-    rt::testing::TempFolder m_folder{"keyed_file"};
+    rt::testing::TempFolder m_folder{"sqlite_driver"};
     const std::string m_dir = m_folder.Path().string();
     const std::string m_path = m_dir + "/persons";
 };
 
-TEST_F(KeyedFileTest, CreatesWithDefaultExtensionAndStoresPlainColumns) {
+TEST_F(SqliteDriverTest, CreatesWithDefaultExtensionAndStoresPlainColumns) {
     auto f = Created();
     EXPECT_EQ(f->FullName(), m_path + ".db");
     Rec r = MakeRec(1, "Ann", "O'Neil; --");
@@ -73,8 +74,8 @@ TEST_F(KeyedFileTest, CreatesWithDefaultExtensionAndStoresPlainColumns) {
     sqlite3_close(db);
 }
 
-TEST_F(KeyedFileTest, MissingFileIsReportedAndCannotCreateInMissingFolder) {
-    KeyedFile f(TestLayout());
+TEST_F(SqliteDriverTest, MissingFileIsReportedAndCannotCreateInMissingFolder) {
+    SqliteDriver f(TestLayout());
     f.SetName(m_path);
     EXPECT_EQ(f.Open(Access::ReadWrite), Result::NoFile);
     f.SetName(m_dir + "/no/such/folder/persons");
@@ -82,11 +83,11 @@ TEST_F(KeyedFileTest, MissingFileIsReportedAndCannotCreateInMissingFolder) {
     EXPECT_FALSE(f.ErrorText().empty());
 }
 
-TEST_F(KeyedFileTest, NotADatabaseFailsAndIsLeftUntouched) {
+TEST_F(SqliteDriverTest, NotADatabaseFailsAndIsLeftUntouched) {
     const std::string path = m_path + ".db";
     const std::string junk(5000, 'j');
     std::ofstream(path, std::ios::binary) << junk;
-    KeyedFile f(TestLayout());
+    SqliteDriver f(TestLayout());
     f.SetName(m_path);
     EXPECT_EQ(f.Open(Access::ReadWrite), Result::NotDatabase);
     // The engine's text, then its code: the words are the engine's, the fact is the code.
@@ -100,24 +101,24 @@ TEST_F(KeyedFileTest, NotADatabaseFailsAndIsLeftUntouched) {
     EXPECT_FALSE(fs::exists(path + "-wal"));
 }
 
-TEST_F(KeyedFileTest, ForeignDatabaseIsNotTakenOver) {
+TEST_F(SqliteDriverTest, ForeignDatabaseIsNotTakenOver) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((m_path + ".db").c_str(), &db), SQLITE_OK);
     sqlite3_exec(db, "CREATE TABLE other(x)", nullptr, nullptr, nullptr);
     sqlite3_close(db);
-    KeyedFile f(TestLayout());
+    SqliteDriver f(TestLayout());
     f.SetName(m_path);
     EXPECT_EQ(f.Open(Access::ReadWrite), Result::NotDatabase);
 }
 
-TEST_F(KeyedFileTest, ReadOnlyFileRefusesWritesButReads) {
+TEST_F(SqliteDriverTest, ReadOnlyFileRefusesWritesButReads) {
     {
         auto f = Created();
         Rec r = MakeRec(7, "Kim", "Lee");
         ASSERT_EQ(f->Add(&r), Result::Ok);
     }
     chmod((m_path + ".db").c_str(), 0444);
-    KeyedFile f(TestLayout());
+    SqliteDriver f(TestLayout());
     f.SetName(m_path);
     if (geteuid() != 0) {  // root may write to a read-only file
         EXPECT_EQ(f.Open(Access::ReadWrite), Result::ReadOnly);
@@ -129,8 +130,8 @@ TEST_F(KeyedFileTest, ReadOnlyFileRefusesWritesButReads) {
     EXPECT_EQ(f.Add(&r), Result::ReadOnly);
 }
 
-TEST_F(KeyedFileTest, RecoverOptionIsCheckedText) {
-    KeyedFile f(TestLayout());
+TEST_F(SqliteDriverTest, RecoverOptionIsCheckedText) {
+    SqliteDriver f(TestLayout());
     EXPECT_EQ(f.SetOption("Recover=10"), Result::Ok);
     for (const char* bad :
          {"Recover=", "Recover=-1", "Recover=1x", "recover=1", "Recover=99999", "X=1"}) {
@@ -138,10 +139,10 @@ TEST_F(KeyedFileTest, RecoverOptionIsCheckedText) {
     }
 }
 
-class KeyedFilePages : public KeyedFileTest {
+class SqliteDriverPages : public SqliteDriverTest {
 protected:
     void SetUp() override {
-        KeyedFileTest::SetUp();
+        SqliteDriverTest::SetUp();
         m_file = Created();
         // Last names that differ only in case sort together.
         std::int32_t id = 1;
@@ -150,12 +151,12 @@ protected:
             ASSERT_EQ(m_file->Add(&r), Result::Ok);
         }
     }
-    std::unique_ptr<KeyedFile> m_file;
+    std::unique_ptr<SqliteDriver> m_file;
 };
 
 // Every ordered read must walk an index: a sort of the whole table costs hundreds of
 // milliseconds on a large file.
-TEST_F(KeyedFilePages, OrderedReadsUseTheirIndexWithoutSorting) {
+TEST_F(SqliteDriverPages, OrderedReadsUseTheirIndexWithoutSorting) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((m_path + ".db").c_str(), &db), SQLITE_OK);
     const auto sql = m_file->OrderedReadSql();
@@ -189,10 +190,10 @@ TEST_F(KeyedFilePages, OrderedReadsUseTheirIndexWithoutSorting) {
     EXPECT_EQ(besides, 2);
 }
 
-TEST_F(KeyedFileTest, BeginGivesUpAfterItsWait) {
+TEST_F(SqliteDriverTest, BeginGivesUpAfterItsWait) {
     auto holder = Created();
     ASSERT_EQ(holder->Begin(std::chrono::milliseconds(0)), Result::Ok);
-    KeyedFile f(TestLayout());
+    SqliteDriver f(TestLayout());
     f.SetName(m_path);
     ASSERT_EQ(f.Open(Access::ReadWrite), Result::Ok);
     const auto start = std::chrono::steady_clock::now();
@@ -217,7 +218,7 @@ void CountWaits(bool waiting) {
     ++(waiting ? g_waitsOn : g_waitsOff);
 }
 
-TEST_F(KeyedFileTest, EveryLockWaitIsBoundedAndTold) {
+TEST_F(SqliteDriverTest, EveryLockWaitIsBoundedAndTold) {
     auto holder = Created();
     Rec r = MakeRec(1, "A", "B");
     ASSERT_EQ(holder->Add(&r), Result::Ok);
@@ -226,7 +227,7 @@ TEST_F(KeyedFileTest, EveryLockWaitIsBoundedAndTold) {
     ASSERT_EQ(holder->Begin(std::chrono::milliseconds(0)), Result::Ok);
     EXPECT_EQ(g_waitsOn, 0) << "no wait, nothing told";
 
-    KeyedFile f(TestLayout());
+    SqliteDriver f(TestLayout());
     f.SetName(m_path);
     f.SetWait(std::chrono::milliseconds(300));
     ASSERT_EQ(f.SetOption("Recover=10"), Result::Ok);  // bounded by the wait above
@@ -256,11 +257,11 @@ TEST_F(KeyedFileTest, EveryLockWaitIsBoundedAndTold) {
     EXPECT_EQ(f.Open(Access::ReadWrite), Result::Ok);
 }
 
-TEST_F(KeyedFileTest, RegainedWriteAccessKeepsTheWatch) {
+TEST_F(SqliteDriverTest, RegainedWriteAccessKeepsTheWatch) {
     auto other = Created();
     Rec r = MakeRec(1, "A", "B");
     ASSERT_EQ(other->Add(&r), Result::Ok);
-    KeyedFile f(TestLayout());
+    SqliteDriver f(TestLayout());
     f.SetName(m_path);
     ASSERT_EQ(f.Open(Access::ReadOnly), Result::Ok);
     Rec mine;
@@ -277,7 +278,7 @@ TEST_F(KeyedFileTest, RegainedWriteAccessKeepsTheWatch) {
 
 // Removed or replaced under the open file: no write is made or reported done, and the journal
 // of the lost file is not left for the next file under the name.
-TEST_F(KeyedFileTest, FileNoLongerUnderItsNameTakesNoWrite) {
+TEST_F(SqliteDriverTest, FileNoLongerUnderItsNameTakesNoWrite) {
     for (const bool replace : {false, true}) {
         SCOPED_TRACE(replace ? "replaced" : "removed");
         auto f = Created();
@@ -287,7 +288,7 @@ TEST_F(KeyedFileTest, FileNoLongerUnderItsNameTakesNoWrite) {
         const std::string db = m_path + ".db";
         ASSERT_TRUE(fs::exists(db + "-wal"));
         if (replace) {
-            KeyedFile made(TestLayout());
+            SqliteDriver made(TestLayout());
             made.SetName(m_dir + "/made");
             ASSERT_EQ(made.Create(), Result::Ok);
             made.Close();
@@ -305,7 +306,7 @@ TEST_F(KeyedFileTest, FileNoLongerUnderItsNameTakesNoWrite) {
         EXPECT_FALSE(f->InTransaction());
         f->Close();
 
-        KeyedFile now(TestLayout());
+        SqliteDriver now(TestLayout());
         now.SetName(m_path);
         ASSERT_EQ(now.Create(), Result::Ok);
         std::vector<Row> rows;
@@ -321,11 +322,11 @@ TEST_F(KeyedFileTest, FileNoLongerUnderItsNameTakesNoWrite) {
 // stale one: once this one is done, both write to the one file and nothing is lost.
 struct CreateRace {
     static inline std::string path;
-    static inline std::unique_ptr<KeyedFile> other;
+    static inline std::unique_ptr<SqliteDriver> other;
     static inline Result otherCreated = Result::Error;
     static void CreateAndWrite() {
-        SetCreateHook(nullptr);
-        other = std::make_unique<KeyedFile>(TestLayout());
+        test_seam::SetCreateHook(nullptr);
+        other = std::make_unique<SqliteDriver>(TestLayout());
         other->SetName(path);
         other->SetWait(std::chrono::milliseconds(50));
         otherCreated = other->Create();
@@ -336,17 +337,17 @@ struct CreateRace {
     }
 };
 
-TEST_F(KeyedFileTest, CopyCreatingAtTheSameMomentWaitsItsTurnAndLosesNothing) {
+TEST_F(SqliteDriverTest, CopyCreatingAtTheSameMomentWaitsItsTurnAndLosesNothing) {
     CreateRace::path = m_path;
-    KeyedFile first(TestLayout());
+    SqliteDriver first(TestLayout());
     first.SetName(m_path);
-    SetCreateHook(&CreateRace::CreateAndWrite);
+    test_seam::SetCreateHook(&CreateRace::CreateAndWrite);
     const Result created = first.Create();
-    SetCreateHook(nullptr);
+    test_seam::SetCreateHook(nullptr);
     ASSERT_EQ(created, Result::Ok) << first.ErrorText();
     ASSERT_NE(CreateRace::other, nullptr);
     EXPECT_EQ(CreateRace::otherCreated, Result::Busy) << CreateRace::other->ErrorText();
-    KeyedFile& other = *CreateRace::other;
+    SqliteDriver& other = *CreateRace::other;
     other.SetWait(kDefaultWait);
     ASSERT_EQ(other.Create(), Result::Ok) << other.ErrorText();
     Rec r = MakeRec(1, "Ann", "Other");
@@ -356,7 +357,7 @@ TEST_F(KeyedFileTest, CopyCreatingAtTheSameMomentWaitsItsTurnAndLosesNothing) {
     first.Close();
     CreateRace::other.reset();
 
-    KeyedFile reader(TestLayout());
+    SqliteDriver reader(TestLayout());
     reader.SetName(m_path);
     ASSERT_EQ(reader.Open(Access::ReadOnly), Result::Ok);
     std::vector<Row> rows;
@@ -369,7 +370,7 @@ TEST_F(KeyedFileTest, CopyCreatingAtTheSameMomentWaitsItsTurnAndLosesNothing) {
 }
 
 // A damaged index passes a quick check; writes meet it, and a rebuild repairs it.
-TEST_F(KeyedFileTest, DamagedKeyIsReportedAndRebuilt) {
+TEST_F(SqliteDriverTest, DamagedKeyIsReportedAndRebuilt) {
     {
         auto f = Created();
         for (std::int32_t id = 1; id <= 50; ++id) {
@@ -390,7 +391,7 @@ TEST_F(KeyedFileTest, DamagedKeyIsReportedAndRebuilt) {
         SQLITE_OK);
     sqlite3_close(db);
 
-    KeyedFile f(TestLayout());
+    SqliteDriver f(TestLayout());
     f.SetName(m_path);
     ASSERT_EQ(f.Open(Access::ReadWrite), Result::Ok);
     Rec r;
@@ -403,7 +404,7 @@ TEST_F(KeyedFileTest, DamagedKeyIsReportedAndRebuilt) {
 
 // The keys a rebuild makes are the layout's, whatever the file defined in their place: a part
 // of the rows, another order, another column.
-TEST_F(KeyedFileTest, RebuildMakesTheLayoutsIndexesOfWhatTheFileDefined) {
+TEST_F(SqliteDriverTest, RebuildMakesTheLayoutsIndexesOfWhatTheFileDefined) {
     const std::string layouts = "CREATE INDEX persons_by_last_key ON persons (last_key, id)";
     for (const char* other : {" ON persons (last_key, id) WHERE id > 5",
                               " ON persons (last_key DESC, id)", " ON persons (code, id)"}) {
@@ -425,7 +426,7 @@ TEST_F(KeyedFileTest, RebuildMakesTheLayoutsIndexesOfWhatTheFileDefined) {
                                nullptr, nullptr, nullptr),
                   SQLITE_OK);
         sqlite3_close(db);
-        KeyedFile f(TestLayout());
+        SqliteDriver f(TestLayout());
         f.SetName(m_path);
         ASSERT_EQ(f.Open(Access::ReadWrite), Result::Ok) << f.ErrorText();
         ASSERT_EQ(f.RebuildKeys(), Result::Ok) << f.ErrorText();
@@ -444,7 +445,7 @@ TEST_F(KeyedFileTest, RebuildMakesTheLayoutsIndexesOfWhatTheFileDefined) {
     }
 }
 
-std::vector<std::string> LastNames(KeyedFile& f) {
+std::vector<std::string> LastNames(SqliteDriver& f) {
     std::vector<std::string> out;
     std::vector<Row> rows;
     EXPECT_EQ(f.ReadPage(1, PageFrom::First, "", 100, rows), Result::Ok) << f.ErrorText();
@@ -455,9 +456,9 @@ std::vector<std::string> LastNames(KeyedFile& f) {
 }
 
 // The collation named when the file is made is the file's: a copy set otherwise keeps it.
-TEST_F(KeyedFileTest, CollationChosenAtCreationIsRecordedAndKept) {
+TEST_F(SqliteDriverTest, CollationChosenAtCreationIsRecordedAndKept) {
     {
-        KeyedFile f(TestLayout());
+        SqliteDriver f(TestLayout());
         f.SetName(m_path);
         EXPECT_EQ(f.SetOption("Collation=xx-nosuch"), Result::BadArgument);
         ASSERT_EQ(f.SetOption("Collation=sv"), Result::Ok);
@@ -468,7 +469,7 @@ TEST_F(KeyedFileTest, CollationChosenAtCreationIsRecordedAndKept) {
             ASSERT_EQ(f.Add(&r), Result::Ok);
         }
     }
-    KeyedFile f(TestLayout());
+    SqliteDriver f(TestLayout());
     f.SetName(m_path);
     ASSERT_EQ(f.Open(Access::ReadWrite), Result::Ok) << f.ErrorText();
     EXPECT_EQ(f.CollationName(), "sv");
@@ -484,7 +485,7 @@ TEST_F(KeyedFileTest, CollationChosenAtCreationIsRecordedAndKept) {
 }
 
 // A file of the older shape: the same table, its key the upper case of the last name as text.
-TEST_F(KeyedFileTest, FileWithUpperCaseKeysIsRebuiltOnceAtOpen) {
+TEST_F(SqliteDriverTest, FileWithUpperCaseKeysIsRebuiltOnceAtOpen) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((m_path + ".db").c_str(), &db), SQLITE_OK);
     ASSERT_EQ(
@@ -502,7 +503,7 @@ TEST_F(KeyedFileTest, FileWithUpperCaseKeysIsRebuiltOnceAtOpen) {
     {
         // Read-only nothing can be made again, and the keys it holds list Álvarez after
         // Zander: refused, with what puts it right.
-        KeyedFile f(TestLayout());
+        SqliteDriver f(TestLayout());
         f.SetName(m_path);
         EXPECT_EQ(f.Open(Access::ReadOnly), Result::Error);
         EXPECT_NE(f.ErrorText().find("one open with write rights"), std::string::npos)
@@ -510,7 +511,7 @@ TEST_F(KeyedFileTest, FileWithUpperCaseKeysIsRebuiltOnceAtOpen) {
         EXPECT_FALSE(f.IsOpen());
     }
     {
-        KeyedFile f(TestLayout());
+        SqliteDriver f(TestLayout());
         f.SetName(m_path);
         ASSERT_EQ(f.Open(Access::ReadWrite), Result::Ok) << f.ErrorText();
         EXPECT_TRUE(f.RebuiltAtOpen());
@@ -518,7 +519,7 @@ TEST_F(KeyedFileTest, FileWithUpperCaseKeysIsRebuiltOnceAtOpen) {
         EXPECT_EQ(LastNames(f), alphabetical);
     }
     {
-        KeyedFile f(TestLayout());
+        SqliteDriver f(TestLayout());
         f.SetName(m_path);
         ASSERT_EQ(f.Open(Access::ReadWrite), Result::Ok);
         EXPECT_FALSE(f.RebuiltAtOpen()) << "once";
@@ -529,7 +530,7 @@ TEST_F(KeyedFileTest, FileWithUpperCaseKeysIsRebuiltOnceAtOpen) {
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
-    KeyedFile f(TestLayout());
+    SqliteDriver f(TestLayout());
     f.SetName(m_path);
     ASSERT_EQ(f.Open(Access::ReadWrite), Result::Ok);
     EXPECT_TRUE(f.RebuiltAtOpen());

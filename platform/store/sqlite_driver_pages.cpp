@@ -9,16 +9,16 @@
 #include <vector>
 
 #include "platform/runtime/translation.h"
-#include "platform/store/keyed_file.h"
 #include "platform/store/record_keys.h"
+#include "platform/store/sqlite_driver.h"
 
 namespace store {
 
-std::string KeyedFile::Position(int key, const void* record) const {
+std::string SqliteDriver::Position(int key, const void* record) const {
     return m_keys->Position(key, record);
 }
 
-Result KeyedFile::Fetch(std::string_view position, void* record) {
+Result SqliteDriver::Fetch(std::string_view position, void* record) {
     WaitScope scope(*this);
     const char* text = nullptr;
     const auto get = [this](std::int64_t id, void* row) { return Get(id, row); };
@@ -27,8 +27,8 @@ Result KeyedFile::Fetch(std::string_view position, void* record) {
 }
 
 // Steps `s` for up to `count` rows into rows[start...]; rows before `start` are kept.
-Result KeyedFile::stepPage(sqlite3_stmt* s, int key, int count, std::size_t start,
-                           std::vector<Row>& rows) {
+Result SqliteDriver::stepPage(sqlite3_stmt* s, int key, int count, std::size_t start,
+                              std::vector<Row>& rows) {
     const int keyCol = m_keys->KeyValueColumn(key);
     const int pkCol = m_layout.keys[0].field;
     // The rows of the last page are overwritten in place: a page is read at every scroll, and
@@ -64,8 +64,8 @@ Result KeyedFile::stepPage(sqlite3_stmt* s, int key, int count, std::size_t star
 
 // The rows beside a position of a key that is not the primary key: those of the same key value
 // beyond the identifier, then those beyond the key value, each a seek on the key's index.
-Result KeyedFile::readBeside(int key, bool before, std::string_view position, int count,
-                             std::vector<Row>& rows) {
+Result SqliteDriver::readBeside(int key, bool before, std::string_view position, int count,
+                                std::vector<Row>& rows) {
     std::int64_t id = 0;
     std::string value;
     if (!m_keys->ParsePositionOf(key, position, id, value)) {
@@ -88,8 +88,8 @@ Result KeyedFile::readBeside(int key, bool before, std::string_view position, in
     return r;
 }
 
-Result KeyedFile::seekBeside(int key, bool before, const std::string& value, std::int64_t id,
-                             int count, std::vector<Row>& rows) {
+Result SqliteDriver::seekBeside(int key, bool before, const std::string& value, std::int64_t id,
+                                int count, std::vector<Row>& rows) {
     const int base = kPerKey + key * kKeyStmts;
     sqlite3_stmt* same = statement(base + (before ? kBefore : kAfter));
     if (same == nullptr) {
@@ -116,14 +116,14 @@ Result KeyedFile::seekBeside(int key, bool before, const std::string& value, std
     return stepPage(beyond, key, count - got, rows.size(), rows);
 }
 
-Result KeyedFile::ReadPage(int key, PageFrom from, std::string_view arg, int count,
-                           std::vector<Row>& rows) {
+Result SqliteDriver::ReadPage(int key, PageFrom from, std::string_view arg, int count,
+                              std::vector<Row>& rows) {
     WaitScope scope(*this);
     return RecordKeys::Page(readPage(key, from, arg, count, rows), rows);
 }
 
-Result KeyedFile::readPage(int key, PageFrom from, std::string_view arg, int count,
-                           std::vector<Row>& rows) {
+Result SqliteDriver::readPage(int key, PageFrom from, std::string_view arg, int count,
+                              std::vector<Row>& rows) {
     if (m_db == nullptr) {
         rows.clear();
         return failText(Result::NotOpen, SUITE_TEXT("Message", "file not open"));
@@ -196,7 +196,7 @@ Result KeyedFile::readPage(int key, PageFrom from, std::string_view arg, int cou
     return r;
 }
 
-Result KeyedFile::KeyRange(int key, std::string& low, std::string& high) {
+Result SqliteDriver::KeyRange(int key, std::string& low, std::string& high) {
     WaitScope scope(*this);
     if (m_db == nullptr) {
         return failText(Result::NotOpen, SUITE_TEXT("Message", "file not open"));

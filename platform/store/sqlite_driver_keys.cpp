@@ -11,15 +11,15 @@
 #include "platform/runtime/progress.h"
 #include "platform/runtime/translation.h"
 #include "platform/store/collation.h"
-#include "platform/store/keyed_file.h"
 #include "platform/store/record_keys.h"
 #include "platform/store/schema_text.h"
+#include "platform/store/sqlite_driver.h"
 
 namespace store {
 
 // The collation recorded for the no-case keys: `recorded` is false for a file made before
 // collations were recorded (or by another tool).
-Result KeyedFile::readCollation(std::string& name, std::string& version, bool& recorded) {
+Result SqliteDriver::readCollation(std::string& name, std::string& version, bool& recorded) {
     recorded = false;
     const std::string sql = SchemaText(*m_keys, kFileSql).ReadCollation();
     sqlite3_stmt* s = nullptr;
@@ -43,7 +43,7 @@ Result KeyedFile::readCollation(std::string& name, std::string& version, bool& r
 // or the upper-case text of the file's earlier shape) sort before every BLOB, so the first entry of
 // each key's index tells at once; the row itself confirms it, as a damaged index may show
 // what the row does not hold (that damage is for the reads to find and report).
-bool KeyedFile::keysStale(const std::string& version, bool recorded) {
+bool SqliteDriver::keysStale(const std::string& version, bool recorded) {
     const Collation* collation = m_keys->GetCollation();
     if (!recorded || collation == nullptr || version != collation->Version()) {
         return true;
@@ -76,7 +76,7 @@ bool KeyedFile::keysStale(const std::string& version, bool recorded) {
     return false;
 }
 
-Result KeyedFile::openCollation(bool stored, std::string& version, bool& recorded) {
+Result SqliteDriver::openCollation(bool stored, std::string& version, bool& recorded) {
     std::string error;
     const Result r = m_keys->OpenRecorded(
         [this, stored](std::string& n, std::string& v, bool& is) {
@@ -89,7 +89,7 @@ Result KeyedFile::openCollation(bool stored, std::string& version, bool& recorde
 
 // At every open, inside its read: the collation the file records (`stored`: it has the table
 // of it), and whether the keys must be made again as they were made otherwise.
-Result KeyedFile::prepareKeys(bool stored, bool& stale) {
+Result SqliteDriver::prepareKeys(bool stored, bool& stale) {
     stale = false;
     std::string version;
     bool recorded = false;
@@ -126,9 +126,9 @@ Result KeyedFile::prepareKeys(bool stored, bool& stale) {
 // it, which rolls it back whole. SQLite's progress calls, every kOps steps of its machine, tell
 // how far it is against an estimate from the rows; the estimate is of the rebuild's own
 // statements, so the rebuild has no statement deadline of its own.
-class KeyedFile::RenewShown {
+class SqliteDriver::RenewShown {
 public:
-    explicit RenewShown(KeyedFile& file);
+    explicit RenewShown(SqliteDriver& file);
     ~RenewShown();
     RenewShown(const RenewShown&) = delete;
     RenewShown& operator=(const RenewShown&) = delete;
@@ -140,7 +140,7 @@ private:
     static constexpr int kOps = 10000;
     // Machine steps per row and key, measured on the rebuild of an earlier file.
     static constexpr std::int64_t kOpsPerRow = 34;
-    KeyedFile& m_file;
+    SqliteDriver& m_file;
     rt::ProgressReport m_report;
     std::int64_t m_expected = 1;
     std::int64_t m_ticks = 0;
@@ -149,7 +149,7 @@ private:
 
 // Makes every no-case key again, once: a copy that waited for the lock while another made
 // them finds them made. The index is made anew rather than kept up to date row by row.
-Result KeyedFile::renewKeys() {
+Result SqliteDriver::renewKeys() {
     // The program is ending (the person stopped this work, or the session ends): an open tried
     // again on the way out does not begin it anew.
     if (rt::EndRequested()) {
@@ -193,7 +193,7 @@ Result KeyedFile::renewKeys() {
     return r;
 }
 
-KeyedFile::RenewShown::RenewShown(KeyedFile& file)
+SqliteDriver::RenewShown::RenewShown(SqliteDriver& file)
     : m_file(file),
       m_report(rt::FillIn(rt::Translate(rt::kMessageTexts,
                                         SUITE_TEXT("Message",
@@ -214,11 +214,11 @@ KeyedFile::RenewShown::RenewShown(KeyedFile& file)
     sqlite3_progress_handler(file.m_db, kOps, &RenewShown::tick, this);
 }
 
-KeyedFile::RenewShown::~RenewShown() {
+SqliteDriver::RenewShown::~RenewShown() {
     m_file.guardProgress();
 }
 
-int KeyedFile::RenewShown::tick(void* self) {
+int SqliteDriver::RenewShown::tick(void* self) {
     auto* shown = static_cast<RenewShown*>(self);
     ++shown->m_ticks;
     shown->m_report.Set(
@@ -228,7 +228,7 @@ int KeyedFile::RenewShown::tick(void* self) {
     return shown->m_stopped ? 1 : progressHandler(&shown->m_file);
 }
 
-Result KeyedFile::RenewShown::Outcome(Result r) {
+Result SqliteDriver::RenewShown::Outcome(Result r) {
     // The person's stop is taken off before the roll-back, which must not be stopped in its
     // turn; the roll-back or the commit gets a bound of its own.
     m_file.boundWork(false);
@@ -242,7 +242,7 @@ Result KeyedFile::RenewShown::Outcome(Result r) {
 }
 
 // Inside a write transaction: the collation and version the keys are now made by.
-Result KeyedFile::recordCollation() {
+Result SqliteDriver::recordCollation() {
     const Collation* collation = m_keys->GetCollation();
     if (collation == nullptr) {
         return Result::Ok;
@@ -270,7 +270,7 @@ Result KeyedFile::recordCollation() {
 }
 
 // Sort keys are BLOBs; the earlier shape's upper-case keys are TEXT, which SQLite orders apart.
-void KeyedFile::bindKey(sqlite3_stmt* s, int index, const std::string& key) const {
+void SqliteDriver::bindKey(sqlite3_stmt* s, int index, const std::string& key) const {
     if (m_keys->GetCollation() != nullptr) {
         sqlite3_bind_blob(s, index, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     } else {
@@ -278,24 +278,24 @@ void KeyedFile::bindKey(sqlite3_stmt* s, int index, const std::string& key) cons
     }
 }
 
-std::string KeyedFile::KeyOf(int key, const void* record) const {
+std::string SqliteDriver::KeyOf(int key, const void* record) const {
     return m_keys->KeyOf(key, record);
 }
 
-bool KeyedFile::KeyPrefix(int key, std::string_view typed, std::string& from,
-                          std::string& to) const {
+bool SqliteDriver::KeyPrefix(int key, std::string_view typed, std::string& from,
+                             std::string& to) const {
     return m_keys->KeyPrefix(key, typed, from, to);
 }
 
-bool KeyedFile::LetterAccented(int key, std::string_view letter) const {
+bool SqliteDriver::LetterAccented(int key, std::string_view letter) const {
     return m_keys->LetterAccented(key, letter);
 }
 
-bool KeyedFile::BeginsWithLetter(int key, const void* record, std::string_view letter) const {
+bool SqliteDriver::BeginsWithLetter(int key, const void* record, std::string_view letter) const {
     return m_keys->BeginsWithLetter(key, record, letter);
 }
 
-Result KeyedFile::RebuildKeys() {
+Result SqliteDriver::RebuildKeys() {
     WaitScope scope(*this);
     if (m_db == nullptr) {
         return failText(Result::NotOpen, SUITE_TEXT("Message", "file not open"));
@@ -337,7 +337,7 @@ Result KeyedFile::RebuildKeys() {
 // Inside a write transaction: every stored key of `key` that is not what this connection
 // makes of its field (written by another tool or program, or under another collation) is made
 // again.
-Result KeyedFile::recomputeKeys(int key) {
+Result SqliteDriver::recomputeKeys(int key) {
     const SchemaText schema(*m_keys, kFileSql);
     const std::string readSql = schema.ReadKeySources(key);
     const std::string writeSql = schema.WriteKey(key);

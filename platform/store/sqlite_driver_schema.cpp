@@ -8,17 +8,17 @@
 #include <vector>
 
 #include "platform/runtime/log.h"
-#include "platform/store/keyed_file.h"
 #include "platform/store/reason.h"
 #include "platform/store/record_keys.h"
 #include "platform/store/schema_text.h"
+#include "platform/store/sqlite_driver.h"
 
 namespace store {
 
 // The first statements of a connection: a file that is not a database fails here, before
 // anything is written to it. Every read of the open shares one read transaction (one lock, one
 // look at the journal); the writes an open may need follow it, and most opens have none.
-Result KeyedFile::probe() {
+Result SqliteDriver::probe() {
     m_lockWait = std::min(m_keys->OpenWait(), m_wait);
     m_rebuiltAtOpen = false;
     OpenReads reads;
@@ -72,7 +72,7 @@ Result KeyedFile::probe() {
 
 // Inside the open's read transaction: what the file holds, its shape checked, its collation
 // taken, and what the writes after it have to do.
-Result KeyedFile::openReads(OpenReads& reads) {
+Result SqliteDriver::openReads(OpenReads& reads) {
     // The schema's rows counted here: a statement that counts them costs more to make than
     // reading them does.
     sqlite3_stmt* s = nullptr;
@@ -143,7 +143,7 @@ Result KeyedFile::openReads(OpenReads& reads) {
 }
 
 // The table and its keys in an empty file.
-Result KeyedFile::createTable() {
+Result SqliteDriver::createTable() {
     const SchemaText schema(*m_keys, kFileSql);
     std::string sql = "BEGIN IMMEDIATE; " + schema.CreateTable() + ";";
     for (std::size_t k = 1; k < m_layout.keys.size(); ++k) {
@@ -160,7 +160,7 @@ Result KeyedFile::createTable() {
     return r;
 }
 
-std::string KeyedFile::sqlFor(int index) const {
+std::string SqliteDriver::sqlFor(int index) const {
     SchemaText schema(*m_keys, kFileSql);
     if (m_hasReservations) {
         schema.HideReserved("id");
@@ -195,7 +195,7 @@ std::string KeyedFile::sqlFor(int index) const {
     }
 }
 
-std::vector<std::string> KeyedFile::OrderedReadSql() const {
+std::vector<std::string> SqliteDriver::OrderedReadSql() const {
     std::vector<std::string> out;
     for (std::size_t k = 0; k < m_layout.keys.size(); ++k) {
         for (int w = 0; w < kKeyStmts; ++w) {
@@ -208,7 +208,7 @@ std::vector<std::string> KeyedFile::OrderedReadSql() const {
     return out;
 }
 
-sqlite3_stmt* KeyedFile::statement(int index) {
+sqlite3_stmt* SqliteDriver::statement(int index) {
     if (m_statements.empty()) {
         m_statements.assign(static_cast<std::size_t>(kPerKey) + m_layout.keys.size() * kKeyStmts,
                             nullptr);

@@ -1,4 +1,4 @@
-#include "platform/store/keyed_file.h"
+#include "platform/store/sqlite_driver.h"
 
 #include "platform/store/reason.h"
 #include "platform/store/record_keys.h"
@@ -28,115 +28,26 @@
 namespace store {
 namespace {
 
-bool plainName(std::string_view s) {
-    if (s.empty() || s.size() > 64 || (s[0] >= '0' && s[0] <= '9')) {
-        return false;
-    }
-    return std::all_of(s.begin(), s.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-    });
-}
-
-std::atomic<LockWaitHook> g_lockWaitHook{nullptr};
-std::atomic<CreateHook> g_createHook{nullptr};
+std::atomic<test_seam::CreateHook> g_createHook{nullptr};
 
 }  // namespace
 
-void SetLockWaitHook(LockWaitHook hook) {
-    g_lockWaitHook = hook;
-}
-
-void SetCreateHook(CreateHook hook) {
+void test_seam::SetCreateHook(CreateHook hook) {
     g_createHook = hook;
 }
 
-void KeyedFile::tellWaiting(bool waiting) {
-    if (LockWaitHook hook = g_lockWaitHook.load()) {
-        hook(waiting);
-    }
-}
-
-const char* ResultName(Result result) {
-    switch (result) {
-        case Result::Ok:
-            return "Ok";
-        case Result::NotFound:
-            return "NotFound";
-        case Result::DuplicateKey:
-            return "DuplicateKey";
-        case Result::ChangedByOther:
-            return "ChangedByOther";
-        case Result::Busy:
-            return "Busy";
-        case Result::NoFile:
-            return "NoFile";
-        case Result::ReadOnly:
-            return "ReadOnly";
-        case Result::BadKey:
-            return "BadKey";
-        case Result::NotDatabase:
-            return "NotDatabase";
-        case Result::CannotCreate:
-            return "CannotCreate";
-        case Result::NoTransactions:
-            return "NoTransactions";
-        case Result::NotOpen:
-            return "NotOpen";
-        case Result::FileGone:
-            return "FileGone";
-        case Result::ForeignJournal:
-            return "ForeignJournal";
-        case Result::BadArgument:
-            return "BadArgument";
-        case Result::Full:
-            return "Full";
-        case Result::Error:
-            return "Error";
-    }
-    return "?";
-}
-
-bool KeyedFile::ValidLayout(const Layout& layout) {
-    if (!plainName(layout.table) || layout.fields.empty() || layout.keys.empty()) {
-        return false;
-    }
-    for (const FieldSpec& f : layout.fields) {
-        if (!plainName(f.column) || f.offset + f.size > layout.recordSize ||
-            (f.kind == FieldKind::Int32 && f.size != 4) || f.size == 0) {
-            return false;
-        }
-    }
-    for (std::size_t k = 0; k < layout.keys.size(); ++k) {
-        const KeySpec& key = layout.keys[k];
-        if (key.field < 0 || static_cast<std::size_t>(key.field) >= layout.fields.size()) {
-            return false;
-        }
-        const FieldSpec& f = layout.fields[static_cast<std::size_t>(key.field)];
-        if (k == 0 && (!key.unique || f.kind != FieldKind::Int32)) {
-            return false;  // the primary key is the table's integer primary key
-        }
-        if (k > 0 && key.unique) {
-            return false;
-        }
-        if (key.noCase && (f.kind != FieldKind::Text || k == 0)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-KeyedFile::KeyedFile(Layout layout)
+SqliteDriver::SqliteDriver(Layout layout)
     : m_keys(std::make_unique<RecordKeys>(std::move(layout))), m_layout(m_keys->GetLayout()) {}
 
-KeyedFile::~KeyedFile() {
+SqliteDriver::~SqliteDriver() {
     Close();
 }
 
-std::string KeyedFile::CollationName() const {
+std::string SqliteDriver::CollationName() const {
     return m_keys->CollationName();
 }
 
-void KeyedFile::SetName(std::string_view name) {
+void SqliteDriver::SetName(std::string_view name) {
     std::filesystem::path path(name);
     if (!path.has_extension()) {
         path += kDefaultExtension;
@@ -144,18 +55,18 @@ void KeyedFile::SetName(std::string_view name) {
     m_path = path.string();
 }
 
-std::string KeyedFile::FullName() const {
+std::string SqliteDriver::FullName() const {
     std::error_code ec;
     std::filesystem::path full = std::filesystem::absolute(m_path, ec);
     return ec ? m_path : full.lexically_normal().string();
 }
 
-Result KeyedFile::SetOption(std::string_view option) {
+Result SqliteDriver::SetOption(std::string_view option) {
     std::string error = m_keys->SetOption(option);
     return error.empty() ? Result::Ok : failText(Result::BadArgument, std::move(error));
 }
 
-Result KeyedFile::failText(Result result, std::string text) {
+Result SqliteDriver::failText(Result result, std::string text) {
     m_errorText = std::move(text);
     m_errorCode = 0;
     if (result != Result::NotFound && result != Result::NoFile) {  // answers, not faults
@@ -166,17 +77,17 @@ Result KeyedFile::failText(Result result, std::string text) {
 
 // Many faults are answered quietly (a lock waited out, a number taken, a retry): a detail. The
 // store's texts and SQLite's messages name tables and columns, never a value.
-void KeyedFile::logFault() const {
+void SqliteDriver::logFault() const {
     if (rt::log::Enabled(rt::log::Category::Store, rt::log::Level::Debug)) {
         rt::log::Debug(rt::log::Category::Store, logName() + ": " + m_errorText);
     }
 }
 
-std::string KeyedFile::logName() const {
+std::string SqliteDriver::logName() const {
     return std::filesystem::path(m_path).filename().string();
 }
 
-Result KeyedFile::fail(int code) {
+Result SqliteDriver::fail(int code) {
     const int lastErrno = errno;  // of the call that failed, before any other is made
     m_errorCode = code;
     m_errorText = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code);
@@ -224,35 +135,31 @@ Result KeyedFile::fail(int code) {
     }
 }
 
-Result KeyedFile::exec(const char* sql) {
+Result SqliteDriver::exec(const char* sql) {
     const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
     return rc == SQLITE_OK ? Result::Ok : fail(rc);
 }
 
-KeyedFile::WaitScope::~WaitScope() {
+SqliteDriver::WaitScope::~WaitScope() {
     if (!m_outer) {
         return;
     }
     m_file.m_inScope = false;
     if (m_file.m_waiting) {
         m_file.m_waiting = false;
-        if (LockWaitHook hook = g_lockWaitHook.load()) {
-            hook(false);
-        }
+        TellLockWait(false);
     }
 }
 
 // SQLite's busy handler: waits for the lock in growing steps until the statement's wait is over.
-int KeyedFile::busyHandler(void* self, int count) {
-    auto& f = *static_cast<KeyedFile*>(self);
+int SqliteDriver::busyHandler(void* self, int count) {
+    auto& f = *static_cast<SqliteDriver*>(self);
     const auto now = std::chrono::steady_clock::now();
     if (count == 0) {
         f.m_waitStart = now;
         if (!f.m_waiting) {
             f.m_waiting = true;
-            if (LockWaitHook hook = g_lockWaitHook.load()) {
-                hook(true);
-            }
+            TellLockWait(true);
         }
     }
     const auto left = f.m_lockWait - (now - f.m_waitStart);
@@ -268,14 +175,14 @@ int KeyedFile::busyHandler(void* self, int count) {
 }
 
 // What an open or create begins with: nothing open, and a layout to open by.
-Result KeyedFile::reset() {
+Result SqliteDriver::reset() {
     Close();
     return m_keys->Valid()
                ? Result::Ok
                : failText(Result::BadArgument, SUITE_TEXT("Message", "invalid record layout"));
 }
 
-Result KeyedFile::Open(Access access) {
+Result SqliteDriver::Open(Access access) {
     WaitScope scope(*this);
     if (Result r = reset(); r != Result::Ok) {
         return r;
@@ -314,7 +221,7 @@ Result KeyedFile::Open(Access access) {
     return r;
 }
 
-bool KeyedFile::cannotWrite(int code) {
+bool SqliteDriver::cannotWrite(int code) {
     switch (code & 0xFF) {
         case SQLITE_READONLY:
         case SQLITE_CANTOPEN:
@@ -349,7 +256,7 @@ std::string fileUri(const std::string& path, const char* query) {
 
 // Opens the file (or `path`, a new file being built) as this connection, probes it and takes
 // down what it is on disk.
-Result KeyedFile::connect(Access access, bool immutable, const std::string* path) {
+Result SqliteDriver::connect(Access access, bool immutable, const std::string* path) {
     // The engine follows no link: the only one taken is a link within the folder, opened by the
     // name it leads to.
     int flags = (access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
@@ -378,7 +285,7 @@ Result KeyedFile::connect(Access access, bool immutable, const std::string* path
         Close();
         return r;
     }
-    sqlite3_busy_handler(m_db, &KeyedFile::busyHandler, this);
+    sqlite3_busy_handler(m_db, &SqliteDriver::busyHandler, this);
     m_readOnly = access == Access::ReadOnly || sqlite3_db_readonly(m_db, "main") == 1;
     if (access == Access::ReadWrite && m_readOnly) {
         Close();
@@ -431,7 +338,7 @@ Result KeyedFile::connect(Access access, bool immutable, const std::string* path
     return r;
 }
 
-Result KeyedFile::Create() {
+Result SqliteDriver::Create() {
     WaitScope scope(*this);
     if (Result r = reset(); r != Result::Ok) {
         return r;
@@ -457,7 +364,7 @@ Result KeyedFile::Create() {
         turn ? Result::Ok
              : failText(Result::Busy, SUITE_TEXT("Message", "another copy is making the file"));
     if (r == Result::Ok && !std::filesystem::exists(m_path, ec)) {
-        if (CreateHook hook = g_createHook.load()) {
+        if (test_seam::CreateHook hook = g_createHook.load()) {
             hook();
         }
         // A journal beside a missing file is what a file removed while in use leaves: the new
@@ -476,7 +383,7 @@ Result KeyedFile::Create() {
 // Builds the empty file, table and keys under a name of its own and links it to its name when
 // whole: a copy starting at the same moment finds no file or a finished one, never a file
 // without its table. When another copy linked first, its file is the one.
-Result KeyedFile::createBeside() {
+Result SqliteDriver::createBeside() {
     static std::atomic<unsigned> counter{0};
     std::string temp;
     int fd = -1;
@@ -521,7 +428,7 @@ Result KeyedFile::createBeside() {
     return r;
 }
 
-Result KeyedFile::RegainWrite() {
+Result SqliteDriver::RegainWrite() {
     WaitScope scope(*this);
     if (m_db == nullptr) {
         return failText(Result::NotOpen, SUITE_TEXT("Message", "file not open"));
@@ -580,7 +487,7 @@ Result KeyedFile::RegainWrite() {
 }
 
 // Whether the name still leads to the open file.
-Result KeyedFile::checkName() {
+Result SqliteDriver::checkName() {
     struct stat st {};
     if (::stat(m_openPath.c_str(), &st) != 0) {
         const int error = errno;
@@ -602,7 +509,7 @@ Result KeyedFile::checkName() {
 
 // Removes the names of this file's journal and its index, where they still are this file's
 // (SQLite keeps them while the file is open): the connections to the lost file keep them open.
-void KeyedFile::releaseJournal() {
+void SqliteDriver::releaseJournal() {
     int j = 0;
     for (const char* suffix : {"-wal", "-shm"}) {
         const std::string name = m_openPath + suffix;
@@ -619,7 +526,7 @@ void KeyedFile::releaseJournal() {
     }
 }
 
-void KeyedFile::Close() {
+void SqliteDriver::Close() {
     if (m_db == nullptr) {
         return;
     }

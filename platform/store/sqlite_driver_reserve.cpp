@@ -16,10 +16,10 @@
 
 #include "platform/runtime/log.h"
 #include "platform/runtime/translation.h"
-#include "platform/store/keyed_file.h"
 #include "platform/store/reason.h"
 #include "platform/store/record_coding.h"
 #include "platform/store/record_keys.h"
+#include "platform/store/sqlite_driver.h"
 
 namespace store {
 namespace {
@@ -103,7 +103,7 @@ std::string columnText(sqlite3_stmt* s, int column) {
 // After the open's read, which found whether the file has the table (`has`) and which of its
 // reservations have ended (`gone`): the table made where it is missing, and those swept. What
 // fails here is left for a later open and fails no open.
-void KeyedFile::openReservations(bool has, const std::vector<std::int64_t>& gone) {
+void SqliteDriver::openReservations(bool has, const std::vector<std::int64_t>& gone) {
     const std::string text = m_errorText;
     const int code = m_errorCode;
     m_hasReservations = has;
@@ -123,7 +123,7 @@ void KeyedFile::openReservations(bool has, const std::vector<std::int64_t>& gone
     m_errorCode = code;
 }
 
-Result KeyedFile::Reserve(const void* record) {
+Result SqliteDriver::Reserve(const void* record) {
     WaitScope scope(*this);
     if (!m_hasReservations || !self().Known()) {
         return Add(record);
@@ -166,7 +166,7 @@ Result KeyedFile::Reserve(const void* record) {
     return r;
 }
 
-Result KeyedFile::ReserveNext(void* record) {
+Result SqliteDriver::ReserveNext(void* record) {
     WaitScope scope(*this);
     if (m_db == nullptr || m_readOnly) {
         return Reserve(record);  // reports why
@@ -209,7 +209,7 @@ Result KeyedFile::ReserveNext(void* record) {
     return r;
 }
 
-bool KeyedFile::OthersChanged() {
+bool SqliteDriver::OthersChanged() {
     if (m_db == nullptr || m_inTransaction) {
         return false;
     }
@@ -238,7 +238,7 @@ bool KeyedFile::OthersChanged() {
     return changed;
 }
 
-Result KeyedFile::unreserve(std::int64_t id) {
+Result SqliteDriver::unreserve(std::int64_t id) {
     if (!m_hasReservations) {
         return Result::Ok;
     }
@@ -252,7 +252,7 @@ Result KeyedFile::unreserve(std::int64_t id) {
     return rc == SQLITE_DONE ? Result::Ok : fail(rc);
 }
 
-Result KeyedFile::SweepReservations(int* removed) {
+Result SqliteDriver::SweepReservations(int* removed) {
     WaitScope scope(*this);
     if (removed != nullptr) {
         *removed = 0;
@@ -270,7 +270,7 @@ Result KeyedFile::SweepReservations(int* removed) {
 
 // The reservations of this machine whose owner has ended. Reading needs no lock: most opens
 // find nothing to do.
-Result KeyedFile::findEnded(std::vector<std::int64_t>& gone) {
+Result SqliteDriver::findEnded(std::vector<std::int64_t>& gone) {
     gone.clear();
     const Owner& me = self();
     if (!me.Known()) {
@@ -295,7 +295,7 @@ Result KeyedFile::findEnded(std::vector<std::int64_t>& gone) {
 }
 
 // Removes the blank records of `gone`, each looked at again under the write lock.
-Result KeyedFile::sweep(const std::vector<std::int64_t>& gone, int* removed) {
+Result SqliteDriver::sweep(const std::vector<std::int64_t>& gone, int* removed) {
     const Owner& me = self();
     // Only a record still blank goes: whatever another tool wrote into it is kept.
     const std::string& pk = m_keys->PkColumn();

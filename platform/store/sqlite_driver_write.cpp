@@ -9,8 +9,8 @@
 
 #include "platform/runtime/log.h"
 #include "platform/runtime/translation.h"
-#include "platform/store/keyed_file.h"
 #include "platform/store/record_keys.h"
+#include "platform/store/sqlite_driver.h"
 
 namespace store {
 
@@ -31,8 +31,8 @@ struct Columns {
 }  // namespace
 
 // Binds values from parameter `p` on, in the order they are given.
-struct KeyedFile::Binder {
-    const KeyedFile& file;
+struct SqliteDriver::Binder {
+    const SqliteDriver& file;
     sqlite3_stmt* s;
     int p = 1;
     void Null() { sqlite3_bind_null(s, p++); }
@@ -44,25 +44,25 @@ struct KeyedFile::Binder {
     void Key(const std::string& key) { file.bindKey(s, p++, key); }
 };
 
-void KeyedFile::bindRecord(sqlite3_stmt* s, const void* record, const std::string* as,
-                           bool update) const {
+void SqliteDriver::bindRecord(sqlite3_stmt* s, const void* record, const std::string* as,
+                              bool update) const {
     Binder binder{*this, s};
     m_keys->Bind(record, as, update, binder);
 }
 
-Result KeyedFile::bindKeyValue(sqlite3_stmt* s, int index, int key, std::string_view value,
-                               bool stored) {
+Result SqliteDriver::bindKeyValue(sqlite3_stmt* s, int index, int key, std::string_view value,
+                                  bool stored) {
     Binder binder{*this, s, index};
     return m_keys->BindKeyValue(key, value, stored, binder)
                ? Result::Ok
                : failText(Result::BadArgument, SUITE_TEXT("Message", "not a number"));
 }
 
-void KeyedFile::decode(sqlite3_stmt* s, void* record) const {
+void SqliteDriver::decode(sqlite3_stmt* s, void* record) const {
     m_keys->Decode(Columns{s}, record);
 }
 
-Result KeyedFile::writeBegin() {
+Result SqliteDriver::writeBegin() {
     if (m_db == nullptr) {
         return failText(Result::NotOpen, SUITE_TEXT("Message", "file not open"));
     }
@@ -83,7 +83,7 @@ Result KeyedFile::writeBegin() {
     return r;
 }
 
-Result KeyedFile::writeEnd(Result result) {
+Result SqliteDriver::writeEnd(Result result) {
     if (m_inTransaction) {
         return result;  // the caller's transaction commits or rolls back
     }
@@ -101,7 +101,7 @@ Result KeyedFile::writeEnd(Result result) {
 }
 
 // Inside the write transaction: the row must still be the record as it was read.
-Result KeyedFile::checkWatch(std::int64_t id) {
+Result SqliteDriver::checkWatch(std::int64_t id) {
     sqlite3_stmt* s = statement(kSelectId);
     if (s == nullptr) {
         return fail(sqlite3_errcode(m_db));
@@ -125,14 +125,14 @@ Result KeyedFile::checkWatch(std::int64_t id) {
 }
 
 // One statement of a write, stepped to its end.
-Result KeyedFile::step(sqlite3_stmt* s) {
+Result SqliteDriver::step(sqlite3_stmt* s) {
     const int rc = sqlite3_step(s);
     const Result r = rc == SQLITE_DONE ? Result::Ok : fail(rc);
     sqlite3_reset(s);
     return r;
 }
 
-Result KeyedFile::insert(const void* record) {
+Result SqliteDriver::insert(const void* record) {
     sqlite3_stmt* s = statement(kInsert);
     if (s == nullptr) {
         return fail(sqlite3_errcode(m_db));
@@ -141,14 +141,14 @@ Result KeyedFile::insert(const void* record) {
     return step(s);
 }
 
-Result KeyedFile::Add(const void* record) {
+Result SqliteDriver::Add(const void* record) {
     WaitScope scope(*this);
     return m_keys->Written(framed([&] { return insert(record); }), m_watched, record);
 }
 
 // A write of the watched record: in its own write transaction, and only while the row still
 // is what was read.
-Result KeyedFile::writeWatched(const void* record, int index) {
+Result SqliteDriver::writeWatched(const void* record, int index) {
     const std::int64_t id = m_keys->Primary(record);
     return framed([&] {
         Result r = checkWatch(id);
@@ -170,17 +170,17 @@ Result KeyedFile::writeWatched(const void* record, int index) {
     });
 }
 
-Result KeyedFile::Update(const void* record) {
+Result SqliteDriver::Update(const void* record) {
     WaitScope scope(*this);
     return m_keys->Written(writeWatched(record, kUpdate), m_watched, record);
 }
 
-Result KeyedFile::Delete(const void* record) {
+Result SqliteDriver::Delete(const void* record) {
     WaitScope scope(*this);
     return RecordKeys::Deleted(writeWatched(record, kDelete), m_watched);
 }
 
-Result KeyedFile::Get(std::int64_t id, void* record) {
+Result SqliteDriver::Get(std::int64_t id, void* record) {
     WaitScope scope(*this);
     if (m_db == nullptr) {
         return failText(Result::NotOpen, SUITE_TEXT("Message", "file not open"));
@@ -204,7 +204,7 @@ Result KeyedFile::Get(std::int64_t id, void* record) {
     return r;
 }
 
-Result KeyedFile::Begin(std::chrono::milliseconds wait) {
+Result SqliteDriver::Begin(std::chrono::milliseconds wait) {
     WaitScope scope(*this);
     if (m_db == nullptr) {
         return failText(Result::NotOpen, SUITE_TEXT("Message", "file not open"));
@@ -228,7 +228,7 @@ Result KeyedFile::Begin(std::chrono::milliseconds wait) {
     return r;
 }
 
-Result KeyedFile::Commit() {
+Result SqliteDriver::Commit() {
     if (!m_inTransaction) {
         return failText(Result::Error, SUITE_TEXT("Message", "no transaction"));
     }
@@ -245,7 +245,7 @@ Result KeyedFile::Commit() {
 
 // After a fault, which is what the caller reports: a rollback that fails as well is only logged.
 // Where SQLite has ended the transaction itself there is nothing to undo.
-void KeyedFile::rollBackQuietly() {
+void SqliteDriver::rollBackQuietly() {
     if (sqlite3_get_autocommit(m_db) != 0) {
         return;
     }
@@ -259,7 +259,7 @@ void KeyedFile::rollBackQuietly() {
     }
 }
 
-Result KeyedFile::Rollback() {
+Result SqliteDriver::Rollback() {
     WaitScope scope(*this);
     if (!m_inTransaction) {
         return failText(Result::Error, SUITE_TEXT("Message", "no transaction"));

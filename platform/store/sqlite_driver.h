@@ -1,7 +1,8 @@
 #pragma once
-// The keyed-file driver: a file of fixed-layout records stored in one SQLite database file, with
-// a unique primary key and further keys, ordered access by any key, a watch on the record last
-// read, transactions with a wait, and key rebuild.
+// The store in a file on disk, behind Driver: fixed-layout records in one SQLite database file,
+// with a unique primary key and further keys, ordered access by any key, a watch on the record
+// last read, transactions with a wait, and key rebuild. Only what makes one, and the store's own
+// tests, include this header; the rest reach the file through driver.h.
 //
 // On disk: the database holds one table named after the layout, with one plain column per
 // field (trailing spaces of text fields are not stored), so ordinary SQLite tools can read it.
@@ -28,13 +29,13 @@
 // lists a reserved record (it is no one yet); Get and KeyRange still see it, so that its
 // number stays taken.
 //
-// Threads: a KeyedFile is one connection and belongs to the thread that uses it; give every
-// thread its own. Nothing is shared between KeyedFile objects but the file, whose locking is
+// Threads: a SqliteDriver is one connection and belongs to the thread that uses it; give every
+// thread its own. Nothing is shared between SqliteDriver objects but the file, whose locking is
 // SQLite's. Processes share the file the same way. Nothing but SQLite opens the file (closing
 // any other descriptor of it would drop the process's locks).
 //
 // Every statement is prepared once per connection with bound parameters; identifiers in the
-// SQL come only from the layout, which is checked when the KeyedFile is made. No SQL text kept
+// SQL come only from the layout, which is checked when the SqliteDriver is made. No SQL text kept
 // in the file is ever run: the file may come from someone who means harm.
 //
 // A file someone else controls: each connection runs defensive (no writable schema, the file's
@@ -77,6 +78,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/store/driver.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -85,109 +88,36 @@ namespace store {
 class Collation;
 class RecordKeys;
 
-enum class Result {
-    Ok,
-    NotFound,        // no such record (deleted, or nothing at that key value)
-    DuplicateKey,    // the unique key already holds this value
-    ChangedByOther,  // the watched record was changed, moved or deleted by another station
-    Busy,            // a lock was not granted within the wait
-    NoFile,          // the file does not exist
-    ReadOnly,        // no write access (read-only file or connection)
-    BadKey,          // a key (index) is damaged; RebuildKeys repairs it
-    NotDatabase,     // not a database of this layout, or damaged beyond its keys
-    CannotCreate,    // the file could not be created
-    NoTransactions,  // the driver cannot frame transactions
-    NotOpen,
-    FileGone,        // the open file is no longer the one under its name (removed or replaced)
-    ForeignJournal,  // a journal beside the file that this user may not write: no write lands
-    BadArgument,     // a malformed position, key value, option or layout
-    Full,            // no room to write (a full disk or quota, a file size limit); reads go on
-    Error,           // anything else; ErrorText() has the driver's text
-};
-
-const char* ResultName(Result result);
-
-// Told when a connection of this process begins to wait for a lock (true) and when the operation
-// that waited ends (false). Called on the waiting thread. Thread-safe to set.
-using LockWaitHook = void (*)(bool waiting);
-void SetLockWaitHook(LockWaitHook hook);
-
-// Called by a file's Create on its thread, in its turn on the folder, once it has found no file
-// under the name and before it makes one: lets a test put another copy's work into that moment.
-// Thread-safe to set.
+// Test seam: called by a file's Create on its thread, in its turn on the folder, once it has
+// found no file under the name and before it makes one, so that a test can put another copy's
+// work into that moment. Thread-safe to set.
+namespace test_seam {
 using CreateHook = void (*)();
 void SetCreateHook(CreateHook hook);
+}  // namespace test_seam
 
-enum class FieldKind { Int32, Text };
-
-struct FieldSpec {
-    std::string column;  // lower case letters, digits, '_'
-    FieldKind kind;
-    std::size_t offset;
-    std::size_t size;  // 4 for Int32
-};
-
-struct KeySpec {
-    std::string label;
-    int field;    // index into Layout::fields
-    bool unique;  // only key 0 (the primary key, an Int32 field) may be unique
-    bool noCase;  // orders and compares by the file's collation, case ignored (Text fields)
-};
-
-struct Layout {
-    std::string table;
-    std::size_t recordSize = 0;
-    std::vector<FieldSpec> fields;
-    std::vector<KeySpec> keys;  // keys[0] is the primary key
-};
-
-// One record read by a page, with the position from which it is read again.
-struct Row {
-    std::string record;    // Layout::recordSize bytes
-    std::string position;  // opaque, at most kMaxPosition characters
-};
-
-enum class PageFrom {
-    First,    // the first rows in key order
-    Last,     // the last rows (returned in key order)
-    After,    // the rows after a position
-    Before,   // the rows before a position (returned in key order, nearest last)
-    AtValue,  // the rows at or after the key of a text (a number for an Int32 key)
-    AtKey,    // the rows at or after a stored key value, as KeyOf and KeyRange give them
-    From,     // the rows at or after a position: its row, or where that row would be
-};
-
-enum class Access { ReadWrite, ReadOnly };
-
-inline constexpr std::size_t kMaxPosition = 1024;
-inline constexpr std::chrono::milliseconds kDefaultWait{5000};
-// The longest an operation's statements may work, and a key rebuild's (a million people take
-// seconds).
-inline constexpr std::chrono::milliseconds kWorkBound{30000};
-inline constexpr std::chrono::milliseconds kRebuildBound{300000};
-
-class KeyedFile {
+class SqliteDriver final : public Driver {
 public:
-    explicit KeyedFile(Layout layout);
-    virtual ~KeyedFile();
-    KeyedFile(const KeyedFile&) = delete;
-    KeyedFile& operator=(const KeyedFile&) = delete;
+    explicit SqliteDriver(Layout layout);
+    ~SqliteDriver() override;
+    SqliteDriver(const SqliteDriver&) = delete;
+    SqliteDriver& operator=(const SqliteDriver&) = delete;
 
     // The name the file is opened by: `name` plus ".db" unless it has an extension of its own.
-    void SetName(std::string_view name);
+    void SetName(std::string_view name) override;
     // The full path of the file (what messages name it by).
-    std::string FullName() const;
+    std::string FullName() const override;
     static constexpr const char* kDefaultExtension = ".db";
 
     // Options as text: "Recover=N" waits up to N seconds (0 to 3600) for a lock when opening,
     // but never longer than the wait of SetWait (SQLite's locks die with their process, so a
-    // lock is never stale, only held); "Collation=NAME" is the collation of no-case keys in a file
-    // this connection creates
-    // ("root" unless set; a file already made keeps the one it records).
-    Result SetOption(std::string_view option);
+    // lock is never stale, only held); "Collation=NAME" is the collation of no-case keys in a
+    // file this connection creates ("root" unless set; a file already made keeps the one it
+    // records).
+    Result SetOption(std::string_view option) override;
     // The wait for a lock of writes made outside an explicit transaction, and the longest wait
     // of an open.
-    void SetWait(std::chrono::milliseconds wait) { m_wait = wait; }
+    void SetWait(std::chrono::milliseconds wait) override { m_wait = wait; }
     // The longest the statements of one operation may work (kWorkBound unless set); a key
     // rebuild's bound is as many times longer as kRebuildBound is than kWorkBound.
     void SetWorkBound(std::chrono::milliseconds bound) { m_workBound = bound; }
@@ -198,31 +128,31 @@ public:
     // ReadOnly for a ReadWrite open. A file that can be read but not written to here gives
     // ReadOnly too (a folder that takes no new file), or Full (no room left to write), and
     // opens with ReadOnly access.
-    virtual Result Open(Access access);
+    Result Open(Access access) override;
     // Creates the file empty (or opens it if another process made it first).
-    Result Create();
+    Result Create() override;
     // A file open read-only is opened again for writing, keeping the watch; the read-only
     // connection stays when that fails.
-    virtual Result RegainWrite();
-    void Close();
-    bool IsOpen() const { return m_db != nullptr; }
-    bool IsReadOnly() const { return m_readOnly; }
+    Result RegainWrite() override;
+    void Close() override;
+    bool IsOpen() const override { return m_db != nullptr; }
+    bool IsReadOnly() const override { return m_readOnly; }
 
-    // Records (virtual, so that a test can stand in a failing driver). Each write outside an
-    // explicit transaction is a transaction of its own, begun with BEGIN IMMEDIATE and the
-    // wait. Update and Delete of the watched record compare it with the row inside the write
-    // transaction: a change since it was read gives ChangedByOther. Update of the watched
-    // record writes only the fields that differ from it, so a stored value that a record
-    // cannot hold whole (too long, not UTF-8) survives a change of another field.
-    virtual Result Add(const void* record);
-    virtual Result Update(const void* record);
-    virtual Result Delete(const void* record);
-    virtual Result Get(std::int64_t id, void* record);  // by primary key; watches the record
+    // Records. Each write outside an explicit transaction is a transaction of its own, begun
+    // with BEGIN IMMEDIATE and the wait. Update and Delete of the watched record compare it with
+    // the row inside the write transaction: a change since it was read gives ChangedByOther.
+    // Update of the watched record writes only the fields that differ from it, so a stored
+    // value that a record cannot hold whole (too long, not UTF-8) survives a change of another
+    // field.
+    Result Add(const void* record) override;
+    Result Update(const void* record) override;
+    Result Delete(const void* record) override;
+    Result Get(std::int64_t id, void* record) override;  // by primary key; watches the record
     // Add, noting this process as the owner of the record until its next Update or Delete.
-    virtual Result Reserve(const void* record);
+    Result Reserve(const void* record) override;
     // Reserve under the highest identifier plus one, read (by KeyRange) inside the write
     // transaction that adds it: the write lock keeps every other copy out between the two.
-    Result ReserveNext(void* record);
+    Result ReserveNext(void* record) override;
     // Removes the blank records reserved by processes of this machine that have ended (done by
     // every open for writing); `removed` counts them. Busy leaves them for a later open.
     Result SweepReservations(int* removed = nullptr);
@@ -230,62 +160,62 @@ public:
 
     // Ordered access by key number. `rows` is replaced by at most `count` rows.
     Result ReadPage(int key, PageFrom from, std::string_view arg, int count,
-                    std::vector<Row>& rows);
+                    std::vector<Row>& rows) override;
     // Re-reads the record at a position into `record` and watches it: NotFound when it was
     // deleted, ChangedByOther when its key value moved.
-    Result Fetch(std::string_view position, void* record);
+    Result Fetch(std::string_view position, void* record) override;
     // The position of `record` under `key`.
-    std::string Position(int key, const void* record) const;
+    std::string Position(int key, const void* record) const override;
     // The stored key value of `record` under `key` (a sort key for a no-case key, digits for
     // Int32): byte order is the key's order.
-    std::string KeyOf(int key, const void* record) const;
+    std::string KeyOf(int key, const void* record) const override;
     // The stored key values of every text beginning with `typed` under a no-case key, letters
     // compared as the key compares them: from <= value < to. false for any other key.
-    bool KeyPrefix(int key, std::string_view typed, std::string& from, std::string& to) const;
+    bool KeyPrefix(int key, std::string_view typed, std::string& from,
+                   std::string& to) const override;
     // Whether the typed `letter` carries an accent the key tells apart, and whether `record`'s
     // text under the key begins with that very letter (false for any key but a no-case one).
-    bool LetterAccented(int key, std::string_view letter) const;
-    bool BeginsWithLetter(int key, const void* record, std::string_view letter) const;
+    bool LetterAccented(int key, std::string_view letter) const override;
+    bool BeginsWithLetter(int key, const void* record, std::string_view letter) const override;
     // The lowest and highest stored key values (as KeyOf gives them).
-    virtual Result KeyRange(int key, std::string& low, std::string& high);
+    Result KeyRange(int key, std::string& low, std::string& high) override;
     // The collation the open file's keys are made by (empty while closed, or for a file read
     // by the upper-case keys of the file's earlier shape); whether this open made them again.
-    std::string CollationName() const;
-    bool RebuiltAtOpen() const { return m_rebuiltAtOpen; }
+    std::string CollationName() const override;
+    bool RebuiltAtOpen() const override { return m_rebuiltAtOpen; }
 
     // The watch: the image of the record last read or written, compared by Update and Delete.
-    void Unwatch() { m_watched.reset(); }
+    void Unwatch() override { m_watched.reset(); }
 
     // Whether another connection committed since the last call: the engine's data version,
     // read from the shared index without touching a record.
-    bool OthersChanged();
+    bool OthersChanged() override;
 
     // Transactions. Begin waits up to `wait` for the write lock (Busy after it).
-    virtual Result Begin(std::chrono::milliseconds wait);
-    virtual Result Commit();
-    virtual Result Rollback();
-    bool InTransaction() const { return m_inTransaction; }
+    Result Begin(std::chrono::milliseconds wait) override;
+    Result Commit() override;
+    Result Rollback() override;
+    bool InTransaction() const override { return m_inTransaction; }
 
     // Recomputes the stored key columns and rebuilds every index, also one whose pages are
     // damaged. A read or write that meets a damaged index gives BadKey while the table itself
     // still reads whole.
-    virtual Result RebuildKeys();
+    Result RebuildKeys() override;
 
     // The driver's text and SQLite's extended code of the last failure.
-    const std::string& ErrorText() const { return m_errorText; }
-    int ErrorCode() const { return m_errorCode; }
+    const std::string& ErrorText() const override { return m_errorText; }
+    int ErrorCode() const override { return m_errorCode; }
 
-    const Layout& GetLayout() const { return m_layout; }
+    const Layout& GetLayout() const override { return m_layout; }
     // The SQL of every ordered read, for checking its query plan.
     std::vector<std::string> OrderedReadSql() const;
-    static bool ValidLayout(const Layout& layout);
 
 private:
     // Tells the lock-wait hook when an operation that waited for a lock ends. Operations nest
     // (Create opens); the outermost one ends the wait.
     class WaitScope {
     public:
-        explicit WaitScope(KeyedFile& file) : m_file(file), m_outer(!file.m_inScope) {
+        explicit WaitScope(SqliteDriver& file) : m_file(file), m_outer(!file.m_inScope) {
             if (m_outer) {
                 m_file.startWork();
             }
@@ -296,7 +226,7 @@ private:
         WaitScope& operator=(const WaitScope&) = delete;
 
     private:
-        KeyedFile& m_file;
+        SqliteDriver& m_file;
         bool m_outer;
     };
 
@@ -358,9 +288,8 @@ private:
     bool tableReads();
     Result remakeIndexes();
     Result connect(Access access, bool immutable, const std::string* path = nullptr);
-    // Against a file someone else controls (keyed_file_guard.cpp).
+    // Against a file someone else controls (sqlite_driver_guard.cpp).
     void startWork();
-    static void tellWaiting(bool waiting);
     void boundWork(bool rebuild);
     static int progressHandler(void* self);
     static int authorize(void* self, int action, const char* name, const char*, const char*,
@@ -377,7 +306,7 @@ private:
     Result checkRecovered();
     void syncFolder(const std::string& file) const;
     void shrinkJournal();
-    // keyed_file_journal.cpp: the journal beside the file and the users it belongs to.
+    // sqlite_driver_journal.cpp: the journal beside the file and the users it belongs to.
     Result openReader();
     Result checkJournalWritable();
     void shareJournal();
@@ -452,10 +381,5 @@ private:
     std::string m_errorText;
     int m_errorCode = 0;
 };
-
-// Unicode upper case (simple mapping) of UTF-8 text; bytes that are not UTF-8 are kept as is.
-// The key the earlier shape of the file stored for a no-case key (upper-case text, no collation
-// record), by which such a file is read until its keys are made again.
-std::string UpperCase(std::string_view text);
 
 }  // namespace store

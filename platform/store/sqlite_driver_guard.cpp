@@ -15,8 +15,8 @@
 
 #include "platform/runtime/log.h"
 #include "platform/runtime/translation.h"
-#include "platform/store/keyed_file.h"
 #include "platform/store/reason.h"
+#include "platform/store/sqlite_driver.h"
 
 namespace store {
 namespace {
@@ -62,24 +62,24 @@ long long sizeOf(const std::string& name) {
 // shows the person that the program is busy.
 constexpr int kBusyShare = 120;
 
-void KeyedFile::startWork() {
+void SqliteDriver::startWork() {
     m_workStart = std::chrono::steady_clock::now();
     boundWork(false);
 }
 
-void KeyedFile::boundWork(bool rebuild) {
+void SqliteDriver::boundWork(bool rebuild) {
     const auto bound = rebuild ? m_workBound * (kRebuildBound / kWorkBound) : m_workBound;
     m_deadline = std::chrono::steady_clock::now() + bound;
     m_pastDeadline = false;
 }
 
-int KeyedFile::progressHandler(void* self) {
-    auto& f = *static_cast<KeyedFile*>(self);
+int SqliteDriver::progressHandler(void* self) {
+    auto& f = *static_cast<SqliteDriver*>(self);
     const auto now = std::chrono::steady_clock::now();
     // Told off when the operation ends (WaitScope), as for a wait for a lock.
     if (f.m_inScope && !f.m_waiting && now - f.m_workStart >= f.m_workBound / kBusyShare) {
         f.m_waiting = true;
-        tellWaiting(true);
+        TellLockWait(true);
     }
     if (now < f.m_deadline) {
         return 0;
@@ -90,10 +90,10 @@ int KeyedFile::progressHandler(void* self) {
 
 // No database is attached but the work space of the driver's own VACUUM, which has no name;
 // VACUUM INTO and ATTACH name a file.
-int KeyedFile::authorize(void* self, int action, const char* name, const char*, const char*,
-                         const char*) {
+int SqliteDriver::authorize(void* self, int action, const char* name, const char*, const char*,
+                            const char*) {
     if (action == SQLITE_ATTACH) {
-        const bool own = static_cast<const KeyedFile*>(self)->m_vacuuming;
+        const bool own = static_cast<const SqliteDriver*>(self)->m_vacuuming;
         return own && name != nullptr && *name == '\0' ? SQLITE_OK : SQLITE_DENY;
     }
     return action == SQLITE_DETACH ? SQLITE_DENY : SQLITE_OK;
@@ -101,25 +101,25 @@ int KeyedFile::authorize(void* self, int action, const char* name, const char*, 
 
 // Nothing the file holds runs with this connection's rights: its schema is read as untrusted,
 // cannot be written to, and its triggers and views do not act.
-void KeyedFile::guardConnection() {
+void SqliteDriver::guardConnection() {
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
-    sqlite3_set_authorizer(m_db, &KeyedFile::authorize, this);
+    sqlite3_set_authorizer(m_db, &SqliteDriver::authorize, this);
     guardProgress();
 }
 
 // Every statement's bound; put back after work that watched its steps itself.
-void KeyedFile::guardProgress() {
-    sqlite3_progress_handler(m_db, kProgressSteps, &KeyedFile::progressHandler, this);
+void SqliteDriver::guardProgress() {
+    sqlite3_progress_handler(m_db, kProgressSteps, &SqliteDriver::progressHandler, this);
 }
 
 // The name to open for `file`: the file itself when it is a regular file, the file a link leads
 // to when that is in the same folder. Anything else is refused before the engine opens it: a
 // FIFO would hold the open for ever, and the journals of a link out of the folder would be made
 // beside its target.
-Result KeyedFile::checkPlace(const std::string& file, std::string& open) {
+Result SqliteDriver::checkPlace(const std::string& file, std::string& open) {
     open = file;
     struct stat st {};
     if (::lstat(file.c_str(), &st) != 0) {
@@ -155,7 +155,7 @@ Result KeyedFile::checkPlace(const std::string& file, std::string& open) {
 
 // The engine opens the journals by name beside the file, following links: each must be a
 // regular file or missing.
-Result KeyedFile::checkJournals(const std::string& file) {
+Result SqliteDriver::checkJournals(const std::string& file) {
     std::string why;
     for (const char* suffix : {"-wal", "-shm", "-journal"}) {
         if (!regularOrMissing(file + suffix, why)) {
@@ -168,7 +168,7 @@ Result KeyedFile::checkJournals(const std::string& file) {
 // Before the engine reads the file: a rollback journal beside a file in WAL mode is not the
 // file's own (such a file keeps none), and the engine would apply it as if it were. Read from
 // the engine's own handle, so that no descriptor of the file is opened and closed here.
-Result KeyedFile::foreignJournal(const std::string& file) {
+Result SqliteDriver::foreignJournal(const std::string& file) {
     if (sizeOf(file + "-journal") == 0) {
         return Result::Ok;
     }
@@ -196,22 +196,22 @@ Result KeyedFile::foreignJournal(const std::string& file) {
 
 // Whether the engine applied a journal since `before` (its count of recoveries). Where its
 // reports cannot be had, a journal that was there before the open counts as applied.
-bool KeyedFile::recoveredAtOpen(unsigned long before, bool hadJournal) const {
+bool SqliteDriver::recoveredAtOpen(unsigned long before, bool hadJournal) const {
     return g_engineLog ? t_recoveries != before : hadJournal;
 }
 
-unsigned long KeyedFile::recoveries() {
+unsigned long SqliteDriver::recoveries() {
     return t_recoveries;
 }
 
-bool KeyedFile::journalToApply(const std::string& file) {
+bool SqliteDriver::journalToApply(const std::string& file) {
     return sizeOf(file + "-journal") > 0 ||
            (sizeOf(file + "-wal") > 0 && sizeOf(file + "-shm") == 0);
 }
 
 // A journal applied at the open may not have been the file's, or may have been cut short: the
 // file is checked whole before anything reads or writes it by its keys.
-Result KeyedFile::checkRecovered() {
+Result SqliteDriver::checkRecovered() {
     boundWork(true);
     sqlite3_stmt* s = nullptr;
     int rc = sqlite3_prepare_v2(m_db, "PRAGMA quick_check(1)", -1, &s, nullptr);
@@ -241,7 +241,7 @@ Result KeyedFile::checkRecovered() {
 }
 
 // A name made in the folder survives a power cut only once the folder is synced.
-void KeyedFile::syncFolder(const std::string& file) const {
+void SqliteDriver::syncFolder(const std::string& file) const {
     std::error_code ec;
     const fs::path folder = fs::absolute(file, ec).parent_path();
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -256,7 +256,7 @@ void KeyedFile::syncFolder(const std::string& file) const {
 
 // What a failed rebuild wrote to the journal stays there, however large, until a checkpoint
 // empties it: on a full disk the disk stays full. Cut back as far as the other copies let.
-void KeyedFile::shrinkJournal() {
+void SqliteDriver::shrinkJournal() {
     if (m_db == nullptr || m_readOnly || sqlite3_get_autocommit(m_db) == 0) {
         return;
     }
