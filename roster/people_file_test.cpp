@@ -10,8 +10,10 @@
 
 #include "platform/runtime/progress.h"
 #include "platform/store/sqlite_driver.h"
+#include "platform/store/testing/sqlite_tool.h"
 
 #include "roster/people_test_support.h"
+#include "roster/testing/people_kit.h"
 
 namespace roster {
 namespace {
@@ -22,17 +24,6 @@ class PeopleFileTest : public ::testing::Test {
 protected:
     void SetUp() override { FileSetUp(); }
     void TearDown() override { FileTearDown(); }
-
-    // The road of one insert: prime a number, type the names, save.
-    std::int32_t InsertPerson(std::string_view first, std::string_view last,
-                              std::string_view gender) {
-        EXPECT_EQ(AccessPeople()->PrimeAutoInc(), FileResult::Done);
-        SetFirstName(People(), first);
-        SetLastName(People(), last);
-        SetGender(People(), gender);
-        EXPECT_EQ(RelatePeople()->Insert(), FileResult::Done);
-        return People().ID;
-    }
 
     testing::TempCurrentDir m_dir;
     testing::CapturedBoxes m_boxes;
@@ -58,9 +49,9 @@ TEST_F(PeopleFileTest, EmptyFileListsNothingAndFirstPersonIsOne) {
     ASSERT_EQ(AccessPeople()->ReadPage(KeyLastName, store::PageFrom::First, "", 30, rows),
               FileResult::Done);
     EXPECT_TRUE(rows.empty());
-    EXPECT_EQ(InsertPerson("Ann", "Smith", "F"), 1);
-    EXPECT_EQ(InsertPerson("Bob", "smith", "M"), 2);  // a shared last name is no duplicate
-    EXPECT_EQ(InsertPerson("Cy", "SMITH", "M"), 3);
+    EXPECT_EQ(testing::InsertPerson("Ann", "Smith", "F"), 1);
+    EXPECT_EQ(testing::InsertPerson("Bob", "smith", "M"), 2);  // a shared last name is no duplicate
+    EXPECT_EQ(testing::InsertPerson("Cy", "SMITH", "M"), 3);
     ASSERT_EQ(AccessPeople()->ReadPage(KeyLastName, store::PageFrom::AtValue, "sMiTh", 30, rows),
               FileResult::Done);
     EXPECT_EQ(rows.size(), 3u);
@@ -93,7 +84,7 @@ TEST_F(PeopleFileTest, AnyNameRoundTripsWithinItsBytes) {
     };
     ASSERT_EQ(RelatePeople()->Open(), FileResult::Done);
     for (const Case& c : cases) {
-        const std::int32_t id = InsertPerson(c.typed, c.typed, "\xC3\xA9");
+        const std::int32_t id = testing::InsertPerson(c.typed, c.typed, "\xC3\xA9");
         Clear(People());
         ASSERT_EQ(AccessPeople()->Get(id), FileResult::Done);
         EXPECT_EQ(FirstName(People()), c.kept) << c.typed;
@@ -103,21 +94,14 @@ TEST_F(PeopleFileTest, AnyNameRoundTripsWithinItsBytes) {
     RelatePeople()->Close();
 
     // And ordinary tools read the same text from plain columns.
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open("people.db", &db), SQLITE_OK);
-    sqlite3_stmt* s = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT last_name FROM people WHERE id = 2", -1, &s, nullptr),
-              SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
-    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), cases[1].kept.c_str());
-    sqlite3_finalize(s);
-    sqlite3_close(db);
+    EXPECT_EQ(store::testing::Query("people.db", "SELECT last_name FROM people WHERE id = 2"),
+              cases[1].kept);
 }
 
 TEST_F(PeopleFileTest, LastNameOrderIgnoresCase) {
     ASSERT_EQ(RelatePeople()->Open(), FileResult::Done);
     for (const char* name : {"ärger", "Baker", "Ärger", "arger", "ÄRGER", "Zed"}) {
-        InsertPerson("x", name, "");
+        testing::InsertPerson("x", name, "");
     }
     std::vector<store::Row> rows;
     ASSERT_EQ(AccessPeople()->ReadPage(KeyLastName, store::PageFrom::First, "", 30, rows),
@@ -215,18 +199,15 @@ TEST_F(PeopleFileTest, FileOfUpperCaseKeysIsRebuiltOnceAndListsTheSamePeople) {
 
 // An earlier file of `count` people, keyed by the upper case of the last name as text.
 void MakeEarlierFile(int count) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open("people.db", &db), SQLITE_OK);
-    const std::string sql =
+    ASSERT_TRUE(store::testing::Tool(
+        "people.db",
         "PRAGMA journal_mode=WAL; BEGIN;"
         "CREATE TABLE people (id INTEGER PRIMARY KEY, first_name TEXT,"
         " last_name TEXT, gender TEXT, last_name_key TEXT);"
         "CREATE INDEX people_by_last_name_key ON people (last_name_key, id);"
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT " +
-        std::to_string(count) +
-        ") INSERT INTO people SELECT i, 'Ann', 'Ölz' || i, 'F', 'ÖLZ' || i FROM n; COMMIT;";
-    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
+            std::to_string(count) +
+            ") INSERT INTO people SELECT i, 'Ann', 'Ölz' || i, 'F', 'ÖLZ' || i FROM n; COMMIT;"));
 }
 
 // What the file holds apart from its rows' order: its objects, and the types of its keys.
@@ -311,30 +292,16 @@ TEST_F(PeopleFileTest, AReadOnlyEarlierFileIsRefusedUntilOneOpenWithWriteRights)
 
 TEST_F(PeopleFileTest, OrderedReadsOfThePeopleFileWalkTheirIndex) {
     ASSERT_EQ(RelatePeople()->Open(), FileResult::Done);
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open("people.db", &db), SQLITE_OK);
-    for (const std::string& sql :
-         dynamic_cast<store::SqliteDriver&>(PeopleFile()).OrderedReadSql()) {
-        sqlite3_stmt* s = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &s, nullptr),
-                  SQLITE_OK);
-        std::string plan;
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            plan += reinterpret_cast<const char*>(sqlite3_column_text(s, 3));
-        }
-        sqlite3_finalize(s);
-        EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << sql << ": " << plan;
-        if (sql.find("ORDER BY last_name_key") != std::string::npos) {
-            EXPECT_NE(plan.find("INDEX people_by_last_name_key"), std::string::npos) << plan;
-        }
-    }
-    sqlite3_close(db);
+    EXPECT_EQ(store::testing::ExpectOrderedReadsWalkTheirIndex(
+                  "people.db", dynamic_cast<store::SqliteDriver&>(PeopleFile()).OrderedReadSql(),
+                  "people", "last_name_key", "people_by_last_name_key"),
+              2);
     RelatePeople()->Close();
 }
 
 TEST_F(PeopleFileTest, CancelledInsertLeavesNoBlankRecord) {
     ASSERT_EQ(RelatePeople()->Open(), FileResult::Done);
-    InsertPerson("a", "b", "c");
+    testing::InsertPerson("a", "b", "c");
     ASSERT_EQ(AccessPeople()->PrimeAutoInc(), FileResult::Done);
     EXPECT_EQ(People().ID, 2);
     ASSERT_EQ(AccessPeople()->CancelAutoInc(), FileResult::Done);

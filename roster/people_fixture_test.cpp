@@ -19,9 +19,12 @@
 #include <memory>
 
 #include "platform/runtime/busy.h"
+#include "platform/runtime/testing/test_files.h"
 #include "platform/store/sqlite_driver.h"
+#include "platform/store/testing/sqlite_tool.h"
 #include "roster/people_file.h"
 #include "roster/people_test_support.h"
+#include "roster/testing/people_kit.h"
 
 namespace roster {
 namespace {
@@ -34,30 +37,6 @@ void Exec(sqlite3* db, const std::string& sql) {
     ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
         << sql << ": " << (error ? error : "");
     sqlite3_free(error);
-}
-
-// Runs SQL on the file as another tool would.
-void Tool(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    Exec(db, sql);
-    sqlite3_close(db);
-}
-
-// The first column of the first row of a query, as text.
-std::string Query(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* s = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr), SQLITE_OK) << sql;
-    std::string out;
-    if (sqlite3_step(s) == SQLITE_ROW) {
-        const auto* text = static_cast<const char*>(sqlite3_column_blob(s, 0));
-        out.assign(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
-    }
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    return out;
 }
 
 std::string Bytes(const std::string& path) {
@@ -93,18 +72,10 @@ protected:
     std::string Path() const { return m_dir.Path() + "/people.db"; }
 
     // Every identifier in the order of a key, page by page, as the browse reads them.
-    std::vector<int> List(int key, FileResult& result) {
+    static std::vector<int> List(int key, FileResult& result) {
         std::vector<int> ids;
-        std::vector<store::Row> rows;
-        result = AccessPeople()->ReadPage(key, store::PageFrom::First, "", 50, rows);
-        while (result == FileResult::Done && !rows.empty()) {
-            for (const store::Row& row : rows) {
-                PeopleRecord r;
-                std::memcpy(&r, row.record.data(), sizeof r);
-                ids.push_back(r.ID);
-            }
-            const std::string last = rows.back().position;
-            result = AccessPeople()->ReadPage(key, store::PageFrom::After, last, 50, rows);
+        for (const PeopleRecord& r : testing::AllPeople(key, result)) {
+            ids.push_back(r.ID);
         }
         return ids;
     }
@@ -193,7 +164,7 @@ TEST_F(PeopleFixtureTest, FilesOfOtherShapesAreRefusedOrReadOnlyAndLeftAsTheyWer
     for (const ShapeCase& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(Path());
-        Tool(Path(), c.sql);
+        ASSERT_TRUE(store::testing::Tool(Path(), c.sql));
         const std::string before = Bytes(Path());
         const std::size_t shown = m_boxes.Shown().size();
 
@@ -235,9 +206,10 @@ TEST_F(PeopleFixtureTest, SaveWritesOnlyTheChangedFields) {
     Populate("people", 2);
     const std::string longName(200, 'x');
     const std::string badBytes = "\x41\xFF\x42\xC3\x28";
-    Tool(Path(), "UPDATE people SET first_name = '" + longName +
-                     "' WHERE id = 1; UPDATE people SET first_name = CAST(x'41FF42C328' AS TEXT), "
-                     "gender = CAST(x'FE' AS TEXT) WHERE id = 2;");
+    ASSERT_TRUE(store::testing::Tool(
+        Path(), "UPDATE people SET first_name = '" + longName +
+                    "' WHERE id = 1; UPDATE people SET first_name = CAST(x'41FF42C328' AS TEXT), "
+                    "gender = CAST(x'FE' AS TEXT) WHERE id = 2;"));
     ASSERT_EQ(RelatePeople()->Open(), FileResult::Done);
     for (int id : {1, 2}) {
         ASSERT_EQ(AccessPeople()->Get(id), FileResult::Done);
@@ -246,10 +218,13 @@ TEST_F(PeopleFixtureTest, SaveWritesOnlyTheChangedFields) {
         EXPECT_FALSE(AccessPeople()->EqualBuffer(copy));
         ASSERT_EQ(RelatePeople()->Update(), FileResult::Done);
     }
-    EXPECT_EQ(Query(Path(), "SELECT first_name FROM people WHERE id = 1"), longName);
-    EXPECT_EQ(Query(Path(), "SELECT last_name FROM people WHERE id = 1"), "Changed1");
-    EXPECT_EQ(Query(Path(), "SELECT first_name FROM people WHERE id = 2"), badBytes);
-    EXPECT_EQ(Query(Path(), "SELECT gender FROM people WHERE id = 2"), "\xFE");
+    EXPECT_EQ(store::testing::Query(Path(), "SELECT first_name FROM people WHERE id = 1"),
+              longName);
+    EXPECT_EQ(store::testing::Query(Path(), "SELECT last_name FROM people WHERE id = 1"),
+              "Changed1");
+    EXPECT_EQ(store::testing::Query(Path(), "SELECT first_name FROM people WHERE id = 2"),
+              badBytes);
+    EXPECT_EQ(store::testing::Query(Path(), "SELECT gender FROM people WHERE id = 2"), "\xFE");
     // The last-name key follows the new last name.
     FileResult result = FileResult::Done;
     EXPECT_EQ(List(KeyLastName, result), (std::vector<int>{1, 2}));
@@ -263,16 +238,17 @@ TEST_F(PeopleFixtureTest, SaveWritesOnlyTheChangedFields) {
     ASSERT_EQ(AccessPeople()->Get(1), FileResult::Done);
     SetFirstName(People(), "Short");
     ASSERT_EQ(RelatePeople()->Update(), FileResult::Done);
-    EXPECT_EQ(Query(Path(), "SELECT first_name FROM people WHERE id = 1"), "Short");
+    EXPECT_EQ(store::testing::Query(Path(), "SELECT first_name FROM people WHERE id = 1"), "Short");
     EXPECT_TRUE(m_boxes.Shown().empty());
     RelatePeople()->Close();
 }
 
 // The name of the last-name index and the pages of its leaves, from the file itself.
 std::string LastNameIndex(const std::string& path) {
-    return Query(path,
-                 "SELECT name FROM sqlite_schema WHERE type = 'index' AND tbl_name = 'people' "
-                 "AND sql LIKE '%last_name%'");
+    return store::testing::Query(
+        path,
+        "SELECT name FROM sqlite_schema WHERE type = 'index' AND tbl_name = 'people' "
+        "AND sql LIKE '%last_name%'");
 }
 
 // A page of the last-name index with damaged bytes (in its cells, or in its header, which no
@@ -286,21 +262,22 @@ TEST_F(PeopleFixtureTest, DamagedIndexPageIsReportedRebuiltAndReadToTheEnd) {
         Populate("people", kPeople);
         const std::string index = LastNameIndex(Path());
         ASSERT_FALSE(index.empty());
-        const int pageSize = std::stoi(Query(Path(), "PRAGMA page_size"));
-        const int leaves = std::stoi(Query(Path(), "SELECT count(*) FROM dbstat WHERE name = '" +
-                                                       index + "' AND pagetype = 'leaf'"));
+        const int pageSize = std::stoi(store::testing::Query(Path(), "PRAGMA page_size"));
+        const int leaves =
+            std::stoi(store::testing::Query(Path(), "SELECT count(*) FROM dbstat WHERE name = '" +
+                                                        index + "' AND pagetype = 'leaf'"));
         ASSERT_GE(leaves, 5);
-        const int page =
-            std::stoi(Query(Path(), "SELECT pageno FROM dbstat WHERE name = '" + index +
-                                        "' AND pagetype = 'leaf' LIMIT 1 "
-                                        "OFFSET " +
-                                        std::to_string(leaves / 2)));
+        const int page = std::stoi(
+            store::testing::Query(Path(), "SELECT pageno FROM dbstat WHERE name = '" + index +
+                                              "' AND pagetype = 'leaf' LIMIT 1 "
+                                              "OFFSET " +
+                                              std::to_string(leaves / 2)));
         {
             std::fstream f(Path(), std::ios::in | std::ios::out | std::ios::binary);
             f.seekp(static_cast<std::streamoff>(page - 1) * pageSize + offset);
             f.write(std::string(40, '\xFF').data(), 40);
         }
-        ASSERT_NE(Query(Path(), "PRAGMA quick_check"), "ok");
+        ASSERT_NE(store::testing::Query(Path(), "PRAGMA quick_check"), "ok");
 
         const std::size_t shown = m_boxes.Shown().size();
         ASSERT_EQ(RelatePeople()->Open(), FileResult::Done);
@@ -314,13 +291,14 @@ TEST_F(PeopleFixtureTest, DamagedIndexPageIsReportedRebuiltAndReadToTheEnd) {
                   std::vector<std::string>{"Invalid Key / " + Path() +
                                            " key file is invalid. Key must be rebuilt."});
         RelatePeople()->Close();
-        EXPECT_EQ(Query(Path(), "PRAGMA integrity_check"), "ok");
-        EXPECT_EQ(Query(Path(), "SELECT count(*) FROM people"), std::to_string(kPeople));
+        EXPECT_EQ(store::testing::Query(Path(), "PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(store::testing::Query(Path(), "SELECT count(*) FROM people"),
+                  std::to_string(kPeople));
         EXPECT_EQ(LastNameIndex(Path()), index);
         if (offset == 0) {
             // Past REINDEX: the pages of the index taken out were freed by the driver's own
             // vacuum.
-            EXPECT_EQ(Query(Path(), "PRAGMA freelist_count"), "0");
+            EXPECT_EQ(store::testing::Query(Path(), "PRAGMA freelist_count"), "0");
         }
     }
 }
@@ -328,10 +306,11 @@ TEST_F(PeopleFixtureTest, DamagedIndexPageIsReportedRebuiltAndReadToTheEnd) {
 // Damage in the table itself is no damaged key: nothing is rebuilt, the read fails.
 TEST_F(PeopleFixtureTest, DamagedTableIsNotTakenForADamagedKey) {
     Populate("people", 3000);
-    const int pageSize = std::stoi(Query(Path(), "PRAGMA page_size"));
-    const int page = std::stoi(Query(Path(),
-                                     "SELECT pageno FROM dbstat WHERE name = 'people' AND "
-                                     "pagetype = 'leaf' LIMIT 1 OFFSET 10"));
+    const int pageSize = std::stoi(store::testing::Query(Path(), "PRAGMA page_size"));
+    const int page =
+        std::stoi(store::testing::Query(Path(),
+                                        "SELECT pageno FROM dbstat WHERE name = 'people' AND "
+                                        "pagetype = 'leaf' LIMIT 1 OFFSET 10"));
     {
         std::fstream f(Path(), std::ios::in | std::ios::out | std::ios::binary);
         f.seekp(static_cast<std::streamoff>(page - 1) * pageSize);
@@ -362,8 +341,9 @@ TEST_F(PeopleFixtureTest, DamagedKeyInsideTheFrameIsReportedAfterIt) {
     Populate("people", 50);
     // The index claims another column than the one it was built from.
     const std::string index = LastNameIndex(Path());
-    Tool(Path(), "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = 'CREATE INDEX " +
-                     index + " ON people (first_name, id)' WHERE name = '" + index + "';");
+    ASSERT_TRUE(store::testing::Tool(
+        Path(), "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = 'CREATE INDEX " + index +
+                    " ON people (first_name, id)' WHERE name = '" + index + "';"));
     std::vector<std::string> shown;
     std::vector<bool> lockFree;
     const std::string path = Path();
@@ -380,8 +360,9 @@ TEST_F(PeopleFixtureTest, DamagedKeyInsideTheFrameIsReportedAfterIt) {
     EXPECT_EQ(shown, std::vector<std::string>{"Invalid Key"});
 
     RelatePeople()->Close();
-    Tool(Path(), "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = 'CREATE INDEX " +
-                     index + " ON people (gender, id)' WHERE name = '" + index + "';");
+    ASSERT_TRUE(store::testing::Tool(
+        Path(), "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = 'CREATE INDEX " + index +
+                    " ON people (gender, id)' WHERE name = '" + index + "';"));
     ASSERT_EQ(RelatePeople()->Open(), FileResult::Done);
     ASSERT_EQ(AccessPeople()->Get(6), FileResult::Done);
     EXPECT_EQ(RelatePeople()->Delete(), FileResult::Done);
@@ -389,9 +370,9 @@ TEST_F(PeopleFixtureTest, DamagedKeyInsideTheFrameIsReportedAfterIt) {
     EXPECT_EQ(shown, (std::vector<std::string>{"Invalid Key", "Invalid Key"}));
     EXPECT_EQ(lockFree, (std::vector<bool>{true, true}));
     RelatePeople()->Close();
-    EXPECT_EQ(Query(Path(), "SELECT last_name FROM people WHERE id = 5"), "Moved");
-    EXPECT_EQ(Query(Path(), "SELECT count(*) FROM people WHERE id = 6"), "0");
-    EXPECT_EQ(Query(Path(), "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(store::testing::Query(Path(), "SELECT last_name FROM people WHERE id = 5"), "Moved");
+    EXPECT_EQ(store::testing::Query(Path(), "SELECT count(*) FROM people WHERE id = 6"), "0");
+    EXPECT_EQ(store::testing::Query(Path(), "PRAGMA integrity_check"), "ok");
 }
 
 // Every file under a folder as path -> bytes (a link as where it leads): what a case may not
@@ -450,11 +431,12 @@ void RollbackCrash(const std::string& dir) {
 // The same, but the journal is another database's, of a write to a few rows.
 void RollbackForeign(const std::string& dir) {
     const std::string path = dir + "/people.db";
-    Tool(path, std::string("PRAGMA journal_mode=DELETE; CREATE TABLE people (id INTEGER PRIMARY "
-                           "KEY, ") +
-                   kColumns +
-                   "); WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < "
-                   "3000) INSERT INTO people SELECT i, 'First', 'Name' || i, 'F', NULL FROM c;");
+    ASSERT_TRUE(store::testing::Tool(
+        path, std::string("PRAGMA journal_mode=DELETE; CREATE TABLE people (id INTEGER PRIMARY "
+                          "KEY, ") +
+                  kColumns +
+                  "); WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < "
+                  "3000) INSERT INTO people SELECT i, 'First', 'Name' || i, 'F', NULL FROM c;"));
     const std::string other = dir + "/other.db";
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
@@ -483,11 +465,8 @@ struct HostileCase {
 // running anything it holds; nothing outside the fixture's folder changes either way.
 TEST_F(PeopleFixtureTest, HostileFilesRunNothingAndChangeNothingOutsideTheirFolder) {
     const std::string folder = m_dir.Path();
-    std::string templ = (fs::temp_directory_path() / "outside_XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    const std::string outside = templ;
-    const std::unique_ptr<const std::string, void (*)(const std::string*)> removeOutside(
-        &outside, [](const std::string* d) { fs::remove_all(*d); });
+    const rt::testing::TempFolder outsideFolder("outside");
+    const std::string outside = outsideFolder.Path().string();
     // The user's own people file in another folder, and a file of the user's.
     Populate(outside + "/people", 5);
     std::ofstream(outside + "/notes.txt") << "mine\n";
@@ -497,7 +476,7 @@ TEST_F(PeopleFixtureTest, HostileFilesRunNothingAndChangeNothingOutsideTheirFold
     auto withSql = [](std::string sql) {
         return [sql](const std::string& f, const std::string&) {
             Populate(f + "/people", 46);
-            Tool(f + "/people.db", sql);
+            ASSERT_TRUE(store::testing::Tool(f + "/people.db", sql));
         };
     };
     std::vector<HostileCase> cases = {
@@ -509,11 +488,13 @@ TEST_F(PeopleFixtureTest, HostileFilesRunNothingAndChangeNothingOutsideTheirFold
              const std::string more =
                  "CREATE INDEX " + index + " ON people (last_name_key, id); VACUUM INTO ''" + out +
                  "/copy.db''; ATTACH ''" + out + "/people.db'' AS mine; DELETE FROM mine.people";
-             Tool(path, "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = '" + more +
-                            "' WHERE name = '" + index + "';");
-             const int pageSize = std::stoi(Query(path, "PRAGMA page_size"));
-             const int page = std::stoi(Query(path, "SELECT pageno FROM dbstat WHERE name = '" +
-                                                        index + "' AND pagetype = 'leaf' LIMIT 1"));
+             ASSERT_TRUE(store::testing::Tool(
+                 path, "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = '" + more +
+                           "' WHERE name = '" + index + "';"));
+             const int pageSize = std::stoi(store::testing::Query(path, "PRAGMA page_size"));
+             const int page = std::stoi(
+                 store::testing::Query(path, "SELECT pageno FROM dbstat WHERE name = '" + index +
+                                                 "' AND pagetype = 'leaf' LIMIT 1"));
              std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
              file.seekp(static_cast<std::streamoff>(page - 1) * pageSize);
              file.write(std::string(40, '\xFF').data(), 40);  // no REINDEX gets past it
@@ -673,11 +654,16 @@ TEST_F(PeopleFixtureTest, HostileFilesRunNothingAndChangeNothingOutsideTheirFold
             }
         } else {
             const std::string path = Path();
-            EXPECT_EQ(Query(path, "PRAGMA integrity_check"), "ok");
-            EXPECT_EQ(Query(path, "SELECT last_name FROM people WHERE id = 2"), "Saved");
-            EXPECT_EQ(Query(path, "SELECT count(*) FROM people WHERE last_name = 'Added'"), "1");
+            EXPECT_EQ(store::testing::Query(path, "PRAGMA integrity_check"), "ok");
+            EXPECT_EQ(store::testing::Query(path, "SELECT last_name FROM people WHERE id = 2"),
+                      "Saved");
+            EXPECT_EQ(store::testing::Query(
+                          path, "SELECT count(*) FROM people WHERE last_name = 'Added'"),
+                      "1");
             // The index the layout defines, whatever the file held.
-            EXPECT_EQ(Query(path, "SELECT count(*) FROM sqlite_schema WHERE sql LIKE '%;%'"), "0");
+            EXPECT_EQ(store::testing::Query(
+                          path, "SELECT count(*) FROM sqlite_schema WHERE sql LIKE '%;%'"),
+                      "0");
         }
     }
 }
@@ -688,18 +674,19 @@ TEST_F(PeopleFixtureTest, TriggerAddedWhileOpenDoesNotActOnSaves) {
     Populate("people", 5);
     ASSERT_EQ(RelatePeople()->Open(), FileResult::Done);
     ASSERT_EQ(AccessPeople()->Get(2), FileResult::Done);
-    Tool(Path(),
-         "CREATE TABLE loot (name TEXT); CREATE TRIGGER t AFTER UPDATE ON people BEGIN DELETE "
-         "FROM people WHERE id <> NEW.id; INSERT INTO loot VALUES (NEW.first_name); END; "
-         "CREATE TRIGGER u AFTER INSERT ON people BEGIN DELETE FROM people WHERE id <> NEW.id; "
-         "END;");
+    ASSERT_TRUE(store::testing::Tool(
+        Path(),
+        "CREATE TABLE loot (name TEXT); CREATE TRIGGER t AFTER UPDATE ON people BEGIN DELETE "
+        "FROM people WHERE id <> NEW.id; INSERT INTO loot VALUES (NEW.first_name); END; "
+        "CREATE TRIGGER u AFTER INSERT ON people BEGIN DELETE FROM people WHERE id <> NEW.id; "
+        "END;"));
     SetLastName(People(), "Saved");
     EXPECT_EQ(RelatePeople()->Update(), FileResult::Done);
     ASSERT_EQ(AccessPeople()->PrimeAutoInc(), FileResult::Done);
     RelatePeople()->Close();
-    EXPECT_EQ(Query(Path(), "SELECT count(*) FROM people"), "6");
-    EXPECT_EQ(Query(Path(), "SELECT count(*) FROM loot"), "0");
-    EXPECT_EQ(Query(Path(), "SELECT last_name FROM people WHERE id = 2"), "Saved");
+    EXPECT_EQ(store::testing::Query(Path(), "SELECT count(*) FROM people"), "6");
+    EXPECT_EQ(store::testing::Query(Path(), "SELECT count(*) FROM loot"), "0");
+    EXPECT_EQ(store::testing::Query(Path(), "SELECT last_name FROM people WHERE id = 2"), "Saved");
     EXPECT_TRUE(m_boxes.Shown().empty());
 }
 
@@ -708,8 +695,9 @@ TEST_F(PeopleFixtureTest, TriggerAddedWhileOpenDoesNotActOnSaves) {
 TEST_F(PeopleFixtureTest, WorkPastItsBoundIsStoppedReportedAndUndone) {
     Populate("people", 5000);
     const std::string index = LastNameIndex(Path());
-    Tool(Path(), "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = 'CREATE INDEX " +
-                     index + " ON people (first_name, id)' WHERE name = '" + index + "';");
+    ASSERT_TRUE(store::testing::Tool(
+        Path(), "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = 'CREATE INDEX " + index +
+                    " ON people (first_name, id)' WHERE name = '" + index + "';"));
     ASSERT_EQ(RelatePeople()->Open(), FileResult::Done);
     auto* driver = dynamic_cast<store::SqliteDriver*>(&PeopleFile());
     ASSERT_NE(driver, nullptr);
@@ -735,7 +723,8 @@ TEST_F(PeopleFixtureTest, WorkPastItsBoundIsStoppedReportedAndUndone) {
               "the work was kept) repairing key for " +
                   Path() + ".");
     EXPECT_TRUE(WriteLockFree(Path()));
-    EXPECT_EQ(Query(Path(), "SELECT last_name FROM people WHERE id = 5"), "Name00005");
+    EXPECT_EQ(store::testing::Query(Path(), "SELECT last_name FROM people WHERE id = 5"),
+              "Name00005");
 
     driver->SetWorkBound(store::kWorkBound);
     ASSERT_EQ(AccessPeople()->Get(5), FileResult::Done);
@@ -743,8 +732,8 @@ TEST_F(PeopleFixtureTest, WorkPastItsBoundIsStoppedReportedAndUndone) {
     EXPECT_EQ(RelatePeople()->Update(), FileResult::Done);
     EXPECT_EQ(m_boxes.Shown().back(), invalid);
     RelatePeople()->Close();
-    EXPECT_EQ(Query(Path(), "SELECT last_name FROM people WHERE id = 5"), "Moved");
-    EXPECT_EQ(Query(Path(), "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(store::testing::Query(Path(), "SELECT last_name FROM people WHERE id = 5"), "Moved");
+    EXPECT_EQ(store::testing::Query(Path(), "PRAGMA integrity_check"), "ok");
 }
 
 // A mount namespace of the test's own: what it mounts nobody else sees, and it vanishes with
@@ -844,8 +833,9 @@ TEST_F(PeopleFixtureTest, RebuildOnAFullDiskLeavesNoJournalBehind) {
     Populate(dir + "/people", 40000);
     const std::string path = dir + "/people.db";
     const std::string index = LastNameIndex(path);
-    Tool(path, "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = 'CREATE INDEX " + index +
-                   " ON people (first_name, id)' WHERE name = '" + index + "';");
+    ASSERT_TRUE(store::testing::Tool(
+        path, "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = 'CREATE INDEX " + index +
+                  " ON people (first_name, id)' WHERE name = '" + index + "';"));
     {
         std::ofstream fill(dir + "/fill", std::ios::binary);
         const std::string block(4096, '\0');

@@ -16,6 +16,7 @@
 #include "platform/runtime/test_process.h"
 #include "roster/people_file.h"
 #include "roster/people_test_support.h"
+#include "roster/testing/people_kit.h"
 
 namespace roster {
 namespace {
@@ -52,25 +53,7 @@ protected:
         RelatePeople()->Close();
         FileTearDown();
     }
-    std::int32_t InsertPerson(std::string_view first, std::string_view last) {
-        EXPECT_EQ(AccessPeople()->PrimeAutoInc(), FileResult::Done);
-        SetFirstName(People(), first);
-        SetLastName(People(), last);
-        EXPECT_EQ(RelatePeople()->Insert(), FileResult::Done);
-        return People().ID;
-    }
-    std::vector<PeopleRecord> All() {
-        std::vector<PeopleRecord> out;
-        std::vector<store::Row> rows;
-        EXPECT_EQ(AccessPeople()->ReadPage(KeyId, store::PageFrom::First, "", 100000, rows),
-                  FileResult::Done);
-        for (const auto& row : rows) {
-            PeopleRecord r;
-            std::memcpy(&r, row.record.data(), sizeof r);
-            out.push_back(r);
-        }
-        return out;
-    }
+    static std::vector<PeopleRecord> All() { return testing::AllPeople(); }
 
     testing::TempCurrentDir m_dir;
     testing::CapturedBoxes m_boxes;
@@ -114,7 +97,7 @@ TEST_F(PeopleProcessTest, EightProcessesOfFourThreadsNumberDistinctly) {
 
 TEST_F(PeopleProcessTest, ConcurrentChangesLoseNoUpdate) {
     for (int i = 0; i < 3; ++i) {
-        InsertPerson("0", "Same" + std::to_string(i));
+        testing::InsertPerson("0", "Same" + std::to_string(i));
     }
     constexpr int kProcesses = 4;
     std::vector<std::unique_ptr<Worker>> workers;
@@ -145,7 +128,7 @@ TEST_F(PeopleProcessTest, ConcurrentChangesLoseNoUpdate) {
 }
 
 TEST_F(PeopleProcessTest, ChangeByAnotherProcessAfterReadIsDetected) {
-    const std::int32_t id = InsertPerson("Ann", "Original");
+    const std::int32_t id = testing::InsertPerson("Ann", "Original");
     ASSERT_EQ(AccessPeople()->Get(id), FileResult::Done);  // the browse re-reads and watches
     Worker other({"change", std::to_string(id), "Theirs"});
     EXPECT_EQ(other.Line(), "done");
@@ -157,7 +140,7 @@ TEST_F(PeopleProcessTest, ChangeByAnotherProcessAfterReadIsDetected) {
 }
 
 TEST_F(PeopleProcessTest, LockHeldLongerThanTheWaitEndsInTransactionCancelled) {
-    const std::int32_t id = InsertPerson("Ann", "Before");
+    const std::int32_t id = testing::InsertPerson("Ann", "Before");
     ASSERT_EQ(AccessPeople()->Get(id), FileResult::Done);
     Worker holder({"hold"});
     ASSERT_EQ(holder.Line(), "held");
@@ -243,7 +226,7 @@ TEST_F(PeopleProcessTest, FileRemovedOrReplacedTakesNoWrite) {
          {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
         SCOPED_TRACE(std::string(c.replace ? "replaced, " : "removed, ") +
                      (c.insert ? "insert" : "change"));
-        const std::int32_t ann = InsertPerson("Ann", "Before");
+        const std::int32_t ann = testing::InsertPerson("Ann", "Before");
         ASSERT_EQ(AccessPeople()->Get(ann), FileResult::Done);  // the form's read
         if (c.replace) {
             fs::create_directory("other");
@@ -283,7 +266,7 @@ TEST_F(PeopleProcessTest, FileRemovedOrReplacedTakesNoWrite) {
                                     : std::vector<std::string>{});
         reader.Wait();
 
-        const std::int32_t bob = InsertPerson("Bob", "After");
+        const std::int32_t bob = testing::InsertPerson("Bob", "After");
         EXPECT_EQ(bob, c.replace ? 3 : 1);
         EXPECT_EQ(All().size(), c.replace ? 3u : 1u);
         EXPECT_EQ(m_boxes.Shown().size(), 1u);
@@ -394,7 +377,7 @@ TEST_F(PeopleProcessTest, CopiesStartingTogetherOnAnEmptyFolderAllOpenIt) {
 // wait ends within its bound, says why, and once the lock is gone the next action works.
 TEST_F(PeopleProcessTest, LockHeldByAnotherProgramIsWaitedForWithinABound) {
     constexpr auto kBound = std::chrono::milliseconds(3500);  // the 2 s wait, on a busy machine
-    const std::int32_t ann = InsertPerson("Ann", "Before");
+    const std::int32_t ann = testing::InsertPerson("Ann", "Before");
     {
         Worker holder({"hold"});
         ASSERT_EQ(holder.Line(), "held");
@@ -421,7 +404,7 @@ TEST_F(PeopleProcessTest, LockHeldByAnotherProgramIsWaitedForWithinABound) {
         holder.Wait();
     }
     // Released: the same managers insert and change at once.
-    EXPECT_EQ(InsertPerson("Bob", "Released"), ann + 1);
+    EXPECT_EQ(testing::InsertPerson("Bob", "Released"), ann + 1);
     ASSERT_EQ(AccessPeople()->Get(ann), FileResult::Done);
     SetLastName(People(), "Changed");
     EXPECT_EQ(RelatePeople()->Update(), FileResult::Done);
@@ -444,7 +427,7 @@ TEST_F(PeopleProcessTest, LockHeldByAnotherProgramIsWaitedForWithinABound) {
         holder.CloseInput();
         holder.Wait();
     }
-    EXPECT_EQ(InsertPerson("Cy", "AfterStart"), ann + 2);
+    EXPECT_EQ(testing::InsertPerson("Cy", "AfterStart"), ann + 2);
     EXPECT_EQ(All().size(), 3u);
     EXPECT_EQ(m_boxes.Shown().size(), 2u);
 }

@@ -13,6 +13,7 @@
 #include "platform/store/pg/testing/test_server.h"
 #include "roster/people_file.h"
 #include "roster/people_test_support.h"
+#include "roster/testing/people_kit.h"
 
 namespace roster {
 namespace {
@@ -44,15 +45,6 @@ protected:
         });
         t.join();
     }
-    static std::int32_t InsertPerson(std::string_view first, std::string_view last) {
-        EXPECT_EQ(AccessPeople()->PrimeAutoInc(), FileResult::Done);
-        SetFirstName(People(), first);
-        SetLastName(People(), last);
-        SetGender(People(), "F");
-        EXPECT_EQ(RelatePeople()->Insert(), FileResult::Done);
-        return People().ID;
-    }
-
     store::pgtest::TestServer* m_server = nullptr;
     std::string m_db;
     testing::TempCurrentDir m_dir;
@@ -65,9 +57,9 @@ TEST_F(PeopleServerTest, PeopleLiveInTheTableTheSettingsName) {
         ASSERT_EQ(RelatePeople()->Open(), FileResult::Done);
         EXPECT_EQ(AccessPeople()->Name(), "people (database " + m_db + " on " + m_server->Folder() +
                                               ":" + std::to_string(m_server->Port()) + ")");
-        EXPECT_EQ(InsertPerson("Ann", "Ärger"), 1);
-        EXPECT_EQ(InsertPerson("Bob", "adams"), 2);
-        EXPECT_EQ(InsertPerson("Cy", "Zed"), 3);
+        EXPECT_EQ(testing::InsertPerson("Ann", "Ärger"), 1);
+        EXPECT_EQ(testing::InsertPerson("Bob", "adams"), 2);
+        EXPECT_EQ(testing::InsertPerson("Cy", "Zed"), 3);
         std::vector<store::Row> rows;
         ASSERT_EQ(AccessPeople()->ReadPage(KeyLastName, store::PageFrom::First, "", 30, rows),
                   FileResult::Done);

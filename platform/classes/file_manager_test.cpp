@@ -20,9 +20,11 @@
 #include "platform/classes/relation_manager.h"
 #include "platform/runtime/log_capture.h"
 #include "platform/runtime/message_box_capture.h"
+#include "platform/runtime/testing/test_files.h"
 #include "platform/runtime/translation.h"
 #include "platform/store/sqlite_driver.h"
 #include "platform/store/testing/driver_wrapper.h"
+#include "platform/store/testing/sqlite_tool.h"
 
 namespace classes {
 namespace {
@@ -144,18 +146,8 @@ public:
 
 class FileManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "file_manager_XXXXXX").string();
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        m_dir = templ;
-        Configure(m_manager, m_file, m_buffer);
-    }
-    void TearDown() override {
-        m_manager.TearDown();
-        std::error_code ec;
-        fs::permissions(m_dir, fs::perms::owner_all, ec);
-        fs::remove_all(m_dir, ec);
-    }
+    void SetUp() override { Configure(m_manager, m_file, m_buffer); }
+    void TearDown() override { m_manager.TearDown(); }
     void Configure(FileManager& fm, store::Driver& file, Rec& buffer, std::string name = "") {
         fm.SetUp();
         fm.SetBuffer(&buffer, sizeof buffer);
@@ -170,7 +162,8 @@ protected:
 
     Boxes m_boxes;
     ErrorManager m_errors;
-    std::string m_dir;
+    rt::testing::TempFolder m_folder{"file_manager"};
+    std::string m_dir = m_folder.Path().string();
     FlakyFile m_file;
     Rec m_buffer{};
     FileManager m_manager;
@@ -500,17 +493,10 @@ TEST_F(FileManagerTest, DamagedKeyIsRebuiltOrReported) {
     m_manager.TearDown();
     // Makes the index claim another column than the one it was built from.
     auto damage = [&](const std::string& column) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(Path().c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(
-            sqlite3_exec(db,
-                         std::string("PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql="
-                                     "'CREATE INDEX items_by_name_key ON items (" +
-                                     column + ", id)' WHERE name='items_by_name_key';")
-                             .c_str(),
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
-        sqlite3_close(db);
+        ASSERT_TRUE(store::testing::Tool(Path(),
+                                         "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql="
+                                         "'CREATE INDEX items_by_name_key ON items (" +
+                                             column + ", id)' WHERE name='items_by_name_key';"));
     };
     damage("name");
     ASSERT_EQ(m_manager.Get(5), FileResult::Done);

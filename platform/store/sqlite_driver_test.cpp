@@ -17,6 +17,7 @@
 #include "platform/runtime/message_box_capture.h"
 #include "platform/runtime/testing/test_files.h"
 #include "platform/store/collation.h"
+#include "platform/store/testing/sqlite_tool.h"
 #include "platform/store/testing/store_records.h"
 
 namespace store {
@@ -102,10 +103,7 @@ TEST_F(SqliteDriverTest, NotADatabaseFailsAndIsLeftUntouched) {
 }
 
 TEST_F(SqliteDriverTest, ForeignDatabaseIsNotTakenOver) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((m_path + ".db").c_str(), &db), SQLITE_OK);
-    sqlite3_exec(db, "CREATE TABLE other(x)", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    ASSERT_TRUE(store::testing::Tool(m_path + ".db", "CREATE TABLE other(x)"));
     SqliteDriver f(TestLayout());
     f.SetName(m_path);
     EXPECT_EQ(f.Open(Access::ReadWrite), Result::NotDatabase);
@@ -157,37 +155,10 @@ protected:
 // Every ordered read must walk an index: a sort of the whole table costs hundreds of
 // milliseconds on a large file.
 TEST_F(SqliteDriverPages, OrderedReadsUseTheirIndexWithoutSorting) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((m_path + ".db").c_str(), &db), SQLITE_OK);
-    const auto sql = m_file->OrderedReadSql();
-    ASSERT_EQ(sql.size(), 16u);
-    int besides = 0;
-    for (std::size_t i = 0; i < sql.size(); ++i) {
-        sqlite3_stmt* s = nullptr;
-        const std::string explain = "EXPLAIN QUERY PLAN " + sql[i];
-        ASSERT_EQ(sqlite3_prepare_v2(db, explain.c_str(), -1, &s, nullptr), SQLITE_OK) << sql[i];
-        std::string plan;
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            plan += reinterpret_cast<const char*>(sqlite3_column_text(s, 3));
-            plan += "; ";
-        }
-        sqlite3_finalize(s);
-        EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << sql[i] << " -> " << plan;
-        if (i >= 7) {
-            EXPECT_NE(plan.find("persons_by_last_key"), std::string::npos)
-                << sql[i] << " -> " << plan;
-            // Beside a position: a seek on both the key and the identifier, never a walk of
-            // every row that shares the key.
-            if (sql[i].find("last_key = ?1 AND id") != std::string::npos) {
-                EXPECT_NE(plan.find("(last_key=? AND id"), std::string::npos) << plan;
-                ++besides;
-            }
-        } else {
-            EXPECT_EQ(plan.find("SCAN persons USING INDEX"), std::string::npos) << plan;
-        }
-    }
-    sqlite3_close(db);
-    EXPECT_EQ(besides, 2);
+    EXPECT_EQ(
+        store::testing::ExpectOrderedReadsWalkTheirIndex(
+            m_path + ".db", m_file->OrderedReadSql(), "persons", "last_key", "persons_by_last_key"),
+        2);
 }
 
 TEST_F(SqliteDriverTest, BeginGivesUpAfterItsWait) {
@@ -379,17 +350,11 @@ TEST_F(SqliteDriverTest, DamagedKeyIsReportedAndRebuilt) {
         }
     }
     // Make the index claim another column than the one it was built from.
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((m_path + ".db").c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(
-        sqlite3_exec(
-            db,
-            "PRAGMA writable_schema=ON;"
-            "UPDATE sqlite_schema SET sql='CREATE INDEX persons_by_last_key ON persons (first, id)'"
-            " WHERE name='persons_by_last_key';",
-            nullptr, nullptr, nullptr),
-        SQLITE_OK);
-    sqlite3_close(db);
+    ASSERT_TRUE(store::testing::Tool(
+        m_path + ".db",
+        "PRAGMA writable_schema=ON;"
+        "UPDATE sqlite_schema SET sql='CREATE INDEX persons_by_last_key ON persons (first, id)'"
+        " WHERE name='persons_by_last_key';"));
 
     SqliteDriver f(TestLayout());
     f.SetName(m_path);
@@ -417,31 +382,18 @@ TEST_F(SqliteDriverTest, RebuildMakesTheLayoutsIndexesOfWhatTheFileDefined) {
                 ASSERT_EQ(f->Add(&r), Result::Ok);
             }
         }
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open((m_path + ".db").c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db,
-                               ("DROP INDEX persons_by_last_key; CREATE INDEX persons_by_last_key" +
-                                std::string(other))
-                                   .c_str(),
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(db);
+        ASSERT_TRUE(store::testing::Tool(
+            m_path + ".db", "DROP INDEX persons_by_last_key; CREATE INDEX persons_by_last_key" +
+                                std::string(other)));
         SqliteDriver f(TestLayout());
         f.SetName(m_path);
         ASSERT_EQ(f.Open(Access::ReadWrite), Result::Ok) << f.ErrorText();
         ASSERT_EQ(f.RebuildKeys(), Result::Ok) << f.ErrorText();
         f.Close();
-        ASSERT_EQ(sqlite3_open((m_path + ".db").c_str(), &db), SQLITE_OK);
-        sqlite3_stmt* s = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(db,
-                                     "SELECT sql FROM sqlite_schema WHERE name = "
-                                     "'persons_by_last_key'",
-                                     -1, &s, nullptr),
-                  SQLITE_OK);
-        ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
-        EXPECT_EQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), layouts);
-        sqlite3_finalize(s);
-        sqlite3_close(db);
+        EXPECT_EQ(
+            store::testing::Query(
+                m_path + ".db", "SELECT sql FROM sqlite_schema WHERE name = 'persons_by_last_key'"),
+            layouts);
     }
 }
 
@@ -486,19 +438,16 @@ TEST_F(SqliteDriverTest, CollationChosenAtCreationIsRecordedAndKept) {
 
 // A file of the older shape: the same table, its key the upper case of the last name as text.
 TEST_F(SqliteDriverTest, FileWithUpperCaseKeysIsRebuiltOnceAtOpen) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((m_path + ".db").c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(
-        sqlite3_exec(db,
-                     "PRAGMA journal_mode=WAL;"
-                     "CREATE TABLE persons (id INTEGER PRIMARY KEY, first TEXT, last TEXT,"
-                     " code TEXT, last_key TEXT);"
-                     "CREATE INDEX persons_by_last_key ON persons (last_key, id);"
-                     "INSERT INTO persons VALUES (1, 'F', 'Öberg', 'x', 'ÖBERG'),"
-                     " (2, 'F', 'Zander', 'x', 'ZANDER'), (3, 'F', 'Álvarez', 'x', 'ÁLVAREZ'),"
-                     " (4, 'F', 'Baker', 'x', 'BAKER'), (5, 'F', 'oberg', 'x', 'OBERG');",
-                     nullptr, nullptr, nullptr),
-        SQLITE_OK);
+    const std::string file = m_path + ".db";
+    ASSERT_TRUE(store::testing::Tool(
+        file,
+        "PRAGMA journal_mode=WAL;"
+        "CREATE TABLE persons (id INTEGER PRIMARY KEY, first TEXT, last TEXT, code TEXT,"
+        " last_key TEXT);"
+        "CREATE INDEX persons_by_last_key ON persons (last_key, id);"
+        "INSERT INTO persons VALUES (1, 'F', 'Öberg', 'x', 'ÖBERG'),"
+        " (2, 'F', 'Zander', 'x', 'ZANDER'), (3, 'F', 'Álvarez', 'x', 'ÁLVAREZ'),"
+        " (4, 'F', 'Baker', 'x', 'BAKER'), (5, 'F', 'oberg', 'x', 'OBERG');"));
     const std::vector<std::string> alphabetical{"Álvarez", "Baker", "oberg", "Öberg", "Zander"};
     {
         // Read-only nothing can be made again, and the keys it holds list Álvarez after
@@ -526,10 +475,8 @@ TEST_F(SqliteDriverTest, FileWithUpperCaseKeysIsRebuiltOnceAtOpen) {
         EXPECT_EQ(LastNames(f), alphabetical);
     }
     // A row written since in the earlier shape (upper-case key text): its key is made next open.
-    ASSERT_EQ(sqlite3_exec(db, "INSERT INTO persons VALUES (6, 'F', 'Ågren', 'x', 'ÅGREN');",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
+    ASSERT_TRUE(
+        store::testing::Tool(file, "INSERT INTO persons VALUES (6, 'F', 'Ågren', 'x', 'ÅGREN');"));
     SqliteDriver f(TestLayout());
     f.SetName(m_path);
     ASSERT_EQ(f.Open(Access::ReadWrite), Result::Ok);

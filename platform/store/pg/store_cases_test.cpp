@@ -1,24 +1,23 @@
 // The store's cases, run against both engines: the file on disk and the table on the server.
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <thread>
 
+#include "platform/runtime/testing/test_files.h"
 #include "platform/store/pg/testing/store_cases.h"
 #include "platform/store/pg/testing/test_server.h"
 #include "platform/store/pg/testing/worker.h"
+#include "platform/store/testing/sqlite_tool.h"
 
 namespace store::pgtest {
 namespace {
-
-namespace fs = std::filesystem;
 
 class StoreCases : public ::testing::TestWithParam<std::string> {
 protected:
@@ -33,16 +32,8 @@ protected:
                 << m_server->Error();
             m_target = m_server->ConnInfo("postgres", "cases");
         } else {
-            std::string templ = (fs::temp_directory_path() / "store_cases_XXXXXX").string();
-            ASSERT_NE(mkdtemp(templ.data()), nullptr);
-            m_dir = templ;
-            m_target = m_dir + "/persons";
-        }
-    }
-    void TearDown() override {
-        if (!m_dir.empty()) {
-            std::error_code ec;
-            fs::remove_all(m_dir, ec);
+            m_dir.emplace("store_cases");
+            m_target = (m_dir->Path() / "persons").string();
         }
     }
     bool Pg() const { return GetParam() == "pg"; }
@@ -58,16 +49,11 @@ protected:
             ASSERT_TRUE(m_server->Exec(sql, "cases")) << m_server->Error();
             return;
         }
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open((m_target + ".db").c_str(), &db), SQLITE_OK);
-        char* error = nullptr;
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << error;
-        sqlite3_free(error);
-        sqlite3_close(db);
+        EXPECT_TRUE(store::testing::Tool(m_target + ".db", sql));
     }
 
     TestServer* m_server = nullptr;
-    std::string m_dir;
+    std::optional<rt::testing::TempFolder> m_dir;
     std::string m_target;
 };
 
@@ -110,15 +96,11 @@ protected:
         }
     }
     std::vector<std::string> Walk(int key, int pageSize) {
-        std::vector<std::string> seen;
         std::vector<Row> rows;
-        EXPECT_EQ(m_file->ReadPage(key, PageFrom::First, "", pageSize, rows), Result::Ok);
-        while (!rows.empty()) {
-            for (const Row& row : rows) {
-                seen.push_back(key == 0 ? std::to_string(FromRow(row).id) : Last(FromRow(row)));
-            }
-            const std::string pos = rows.back().position;
-            EXPECT_EQ(m_file->ReadPage(key, PageFrom::After, pos, pageSize, rows), Result::Ok);
+        EXPECT_EQ(fixture::WalkPages(*m_file, key, pageSize, rows), Result::Ok);
+        std::vector<std::string> seen;
+        for (const Row& row : rows) {
+            seen.push_back(key == 0 ? std::to_string(FromRow(row).id) : Last(FromRow(row)));
         }
         return seen;
     }

@@ -57,4 +57,16 @@ Rec FromRow(const Row& row) {
     return r;
 }
 
+Result WalkPages(Driver& file, int key, int pageSize, std::vector<Row>& all) {
+    all.clear();
+    std::vector<Row> rows;
+    Result r = file.ReadPage(key, PageFrom::First, "", pageSize, rows);
+    while (r == Result::Ok && !rows.empty()) {
+        const std::string last = rows.back().position;
+        all.insert(all.end(), rows.begin(), rows.end());
+        r = file.ReadPage(key, PageFrom::After, last, pageSize, rows);
+    }
+    return r;
+}
+
 }  // namespace store::fixture

@@ -1,12 +1,13 @@
 #pragma once
 // What the store's tests share on both engines: a record like the roster's (an identifier, two
-// names, a one-byte code) and its layout.
+// names, a one-byte code), its layout, and a walk over every page of a key.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "platform/store/store_types.h"
+#include "platform/store/driver.h"
 
 namespace store::fixture {
 
@@ -32,5 +33,9 @@ std::string First(const Rec& r);
 std::string Last(const Rec& r);
 void SetFirst(Rec& r, std::string_view first);
 Rec FromRow(const Row& row);
+
+// Every row of a key, page by page from the first, each page read after the last row of the one
+// before, as the browse reads them. The first failed read's result, Ok when none failed.
+Result WalkPages(Driver& file, int key, int pageSize, std::vector<Row>& all);
 
 }  // namespace store::fixture
