@@ -75,7 +75,8 @@ protected:
     static std::vector<int> List(int key, FileResult& result) {
         std::vector<int> ids;
         for (const PeopleRecord& r : testing::AllPeople(key, result)) {
-            ids.push_back(r.ID);
+            const int id = r.ID;  // the record is packed: no reference to its field
+            ids.push_back(id);
         }
         return ids;
     }
