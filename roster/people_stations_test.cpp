@@ -27,13 +27,14 @@
 #include "roster/people_browse.h"
 #include "roster/people_file.h"
 #include "roster/people_test_support.h"
+#include "roster/testing/rostera_on_test_display.h"
 
 namespace {
 
 using classes::FileResult;
 
-constexpr const char* kBrowse = "P1$QUICKWINDOW";
-constexpr const char* kForm = "P10$QUICKWINDOW";
+using roster::testing::kBrowse;
+using roster::testing::kForm;
 
 class Station : public rt::testing::TestProcess {
 public:
@@ -93,25 +94,12 @@ protected:
 
     // `opens`: the window is open once the start settles (no box holds its open up).
     void startMain(bool opens = true) {
-        m_driver.Start(
-            [this] {
-                roster::FileSetUp();
-                roster::Main(m_env);
-                roster::FileTearDown();
-                roster::ReleaseBrowseView();
-            },
-            64 * 1024);
+        roster::testing::StartMain(m_driver, m_env);
         if (opens) {
             ASSERT_TRUE(m_driver.IsOpen(kBrowse));
         }
     }
-    std::vector<std::string> column(int c) {
-        std::vector<std::string> out;
-        for (const auto& row : m_driver.ListRows(kBrowse)) {
-            out.push_back(row.at(static_cast<std::size_t>(c)));
-        }
-        return out;
-    }
+    std::vector<std::string> column(int c) { return roster::testing::BrowseColumn(m_driver, c); }
     std::string onlyBox() {
         const auto pending = m_driver.PendingMessages();
         return pending.size() == 1 ? pending[0].caption

@@ -23,11 +23,12 @@
 #include "roster/people_record.h"
 #include "roster/people_test_support.h"
 #include "roster/roster_windows.h"
+#include "roster/testing/rostera_on_test_display.h"
 
 namespace {
 
-constexpr const char* kBrowse = "P1$QUICKWINDOW";
-constexpr const char* kForm = "P10$QUICKWINDOW";
+using roster::testing::kBrowse;
+using roster::testing::kForm;
 
 struct Person {
     int id;
@@ -96,23 +97,10 @@ protected:
     }
 
     void startMain() {
-        m_driver.Start(
-            [this] {
-                roster::FileSetUp();
-                roster::Main(m_env);
-                roster::FileTearDown();
-                roster::ReleaseBrowseView();
-            },
-            64 * 1024);
+        roster::testing::StartMain(m_driver, m_env);
         ASSERT_TRUE(m_driver.IsOpen(kBrowse));
     }
-    std::vector<std::string> column(int c) {
-        std::vector<std::string> out;
-        for (const auto& row : m_driver.ListRows(kBrowse)) {
-            out.push_back(row.at(static_cast<std::size_t>(c)));
-        }
-        return out;
-    }
+    std::vector<std::string> column(int c) { return roster::testing::BrowseColumn(m_driver, c); }
     std::string highlighted(int c) {
         const int row = m_driver.ListSelection(kBrowse);
         const auto rows = m_driver.ListRows(kBrowse);
