@@ -10,7 +10,7 @@
 
 #include "platform/runtime/progress.h"
 
-#include "roster/people_test_support.h"
+#include "roster/testing/people_test_support.h"
 
 namespace roster {
 namespace {

@@ -21,7 +21,7 @@
 #include "platform/runtime/busy.h"
 #include "platform/store/keyed_file_driver.h"
 #include "roster/people_file.h"
-#include "roster/people_test_support.h"
+#include "roster/testing/people_test_support.h"
 
 namespace roster {
 namespace {

@@ -15,13 +15,13 @@
 #include "platform/display/keys.h"
 #include "platform/display/test/test_driver.h"
 #include "platform/runtime/clock.h"
-#include "platform/runtime/log_capture.h"
 #include "platform/runtime/program.h"
+#include "platform/runtime/testing/log_capture.h"
 #include "roster/people_browse.h"
 #include "roster/people_file.h"
 #include "roster/people_record.h"
-#include "roster/people_test_support.h"
 #include "roster/roster_windows.h"
+#include "roster/testing/people_test_support.h"
 
 namespace {
 

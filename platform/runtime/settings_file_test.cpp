@@ -16,8 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/runtime/log_capture.h"
+#include "platform/runtime/testing/log_capture.h"
 #include "platform/runtime/testing/test_files.h"
+#include "platform/runtime/testing/test_process.h"
 
 extern char** environ;
 
@@ -27,6 +28,7 @@ namespace fs = std::filesystem;
 
 using rt::testing::EnvRollback;
 using rt::testing::ReadAll;
+using rt::testing::WaitFor;
 using rt::testing::WriteAll;
 
 class SettingsFileTest : public ::testing::Test {
@@ -147,7 +149,9 @@ TEST_F(SettingsFileTest, RemoveAndApply) {
     EXPECT_EQ(ReadAll(m_path), "[Main]\n");
 }
 
-TEST_F(SettingsFileTest, EntriesReadsASectionInOnePass) {
+// A section's entries, found whatever the case of its name: the first of each key, in file
+// order, the blanks around a value cut; none for a section the file lacks.
+TEST_F(SettingsFileTest, EntriesAreTheFirstOfEachKeyInFileOrder) {
     WriteAll(m_path, "[Main]\nA=1\nB = two words \nA=shadowed\n[Other]\nC=3\n");
     rt::SettingsFile file(m_path.string());
     using Entries = std::vector<std::pair<std::string, std::string>>;
@@ -155,7 +159,9 @@ TEST_F(SettingsFileTest, EntriesReadsASectionInOnePass) {
     EXPECT_EQ(file.Entries("None"), Entries{});
 }
 
-TEST_F(SettingsFileTest, AllEntriesReadsEverySectionInOnePass) {
+// Every section with its entries: the first of each section and of each key, in file order; the
+// entries before any section belong to none.
+TEST_F(SettingsFileTest, AllEntriesAreTheFirstOfEachSectionAndKey) {
     WriteAll(m_path, "Loose=0\n[Main]\nA=1\nA=shadowed\n[Other]\nC=3\n[MAIN]\nA=later\n[Empty]\n");
     rt::SettingsFile file(m_path.string());
     using Entries = rt::SettingsFile::EntryList;
@@ -341,14 +347,6 @@ pid_t SpawnWriter(std::vector<std::string> args) {
     return posix_spawn(&pid, SETTINGS_WRITER_PATH, nullptr, nullptr, argv.data(), environ) == 0
                ? pid
                : -1;
-}
-
-int WaitFor(pid_t pid) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
-        return -1;
-    }
-    return WEXITSTATUS(status);
 }
 
 // A write that changes nothing leaves the file alone and takes no lock, whose file costs a disk

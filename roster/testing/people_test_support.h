@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/runtime/message_box_capture.h"
+#include "platform/runtime/testing/message_box_capture.h"
 
 namespace roster::testing {
 
