@@ -6,39 +6,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 
-#include <unistd.h>
-
 #include "platform/runtime/settings_file.h"
+#include "platform/runtime/testing/test_files.h"
 
 namespace {
 
-std::string TempFolder() {
-    // Memory-backed when there is one: every write syncs to the disk, which bounds the runs.
+// Memory-backed when there is one: every write syncs to the disk, which bounds the runs.
+std::filesystem::path FastFolder() {
     std::error_code error;
-    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", error)
-                                           ? std::filesystem::path("/dev/shm")
-                                           : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "settings_fuzz.XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        std::abort();
-    }
-    static std::string made;
-    made = pattern;
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(made, ignored);
-    });
-    return pattern;
-}
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return std::filesystem::is_directory("/dev/shm", error)
+               ? std::filesystem::path("/dev/shm")
+               : std::filesystem::temp_directory_path();
 }
 
 void Check(bool ok, const char* what) {
@@ -51,13 +32,10 @@ void Check(bool ok, const char* what) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string folder = TempFolder();
-    const std::string path = folder + "/fuzz.ini";
+    static const rt::testing::TempFolder folder("settings_fuzz", FastFolder());
+    const std::string path = (folder.Path() / "fuzz.ini").string();
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << bytes;
-    }
+    rt::testing::WriteAll(path, bytes);
 
     rt::SettingsFile file(path);
     file.Get("Main", "XPos", "default");
@@ -66,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Check(file.Put("Main", "Width", "123"), "put refused");
     Check(file.Get("Main", "width", "default") == "123", "put not read back");
-    const std::string written = ReadAll(path);
+    const std::string written = rt::testing::ReadAll(path);
     // A new entry only adds lines.
     Check(hadWidth || written.size() > bytes.size(), "write lost bytes");
 

@@ -12,8 +12,8 @@
 #include "platform/store/sqlite_driver.h"
 #include "platform/store/testing/sqlite_tool.h"
 
-#include "roster/people_test_support.h"
 #include "roster/testing/people_kit.h"
+#include "roster/testing/people_test_support.h"
 
 namespace roster {
 namespace {

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime/test_process.h"
+#include "platform/runtime/testing/test_process.h"
 #include "roster/people_file.h"
-#include "roster/people_test_support.h"
 #include "roster/testing/people_kit.h"
+#include "roster/testing/people_test_support.h"
 
 namespace roster {
 namespace {

@@ -12,8 +12,8 @@
 #include "platform/classes/settings_manager.h"
 #include "platform/store/pg/testing/test_server.h"
 #include "roster/people_file.h"
-#include "roster/people_test_support.h"
 #include "roster/testing/people_kit.h"
+#include "roster/testing/people_test_support.h"
 
 namespace roster {
 namespace {

@@ -22,11 +22,11 @@
 #include "platform/display/keys.h"
 #include "platform/display/test/test_driver.h"
 #include "platform/runtime/clock.h"
-#include "platform/runtime/test_process.h"
+#include "platform/runtime/testing/test_process.h"
 #include "platform/store/pg/testing/test_server.h"
 #include "roster/people_browse.h"
 #include "roster/people_file.h"
-#include "roster/people_test_support.h"
+#include "roster/testing/people_test_support.h"
 #include "roster/testing/rostera_on_test_display.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime/test_process.h"
-#include "roster/people_test_support.h"
+#include "platform/runtime/testing/test_process.h"
+#include "roster/testing/people_test_support.h"
 
 namespace roster {
 namespace {

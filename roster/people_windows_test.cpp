@@ -15,14 +15,15 @@
 #include "platform/display/keys.h"
 #include "platform/display/test/test_driver.h"
 #include "platform/runtime/clock.h"
-#include "platform/runtime/log_capture.h"
 #include "platform/runtime/program.h"
+#include "platform/runtime/testing/log_capture.h"
+#include "platform/runtime/testing/test_files.h"
 #include "platform/store/sqlite_driver.h"
 #include "roster/people_browse.h"
 #include "roster/people_file.h"
 #include "roster/people_record.h"
-#include "roster/people_test_support.h"
 #include "roster/roster_windows.h"
+#include "roster/testing/people_test_support.h"
 #include "roster/testing/rostera_on_test_display.h"
 
 namespace {
@@ -516,30 +517,12 @@ TEST_F(RosterWindows, NameFieldsKeepWholeLettersAndSayHowMuchRoomIsLeft) {
     EXPECT_EQ(highlighted(2), "Smith");
 }
 
-// The environment's language settings, put back as they were.
-class LanguageSettings {
-public:
-    explicit LanguageSettings(const char* collate) {
-        for (const char* name : kNames) {
-            const char* v = std::getenv(name);
-            m_saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
-            ::unsetenv(name);
-        }
-        ::setenv("LC_COLLATE", collate, 1);
-    }
-    ~LanguageSettings() {
-        for (const auto& [name, value] : m_saved) {
-            if (value) {
-                ::setenv(name, value->c_str(), 1);
-            } else {
-                ::unsetenv(name);
-            }
-        }
-    }
-
-private:
-    static constexpr const char* kNames[] = {"LC_ALL", "LC_COLLATE", "LANG"};
-    std::vector<std::pair<const char*, std::optional<std::string>>> m_saved;
+// The environment's language settings: only a collation, put back as they were.
+struct LanguageSettings {
+    explicit LanguageSettings(const char* name) : collate("LC_COLLATE", name) {}
+    rt::testing::EnvRollback all{"LC_ALL", nullptr};
+    rt::testing::EnvRollback lang{"LANG", nullptr};
+    rt::testing::EnvRollback collate;
 };
 
 // A new file sorts as the language of the user who makes it, and keeps that order for all.

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QLocale>
 #include <filesystem>
 #include <latch>
 #include <set>
@@ -15,6 +14,7 @@
 #include "platform/runtime/program.h"
 #include "platform/runtime/settings_file.h"
 #include "platform/runtime/standard_date.h"
+#include "platform/runtime/testing/locale_rollback.h"
 #include "platform/runtime/testing/test_files.h"
 #include "shell/program_shell.h"
 
@@ -23,12 +23,6 @@ namespace {
 
 class CalculatorProgram : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_locale = QLocale();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    }
-    void TearDown() override { QLocale::setDefault(m_locale); }
-
     // Runs the program on its own thread, as the process's main thread would, and hands the
     // driver over once its first window waits for input.
     void run(const shell::ProgramTable& program,
@@ -60,7 +54,7 @@ protected:
     }
 
 private:
-    QLocale m_locale;
+    rt::testing::LocaleRollback m_locale{"en_US"};
     rt::FixedClock m_clock{76'818, 4'320'001};
     // The programs' default settings stores go under a config folder of the test's own.
     rt::testing::TempFolder m_home{"calc_programs"};

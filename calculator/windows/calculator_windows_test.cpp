@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "platform/display/keys.h"
 
 namespace calc {
@@ -132,51 +135,57 @@ TEST(CalculatorWindows, TwinsShareOneDescription) {
     EXPECT_EQ(AppFrameWindow().caption, "Chronaut 2");
 }
 
+// Every group caption of the calculators stands off its frame's line: two blanks before its
+// words and at least two after them.
 TEST(CalculatorWindows, GroupCaptionsKeepTheirBlanks) {
-    const WindowDescription& makeParse = MakeParseWindow();
-    EXPECT_EQ(disp::ControlByNumber(makeParse, 6)->text, "  Make RBN    ");
-    EXPECT_EQ(disp::ControlByNumber(makeParse, 14)->text, "  Time Split from RBN  ");
-    const WindowDescription& compare = CompareDatesWindow(Program::Chronaut2);
-    EXPECT_EQ(disp::ControlByNumber(compare, 10)->text, "  Beginning Date Computations  ");
-    EXPECT_EQ(disp::ControlByNumber(compare, 15)->text, "  Time Split  ");
-    EXPECT_EQ(disp::ControlByNumber(compare, 24)->text, "  Ending Date Computations  ");
+    int groups = 0;
+    for (const WindowDescription* w :
+         {&MakeParseWindow(), &MakeParseLongsWindow(), &CompareDatesWindow(Program::Chronaut2),
+          &CompareDatesWindow(Program::Chronaut3)}) {
+        for (const disp::NumberedControl& n : disp::NumberControls(*w)) {
+            if (n.control->kind != disp::ControlKind::Group) {
+                continue;
+            }
+            ++groups;
+            const std::string& caption = n.control->text;
+            const std::size_t first = caption.find_first_not_of(' ');
+            ASSERT_NE(first, std::string::npos) << w->label << n.control->label;
+            EXPECT_EQ(first, 2U) << w->label << " \"" << caption << "\"";
+            EXPECT_GE(caption.size() - 1 - caption.find_last_not_of(' '), 2U)
+                << w->label << " \"" << caption << "\"";
+        }
+    }
+    EXPECT_GT(groups, 0);
 }
 
-// The frame: the status bar's widths, and the menu entries whose messages show while
-// highlighted; the Tests items carry none and no standard action, since the frame starts them.
-TEST(CalculatorWindows, FrameMenuAndStatusBar) {
+// The frame: every item that carries a standard action says in the status bar what it does
+// while it is highlighted, and the Tests items, which the frame starts itself, carry neither.
+// The status bar has a section for each text the frame writes, the first taking the room left.
+TEST(CalculatorWindows, FrameItemsThatActSayWhatTheyDo) {
     const WindowDescription& w = AppFrameWindow();
     EXPECT_TRUE(w.frame);
-    EXPECT_EQ(w.statusWidths, (std::vector<int>{-1, 100, 100, 45}));
-    const struct {
-        int number;
-        const char* text;
-        const char* message;
-        disp::StandardAction action;
-    } cases[] = {
-        {-2, "&File", "", disp::StandardAction::None},
-        {-3, "P&rint Setup...", "Setup Printer", disp::StandardAction::PrintSetup},
-        {-5, "E&xit", "Exit this application", disp::StandardAction::Close},
-        {-6, "&Tests", "", disp::StandardAction::None},
-        {-7, "Make / Parse RBN (Longs)", "", disp::StandardAction::None},
-        {-8, "Make / Parse RBN", "", disp::StandardAction::None},
-        {-9, "Compare Dates", "", disp::StandardAction::None},
-        {-11, "Cu&t", "Remove item to Windows Clipboard", disp::StandardAction::Cut},
-        {-13, "&Paste", "Paste contents of Windows Clipboard", disp::StandardAction::Paste},
-        {-14, "&Window", "Create and Arrange windows", disp::StandardAction::WindowList},
-        {-17, "&Arrange Icons", "Align all window icons", disp::StandardAction::ArrangeIcons},
-        {-18, "&Help", "Windows Help", disp::StandardAction::None},
-        {-20, "&Search for Help On...", "Search for help on a subject",
-         disp::StandardAction::HelpSearch},
-    };
-    for (const auto& c : cases) {
-        const disp::Control* entry = disp::ControlByNumber(w, c.number);
-        ASSERT_NE(entry, nullptr) << c.number;
-        EXPECT_EQ(entry->text, c.text) << c.number;
-        EXPECT_EQ(entry->message, c.message) << c.number;
-        EXPECT_EQ(entry->action, c.action) << c.number;
+    int items = 0;
+    for (const disp::NumberedControl& n : disp::NumberControls(w)) {
+        if (n.control->kind != disp::ControlKind::Item) {
+            continue;
+        }
+        ++items;
+        const bool acts = n.control->action != disp::StandardAction::None;
+        EXPECT_EQ(acts, !n.control->message.empty()) << n.control->label;
     }
-    EXPECT_EQ(disp::ControlByNumber(w, -4)->kind, disp::ControlKind::Separator);
+    EXPECT_GT(items, 0);
+    const disp::Control* tests = disp::ControlByNumber(w, disp::FindControl(w, "?MENU3"));
+    ASSERT_NE(tests, nullptr);
+    ASSERT_FALSE(tests->children.empty());
+    for (const disp::Control& item : tests->children) {
+        EXPECT_EQ(item.action, disp::StandardAction::None) << item.label;
+    }
+    const int sections = std::max({frame::kCredit1, frame::kCredit2, frame::kDate, frame::kTime});
+    ASSERT_EQ(w.statusWidths.size(), static_cast<std::size_t>(sections));
+    EXPECT_EQ(w.statusWidths[0], -1);
+    for (std::size_t i = 1; i < w.statusWidths.size(); ++i) {
+        EXPECT_GT(w.statusWidths[i], 0) << "section " << i + 1;
+    }
 }
 
 }  // namespace

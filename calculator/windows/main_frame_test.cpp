@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "calculator/windows/calculator_test_fixture.h"
 #include "calculator/windows/calculator_windows.h"
+#include "calculator/windows/testing/calculator_test_fixture.h"
 #include "platform/runtime/program.h"
 
 namespace calc {

@@ -3,7 +3,7 @@
 #include <functional>
 #include <set>
 
-#include "calculator/windows/calculator_test_fixture.h"
+#include "calculator/windows/testing/calculator_test_fixture.h"
 #include "platform/display/keys.h"
 
 namespace calc {

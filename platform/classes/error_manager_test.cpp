@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime/log_capture.h"
-#include "platform/runtime/message_box_capture.h"
+#include "platform/runtime/testing/log_capture.h"
+#include "platform/runtime/testing/message_box_capture.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <thread>
 
 #include "platform/classes/relation_manager.h"
-#include "platform/runtime/log_capture.h"
-#include "platform/runtime/message_box_capture.h"
+#include "platform/runtime/testing/log_capture.h"
+#include "platform/runtime/testing/message_box_capture.h"
 #include "platform/runtime/testing/test_files.h"
 #include "platform/runtime/translation.h"
 #include "platform/store/sqlite_driver.h"

@@ -53,23 +53,6 @@ protected:
     classes::SettingsManager m_manager;
 };
 
-TEST_F(SettingsManagerTest, NormalWindowRoundTrips) {
-    Init();
-    classes::WindowState closing = Standing();
-    closing.x = 10, closing.y = -20, closing.width = 300, closing.height = 200;
-    m_manager.StorePlacement("Main", closing);
-    EXPECT_EQ(ReadAll(m_path),
-              "[Main]\nMaximize=No\nMinimize=No\nXPos=10\nYPos=-20\nWidth=300\nHeight=200\n");
-
-    const classes::WindowPlacement p = m_manager.FetchPlacement("Main");
-    EXPECT_EQ(p.GOT, 1);
-    EXPECT_EQ(p.MAXIMIZED, 0);
-    EXPECT_EQ(p.MINIMIZED, 0);
-    EXPECT_EQ(p.X, 10);
-    EXPECT_EQ(p.H, 200);
-    EXPECT_EQ(Fetched(p), "normal x 10 y -20 w 300 h 200");
-}
-
 // The first window opens from the file as Init read it; a later one reads the file afresh, as
 // another copy of the program may have written it meanwhile.
 TEST_F(SettingsManagerTest, FirstPlacementComesFromTheStartupReadLaterOnesAfresh) {
@@ -104,18 +87,23 @@ TEST_F(SettingsManagerTest, StartupEntriesComeFromInitsReadForTheWholeRun) {
 
 // How each window keeps its placement and what it gets back (the display applies it: a stored
 // size, say, is not applied to a window that cannot be resized; display_test).
-TEST_F(SettingsManagerTest, MaximisedMinimisedAndFixedSizeWindows) {
+TEST_F(SettingsManagerTest, NormalMaximisedMinimisedAndFixedSizeWindows) {
     struct Case {
         const char* procedure;
         classes::WindowState closing;
         const char* stored;
         const char* fetched;
     };
-    classes::WindowState maximized = Standing(), minimized = Standing(), fixed = Standing();
+    classes::WindowState normal = Standing(), maximized = Standing(), minimized = Standing(),
+                         fixed = Standing();
+    normal.x = 10, normal.y = -20, normal.width = 300, normal.height = 200;
     maximized.maximized = true;
     minimized.minimized = true;
     fixed.resizable = false, fixed.x = 7, fixed.y = 8;
     const Case cases[] = {
+        {"Main", normal,
+         "[Main]\nMaximize=No\nMinimize=No\nXPos=10\nYPos=-20\nWidth=300\nHeight=200\n",
+         "normal x 10 y -20 w 300 h 200"},
         {"MainFrame", maximized, "[MainFrame]\nMaximize=Yes\nMinimize=No\n",
          "maximized x NotSet y NotSet w NotSet h NotSet"},
         {"CompareDates", minimized, "[CompareDates]\nMaximize=No\nMinimize=Yes\n",

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QLocale>
-
 #include <atomic>
 #include <initializer_list>
 #include <span>
@@ -12,6 +10,7 @@
 
 #include "platform/runtime/regional_text.h"
 #include "platform/runtime/standard_date.h"
+#include "platform/runtime/testing/locale_rollback.h"
 
 namespace rt {
 namespace {
@@ -51,14 +50,12 @@ void expectReads(const Picture& p, std::span<const Typed> good,
 }
 
 // Sets the default locale, and puts it back.
-class RegionalTest : public testing::Test {
+class RegionalTest : public ::testing::Test {
 protected:
-    void SetUp() override { m_saved = QLocale(); }
-    void TearDown() override { QLocale::setDefault(m_saved); }
-    static void Use(const char* name) { QLocale::setDefault(QLocale(QString::fromLatin1(name))); }
+    static void Use(const char* name) { rt::testing::LocaleRollback::Use(name); }
 
 private:
-    QLocale m_saved;
+    rt::testing::LocaleRollback m_locale;
 };
 
 TEST(Picture, ParsesTheSuitesPicturesOnly) {
@@ -126,7 +123,7 @@ TEST(Picture, FormatsNumbers) {
         {"n-_19.7", Decimal::FromInt(1'234'567), std::string(4, ' ') + "1234567.0000000"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.picture << " " << c.value.ToString());
+        SCOPED_TRACE(::testing::Message() << c.picture << " " << c.value.ToString());
         const std::string shown = picture(c.picture).Format(c.value, kToday);
         EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(static_cast<int>(shown.size()), picture(c.picture).Width());

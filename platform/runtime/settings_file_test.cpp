@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -16,8 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/runtime/log_capture.h"
+#include "platform/runtime/testing/log_capture.h"
 #include "platform/runtime/testing/test_files.h"
+#include "platform/runtime/testing/test_process.h"
 
 extern char** environ;
 
@@ -27,6 +29,7 @@ namespace fs = std::filesystem;
 
 using rt::testing::EnvRollback;
 using rt::testing::ReadAll;
+using rt::testing::WaitFor;
 using rt::testing::WriteAll;
 
 class SettingsFileTest : public ::testing::Test {
@@ -147,21 +150,73 @@ TEST_F(SettingsFileTest, RemoveAndApply) {
     EXPECT_EQ(ReadAll(m_path), "[Main]\n");
 }
 
+// How many times a file is opened, as the kernel tells: a read of it is one open. Closes are
+// watched too, since the kernel folds events that repeat back to back into one.
+class FileOpens {
+public:
+    explicit FileOpens(const fs::path& path) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (m_fd >= 0 && ::inotify_add_watch(m_fd, path.c_str(), IN_OPEN | IN_CLOSE) < 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~FileOpens() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    FileOpens(const FileOpens&) = delete;
+    FileOpens& operator=(const FileOpens&) = delete;
+
+    bool Watching() const { return m_fd >= 0; }
+    // The opens since the last call. The kernel queues an event before the open returns.
+    int Take() {
+        int opens = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
+            if (got <= 0) {
+                return opens;
+            }
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                opens += (event->mask & IN_OPEN) != 0 ? 1 : 0;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+private:
+    int m_fd;
+};
+
+// A section's entries come from one read of the file, whatever the number of keys: the first of
+// each key, in file order, the blanks around a value cut, the section found whatever its case;
+// none for a section the file lacks.
 TEST_F(SettingsFileTest, EntriesReadsASectionInOnePass) {
-    WriteAll(m_path, "[Main]\nA=1\nB = two words \nA=shadowed\n[Other]\nC=3\n");
+    WriteAll(m_path, "[Main]\nA=1\nB = two words \nA=shadowed\nC=3\n[Other]\nD=4\n");
     rt::SettingsFile file(m_path.string());
+    FileOpens opens(m_path);
+    ASSERT_TRUE(opens.Watching());
     using Entries = std::vector<std::pair<std::string, std::string>>;
-    EXPECT_EQ(file.Entries("main"), (Entries{{"A", "1"}, {"B", "two words"}}));
+    EXPECT_EQ(file.Entries("main"), (Entries{{"A", "1"}, {"B", "two words"}, {"C", "3"}}));
+    EXPECT_EQ(opens.Take(), 1);
     EXPECT_EQ(file.Entries("None"), Entries{});
+    EXPECT_EQ(opens.Take(), 1);
 }
 
+// Every section with its entries from one read of the file: the first of each section and of
+// each key, in file order; the entries before any section belong to none.
 TEST_F(SettingsFileTest, AllEntriesReadsEverySectionInOnePass) {
     WriteAll(m_path, "Loose=0\n[Main]\nA=1\nA=shadowed\n[Other]\nC=3\n[MAIN]\nA=later\n[Empty]\n");
     rt::SettingsFile file(m_path.string());
+    FileOpens opens(m_path);
+    ASSERT_TRUE(opens.Watching());
     using Entries = rt::SettingsFile::EntryList;
     using Sections = std::vector<std::pair<std::string, Entries>>;
     EXPECT_EQ(file.AllEntries(),
               (Sections{{"Main", {{"A", "1"}}}, {"Other", {{"C", "3"}}}, {"Empty", {}}}));
+    EXPECT_EQ(opens.Take(), 1);
 }
 
 // Changes that would make a line the file cannot hold are refused, and nothing is written.
@@ -341,14 +396,6 @@ pid_t SpawnWriter(std::vector<std::string> args) {
     return posix_spawn(&pid, SETTINGS_WRITER_PATH, nullptr, nullptr, argv.data(), environ) == 0
                ? pid
                : -1;
-}
-
-int WaitFor(pid_t pid) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
-        return -1;
-    }
-    return WEXITSTATUS(status);
 }
 
 // A write that changes nothing leaves the file alone and takes no lock, whose file costs a disk

@@ -14,7 +14,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/runtime/message_box_capture.h"
+#include "platform/runtime/testing/message_box_capture.h"
 #include "platform/runtime/testing/test_files.h"
 #include "platform/store/collation.h"
 #include "platform/store/testing/sqlite_tool.h"

@@ -5,14 +5,13 @@ never becomes the active window). The time from the write reaching the store to 
 showing it is printed for each step (the list looks four times a second); the test itself waits
 only for the sign, as a loaded machine may take longer."""
 
-import os
 import time
 import unittest
 
 import dbus  # Debian's python3-dbus, as the harness reads fields with it
 
 from rostera_e2e import BROWSE, Roster, club, people as file_people
-from rostera_server_e2e import Server, people as server_people
+from rostera_server_e2e import Server, copies_on, people as server_people
 from xsession import Session
 
 STATE_SELECTED = 23  # the accessibility bus's state bit of a selected item
@@ -98,14 +97,7 @@ class RosteraFollows(unittest.TestCase):
         server = Server()
         try:
             with Session("rostera_follow_server") as session:
-                copies = []
-                for name in ("watcher", "writer"):
-                    folder = os.path.join(session.root, name)
-                    os.makedirs(folder)
-                    with open(os.path.join(folder, "Rostera.INI"), "w") as ini:
-                        ini.write(f"[Files]\nPeople={server.conn}\n")
-                    copies.append(Roster(session, folder))
-                watcher, writer = copies
+                watcher, writer = copies_on(server, session, ("watcher", "writer"))
                 Follow(self, writer, watcher, people_rows(lambda: server_people(server))).run()
                 self.assertEqual(writer.close(), 0)
                 self.assertEqual(watcher.close(), 0)

@@ -50,19 +50,25 @@ def people(server):
     return server.rows("SELECT id, first_name, last_name, gender FROM people ORDER BY id")
 
 
+def copies_on(server, session, names):
+    """A copy of Rostera for each name, in a folder of that name whose Rostera.INI points at
+    the server."""
+    copies = []
+    for name in names:
+        folder = os.path.join(session.root, name)
+        os.makedirs(folder)
+        with open(os.path.join(folder, "Rostera.INI"), "w") as ini:
+            ini.write(f"[Files]\nPeople={server.conn}\n")
+        copies.append(Roster(session, folder))
+    return copies
+
+
 class RosteraOnServer(unittest.TestCase):
     def test_two_copies_share_the_people_on_the_server(self):
         server = Server()
         try:
             with Session("rostera_server") as session:
-                copies = []
-                for name in ("front", "back"):
-                    folder = os.path.join(session.root, name)
-                    os.makedirs(folder)
-                    with open(os.path.join(folder, "Rostera.INI"), "w") as ini:
-                        ini.write(f"[Files]\nPeople={server.conn}\n")
-                    copies.append(Roster(session, folder))
-                front, back = copies
+                front, back = copies_on(server, session, ("front", "back"))
                 # The server's driver is loaded with its client library, since the settings
                 # name a server.
                 libraries = loaded(front.app)
@@ -112,11 +118,7 @@ class RosteraOnServer(unittest.TestCase):
         stopped = []
         try:
             with Session("rostera_server_stopped") as session:
-                folder = os.path.join(session.root, "desk")
-                os.makedirs(folder)
-                with open(os.path.join(folder, "Rostera.INI"), "w") as ini:
-                    ini.write(f"[Files]\nPeople={server.conn}\n")
-                desk = Roster(session, folder)
+                (desk,) = copies_on(server, session, ("desk",))
                 desk.focus()
                 form = desk.form(["Insert"], "Record Will Be Added")
                 desk.fill(form, "Ada", "Lovelace", "F")

@@ -1,7 +1,8 @@
 // The texts every window and message shows, with the catalogues built in, against the texts as
 // written. Run in an English locale, each is the written text byte for byte; run in German
-// (SUITE_SHOWN=translated), each has a translation and shows it, the fields of a message survive
-// it, each window's and each menu's access keys stay apart, and Qt's own buttons follow.
+// (SUITE_SHOWN=translated), each has a translation that keeps the blanks padding its ends and
+// shows it, the fields of a message survive it, each window's and each menu's access keys stay
+// apart, and Qt's own buttons follow.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/classes/error_manager.h"
@@ -43,6 +45,15 @@ struct ShownText {
     std::string source;
     QString shown;
 };
+
+// How many blanks a text has before its first and after its last other character.
+std::pair<std::size_t, std::size_t> EndBlanks(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return {text.size(), text.size()};
+    }
+    return {first, text.size() - 1 - text.find_last_not_of(' ')};
+}
 
 QChar AccessKey(const QString& text) {
     for (qsizetype i = 0; i + 1 < text.size(); ++i) {
@@ -157,6 +168,9 @@ TEST_F(ShownTextsTest, EveryWindowShowsItsTextsInTheLanguageOfTheEnvironment) {
             }
             const std::string translation = s_catalogue(rt::kWindowTexts, s.source);
             EXPECT_FALSE(translation.empty()) << s.where << ": \"" << s.source << "\" untranslated";
+            // The blanks that pad a text (a group's caption off its frame's line) stay.
+            EXPECT_EQ(EndBlanks(translation), EndBlanks(s.source))
+                << s.where << ": \"" << translation << "\" for \"" << s.source << "\"";
             if (!translation.empty() && translation != s.source) {
                 EXPECT_NE(s.shown, written[i].shown) << s.where << ": the translation is not shown";
             }

@@ -5,13 +5,13 @@
 
 #include <functional>
 
-#include "calculator/windows/calculator_test_fixture.h"
 #include "calculator/windows/compare_dates.h"
 #include "calculator/windows/main_frame.h"
 #include "calculator/windows/make_parse_rbn.h"
+#include "calculator/windows/testing/calculator_test_fixture.h"
 #include "roster/people_browse.h"
 #include "roster/people_file.h"
-#include "roster/people_test_support.h"
+#include "roster/testing/people_test_support.h"
 
 namespace {
 

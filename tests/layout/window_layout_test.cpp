@@ -126,6 +126,28 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    enum class Clock { Off, On };
+    // The case's window opened, a frame's status bar holding the credits (and, with Clock::On,
+    // a long date and a time); null unless it shows.
+    QtWindow* Opened(disp::EventQueue& queue, Clock clock) {
+        const disp::WindowDescription& description = GetParam().window();
+        const disp::WindowId id = display->Create(description, queue);
+        QtWindow* w = display->Window(id);
+        if (w == nullptr) {
+            return nullptr;
+        }
+        if (description.frame) {
+            w->SetStatusText(calc::frame::kCredit1, calc::frame::kCreditText1);
+            w->SetStatusText(calc::frame::kCredit2, calc::frame::kCreditText2);
+            if (clock == Clock::On) {
+                w->SetStatusText(calc::frame::kDate, "Wednesday, September 30, 2026");
+                w->SetStatusText(calc::frame::kTime, "12:59PM");
+            }
+        }
+        display->Open(id);
+        return QTest::qWaitForWindowExposed(w) ? w : nullptr;
+    }
+
     static std::unique_ptr<QApplication> s_app;
     std::unique_ptr<qtdisp::QtDisplay> display;
 };
@@ -134,15 +156,9 @@ std::unique_ptr<QApplication> WindowLayoutTest::s_app;
 TEST_P(WindowLayoutTest, PromptsClearOfControlsAndValuesShownWhole) {
     const disp::WindowDescription& description = GetParam().window();
     disp::EventQueue queue;
-    const disp::WindowId id = display->Create(description, queue);
-    QtWindow* w = display->Window(id);
+    QtWindow* w = Opened(queue, Clock::Off);
     ASSERT_NE(w, nullptr);
-    if (description.frame) {
-        w->SetStatusText(calc::frame::kCredit1, calc::frame::kCreditText1);
-        w->SetStatusText(calc::frame::kCredit2, calc::frame::kCreditText2);
-    }
-    display->Open(id);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    const disp::WindowId id = w->Id();
 
     // The designed face, or the stand-in picked for it, really is the one drawn with.
     const QFontInfo font(w->font());
@@ -289,17 +305,9 @@ bool IsTyped(ControlKind kind) {
 TEST_P(WindowLayoutTest, WholeOnTheScreenWithRoomRoundPromptsAndTextsInLine) {
     const disp::WindowDescription& description = GetParam().window();
     disp::EventQueue queue;
-    const disp::WindowId id = display->Create(description, queue);
-    QtWindow* w = display->Window(id);
+    QtWindow* w = Opened(queue, Clock::On);
     ASSERT_NE(w, nullptr);
-    if (description.frame) {
-        w->SetStatusText(calc::frame::kCredit1, calc::frame::kCreditText1);
-        w->SetStatusText(calc::frame::kCredit2, calc::frame::kCreditText2);
-        w->SetStatusText(3, "Wednesday, September 30, 2026");
-        w->SetStatusText(4, "12:59PM");
-    }
-    display->Open(id);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    const disp::WindowId id = w->Id();
 
     const QRect area = w->screen()->availableGeometry();
     // No window-manager frame under this platform: a title bar as the style draws one.

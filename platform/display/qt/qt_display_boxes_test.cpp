@@ -12,8 +12,8 @@
 #include <atomic>
 #include <string>
 
-#include "platform/display/qt/qt_display_fixture.h"
 #include "platform/display/qt/qt_title.h"
+#include "platform/display/qt/testing/qt_display_fixture.h"
 #include "platform/runtime/busy.h"
 #include "platform/runtime/message_box.h"
 

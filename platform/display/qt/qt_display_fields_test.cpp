@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "platform/display/qt/qt_controls.h"
-#include "platform/display/qt/qt_display_fixture.h"
 #include "platform/display/qt/qt_units.h"
+#include "platform/display/qt/testing/qt_display_fixture.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <QStatusBar>
 #include <QTest>
 
-#include "platform/display/qt/qt_display_fixture.h"
 #include "platform/display/qt/qt_units.h"
+#include "platform/display/qt/testing/qt_display_fixture.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <cmath>
 #include <map>
 
-#include "platform/display/qt/qt_display_fixture.h"
 #include "platform/display/qt/qt_units.h"
+#include "platform/display/qt/testing/qt_display_fixture.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "platform/display/qt/qt_controls.h"
-#include "platform/display/qt/qt_display_fixture.h"
+#include "platform/display/qt/testing/qt_display_fixture.h"
 
 namespace {
 

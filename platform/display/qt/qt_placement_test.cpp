@@ -15,8 +15,8 @@
 
 #include "platform/classes/settings_manager.h"
 #include "platform/display/qt/qt_display.h"
-#include "platform/display/qt/qt_test_app.h"
 #include "platform/display/qt/qt_window.h"
+#include "platform/display/qt/testing/qt_test_app.h"
 #include "platform/runtime/testing/test_files.h"
 #include "shell/procedure_frame.h"
 

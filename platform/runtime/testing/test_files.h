@@ -15,14 +15,14 @@
 
 namespace rt::testing {
 
-// A new empty folder "<prefix>.XXXXXX" under the temporary directory, unique across the
-// processes that run tests at once. It goes with everything in it when the object goes, also
+// A new empty folder "<prefix>.XXXXXX" under the temporary directory (or `base`), unique across
+// the processes that run tests at once. It goes with everything in it when the object goes, also
 // when a test has taken away the write permission of the folder itself.
 class TempFolder {
 public:
-    explicit TempFolder(const std::string& prefix) {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / (prefix + ".XXXXXX")).string();
+    explicit TempFolder(const std::string& prefix, const std::filesystem::path& base =
+                                                       std::filesystem::temp_directory_path()) {
+        std::string pattern = (base / (prefix + ".XXXXXX")).string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
         }

@@ -21,7 +21,7 @@
 #include <unistd.h>
 
 #include "platform/runtime/busy.h"
-#include "platform/runtime/log_capture.h"
+#include "platform/runtime/testing/log_capture.h"
 
 #include "platform/store/pg/testing/store_cases.h"
 #include "platform/store/pg/testing/test_server.h"

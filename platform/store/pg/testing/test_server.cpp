@@ -15,14 +15,18 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <thread>
 #include <vector>
+
+#include "platform/runtime/testing/test_files.h"
+#include "platform/runtime/testing/test_process.h"
 
 namespace store::pgtest {
 namespace {
 
 namespace fs = std::filesystem;
+using rt::testing::ReadAll;
+using rt::testing::WaitFor;
 
 constexpr const char* kUser = "suitepg";  // the server's own user when the tests run as root
 
@@ -75,23 +79,6 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& log, uid_t 
     }
     execv(args[0], args.data());
     _exit(127);
-}
-
-int WaitFor(pid_t pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return -1;
-        }
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // The unprivileged user that owns the server's files. Made once by scripts/setup.sh: a test

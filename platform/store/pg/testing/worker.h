@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime/test_process.h"
+#include "platform/runtime/testing/test_process.h"
 
 namespace store::pgtest {
 

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QLocale>
 #include <optional>
 #include <string>
 
@@ -15,6 +14,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/settings_file.h"
 #include "platform/runtime/standard_date.h"
+#include "platform/runtime/testing/locale_rollback.h"
 #include "platform/runtime/testing/test_files.h"
 
 namespace calc::testing {
@@ -25,8 +25,6 @@ constexpr rt::StandardTime kNoon = 4'320'001;  // 12:00:00.00
 class CalculatorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_locale = QLocale();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         classes::GlobalSettings().Init(SettingsPath(), classes::SettingsKind::SettingsFile);
         m_display.emplace();
         m_driver.emplace(*m_display);
@@ -37,7 +35,6 @@ protected:
         m_driver.reset();
         m_display.reset();
         classes::GlobalSettings().Kill();
-        QLocale::setDefault(m_locale);
     }
 
     void SetClock(rt::StandardDate date, rt::StandardTime time) { m_clock.Set(date, time); }
@@ -62,7 +59,7 @@ protected:
     disp::Environment env() { return {*m_display, m_clock}; }
 
 private:
-    QLocale m_locale;
+    rt::testing::LocaleRollback m_locale{"en_US"};
     rt::testing::TempFolder m_folder{"calc_windows"};
     rt::FixedClock m_clock{kApril24, kNoon};
     std::optional<disp::TestDisplay> m_display;

@@ -1,7 +1,6 @@
 #pragma once
-// A program that a multi-process test starts as another station: its stdin and stdout on pipes
-// that no program started later inherits, in a folder of its own when one is given. At its end
-// it is either killed or, its input closed, waited for. One thread uses one TestProcess.
+// Test support for other processes: the end of a child waited for, and a program that a
+// multi-process test starts as another station.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -9,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,6 +17,21 @@ extern char** environ;
 
 namespace rt::testing {
 
+// Waits for the child `pid` to end: its exit status, 128 + the signal that ended it, or -1 when
+// there is no such child.
+inline int WaitFor(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A program started as another station: its stdin and stdout on pipes that no program started
+// later inherits, in a folder of its own when one is given. At its end it is either killed or,
+// its input closed, waited for. One thread uses one TestProcess.
 class TestProcess {
 public:
     enum class AtEnd { Kill, Wait };

@@ -17,8 +17,8 @@
 #include "platform/display/display.h"
 #include "platform/display/keys.h"
 #include "platform/display/qt/qt_display.h"
-#include "platform/display/qt/qt_test_app.h"
 #include "platform/display/qt/qt_window.h"
+#include "platform/display/qt/testing/qt_test_app.h"
 #include "platform/runtime/program.h"
 
 namespace qtdisp::testing {
