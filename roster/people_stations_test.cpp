@@ -99,6 +99,17 @@ protected:
             ASSERT_TRUE(m_driver.IsOpen(kBrowse));
         }
     }
+    // Insert, Change and Delete are off, each tip saying why below its own.
+    void expectWritesOff(const std::string& why) {
+        for (const char* button : {"?INSERT:4", "?CHANGE:4", "?DELETE:4"}) {
+            SCOPED_TRACE(button);
+            EXPECT_FALSE(m_driver.Enabled(kBrowse, button));
+            const std::string tip = m_driver.ToolTip(kBrowse, button);
+            EXPECT_EQ(tip.find("Read-only here: "), tip.find('\n') + 1)
+                << "below its own tip: " << tip;
+            EXPECT_NE(tip.find(why), std::string::npos) << tip;
+        }
+    }
     std::vector<std::string> column(int c) { return roster::testing::BrowseColumn(m_driver, c); }
     std::string onlyBox() {
         const auto pending = m_driver.PendingMessages();
@@ -366,13 +377,7 @@ TEST_P(TwoStations, ReadOnlyShowsAsReadOnly) {
     m_driver.Answer(rt::ButtonOk);
     ASSERT_TRUE(m_driver.IsOpen(kBrowse));
     EXPECT_EQ(column(2), std::vector<std::string>{"Adams"});
-    for (const char* button : {"?INSERT:4", "?CHANGE:4", "?DELETE:4"}) {
-        SCOPED_TRACE(button);
-        EXPECT_FALSE(m_driver.Enabled(kBrowse, button));
-        const std::string tip = m_driver.ToolTip(kBrowse, button);
-        EXPECT_EQ(tip.find("Read-only here: "), tip.find('\n') + 1) << "below its own tip: " << tip;
-        EXPECT_NE(tip.find(why), std::string::npos) << tip;
-    }
+    expectWritesOff(why);
     EXPECT_TRUE(m_driver.Enabled(kBrowse, "?VIEW:3"));
     m_driver.ContextMenu(kBrowse, 0);
     const auto popup = m_driver.PendingPopup();
@@ -561,13 +566,7 @@ TEST_P(TwoStations, AFullDiskGreysWritesUntilThereIsRoom) {
     m_driver.Answer(rt::ButtonOk);
     ASSERT_TRUE(m_driver.IsOpen(kBrowse));
     EXPECT_EQ(column(2), std::vector<std::string>{"Adams"});
-    for (const char* button : {"?INSERT:4", "?CHANGE:4", "?DELETE:4"}) {
-        SCOPED_TRACE(button);
-        EXPECT_FALSE(m_driver.Enabled(kBrowse, button));
-        EXPECT_NE(m_driver.ToolTip(kBrowse, button).find("Read-only here: disk I/O error"),
-                  std::string::npos)
-            << m_driver.ToolTip(kBrowse, button);
-    }
+    expectWritesOff("Read-only here: disk I/O error");
     EXPECT_GT(m_driver.TimerPeriod(kBrowse), 0) << "the timer tries again";
     m_driver.Tick(kBrowse);
     EXPECT_FALSE(m_driver.Enabled(kBrowse, "?INSERT:4")) << "still no room";
