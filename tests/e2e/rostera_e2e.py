@@ -251,19 +251,14 @@ class Rostera(unittest.TestCase):
             roster = Roster(session, folder)
             app = roster.app
             app.key(roster.browse, "alt+2")  # by last name
-            # A typed ö goes first to the name that begins with ö itself.
-            app.key(roster.browse, "odiaeresis")
-            form = roster.form(["Return"], "Record Will Be Changed")
-            self.assertEqual(app.field("Record Will Be Changed", "Last Name").strip(), "Öberg")
-            app.key(form, "alt+c")
-            app.window_gone(form)
-            roster.greeting()
-            app.key(roster.browse, "lstroke")
-            form = roster.form(["Return"], "Record Will Be Changed")
-            self.assertEqual(app.field("Record Will Be Changed", "Last Name").strip(), "Łukasz")
-            app.key(form, "alt+c")
-            app.window_gone(form)
-            roster.greeting()
+            # A typed ö goes first to the name that begins with ö itself, and ł to Łukasz.
+            for typed, name in (("odiaeresis", "Öberg"), ("lstroke", "Łukasz")):
+                app.key(roster.browse, typed)
+                form = roster.form(["Return"], "Record Will Be Changed")
+                self.assertEqual(app.field("Record Will Be Changed", "Last Name").strip(), name)
+                app.key(form, "alt+c")
+                app.window_gone(form)
+                roster.greeting()
             self.assertEqual(roster.close(), 0)
             # The keys were made again, once, under the collation the file now records.
             db = sqlite3.connect(f"file:{os.path.join(folder, 'people.db')}?mode=ro", uri=True)
