@@ -60,7 +60,7 @@ class RecordKeys;
 inline constexpr std::chrono::milliseconds kAnswerWait{10000};
 inline constexpr std::chrono::milliseconds kCancelWait{2000};
 
-class PgFile : public Driver {
+class PgFile final : public Driver {
 public:
     explicit PgFile(Layout layout, std::string connection = {});
     ~PgFile() override;
