@@ -26,18 +26,20 @@
 #include "bench/browse_timing.h"
 #include "bench/earlier_people_file.h"
 #include "bench/people_maker.h"
+#include "bench/sizes_run.h"
 #include "platform/classes/settings_manager.h"
 #include "platform/display/test/test_driver.h"
 #include "platform/runtime/clock.h"
 #include "roster/people_browse.h"
 #include "roster/people_file.h"
 #include "roster/people_record.h"
+#include "roster/testing/rostera_on_test_display.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-constexpr const char* kBrowse = "P1$QUICKWINDOW";
+using roster::testing::kBrowse;
 constexpr int kRepeat = 25;
 constexpr double kTargetMs = 2.0;
 // Flat: the larger file may cost at most this much more than the smaller, and a little noise.
@@ -161,17 +163,6 @@ Shape shapeOf(Bare& bare, const bench::PeopleNames& names) {
     return shape;
 }
 
-void startMain(disp::TestDriver& driver, disp::Environment env) {
-    driver.Start(
-        [env] {
-            roster::FileSetUp();
-            roster::Main(env);
-            roster::FileTearDown();
-            roster::ReleaseBrowseView();
-        },
-        64 * 1024);
-}
-
 using Figure = bench::BrowseFigure;
 
 struct Run {
@@ -218,7 +209,7 @@ Run run(const fs::path& folder, const bench::PeopleNames& names) {
     {
         disp::TestDisplay display;
         disp::TestDriver driver(display);
-        auto start = [&] { startMain(driver, {display, rt::SystemClock()}); };
+        auto start = [&] { roster::testing::StartMain(driver, {display, rt::SystemClock()}); };
         // The open, several times: each starts the procedure and opens the file anew.
         const std::vector<double> opens = bench::TimedOpens(driver, kBrowse, 7, start);
         figures.push_back(
@@ -352,7 +343,7 @@ Earlier openEarlier(const fs::path& source) {
         driver.SetSettleTimeout(std::chrono::minutes(30));
         for (double* figure : {&out.first, &out.next}) {
             const auto t0 = Clock::now();
-            startMain(driver, {display, rt::SystemClock()});
+            roster::testing::StartMain(driver, {display, rt::SystemClock()});
             *figure = millis(Clock::now() - t0);
             driver.Close(kBrowse);
             driver.WaitIdle();
@@ -387,18 +378,10 @@ void makeFile(const fs::path& folder, long long people) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool keep = argc > 1;
-    const fs::path root =
-        // Absolute: each run works from inside its folder, as the program does.
-        keep ? fs::absolute(argv[1])
-             : fs::temp_directory_path() / ("browse_bench_" + std::to_string(getpid()));
-    std::vector<long long> sizes;
-    for (int i = 2; i < argc; ++i) {
-        sizes.push_back(std::atoll(argv[i]));
-    }
-    if (sizes.empty()) {
-        sizes = {1'000'000, 10'000'000};
-    }
+    const bench::SizesRun args = bench::ReadSizesRun("browse_bench", argc, argv);
+    const bool keep = args.keep;
+    const fs::path& root = args.root;
+    const std::vector<long long>& sizes = args.sizes;
     const bench::PeopleNames names;
     const fs::path small = root / "people_1000";
     makeFile(small, 1000);

@@ -32,12 +32,13 @@
 #include "platform/store/pg/testing/test_server.h"
 #include "roster/people_browse.h"
 #include "roster/people_file.h"
+#include "roster/testing/rostera_on_test_display.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using disp::EventKind;
-constexpr const char* kBrowse = "P1$QUICKWINDOW";
+using roster::testing::kBrowse;
 constexpr int kRepeat = 5;
 constexpr int kDelays[] = {0, 20};
 
@@ -111,14 +112,7 @@ int main(int argc, char** argv) {
                 driver.Close(kBrowse);
                 driver.WaitIdle();
             }
-            driver.Start(
-                [&display] {
-                    roster::FileSetUp();
-                    roster::Main({display, rt::SystemClock()});
-                    roster::FileTearDown();
-                    roster::ReleaseBrowseView();
-                },
-                64 * 1024);
+            roster::testing::StartMain(driver, {display, rt::SystemClock()});
             started = true;
         };
         measure("open to the first page", start, {});

@@ -27,13 +27,14 @@
 #include "platform/store/pg/testing/test_server.h"
 #include "roster/people_browse.h"
 #include "roster/people_file.h"
+#include "roster/testing/rostera_on_test_display.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using disp::EventKind;
-constexpr const char* kBrowse = "P1$QUICKWINDOW";
+using roster::testing::kBrowse;
 constexpr int kRepeat = 25;
 constexpr double kTargetMs = 2.0;
 const std::string kCols = "SELECT id, first_name, last_name, gender, last_name_key FROM people";
@@ -128,16 +129,7 @@ int main(int argc, char** argv) {
     {
         disp::TestDisplay display;
         disp::TestDriver driver(display);
-        auto start = [&] {
-            driver.Start(
-                [&display] {
-                    roster::FileSetUp();
-                    roster::Main({display, rt::SystemClock()});
-                    roster::FileTearDown();
-                    roster::ReleaseBrowseView();
-                },
-                64 * 1024);
-        };
+        auto start = [&] { roster::testing::StartMain(driver, {display, rt::SystemClock()}); };
         const std::vector<double> opens = bench::TimedOpens(driver, kBrowse, 5, start);
         figures.push_back({"store open to the first page", bench::MedianMs(storeOpens),
                            bench::MedianMs(bareOpens), storeOpens});

@@ -23,6 +23,7 @@
 #include "bench/browse_timing.h"
 #include "bench/earlier_people_file.h"
 #include "bench/people_names.h"
+#include "bench/sizes_run.h"
 #include "platform/classes/settings_manager.h"
 #include "platform/runtime/progress.h"
 #include "platform/store/collation.h"
@@ -146,17 +147,10 @@ double bare(const fs::path& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool keep = argc > 1;
-    const fs::path root =
-        keep ? fs::absolute(argv[1])
-             : fs::temp_directory_path() / ("rebuild_bench_" + std::to_string(getpid()));
-    std::vector<long long> sizes;
-    for (int i = 2; i < argc; ++i) {
-        sizes.push_back(std::atoll(argv[i]));
-    }
-    if (sizes.empty()) {
-        sizes = {1'000'000, 10'000'000};
-    }
+    const bench::SizesRun args = bench::ReadSizesRun("rebuild_bench", argc, argv);
+    const bool keep = args.keep;
+    const fs::path& root = args.root;
+    const std::vector<long long>& sizes = args.sizes;
     const bench::PeopleNames names;
     std::printf("%14s %12s %12s %8s  %s\n", "people", "ours ms", "bare ms", "ratio",
                 "(medians of rounds; progress at the end)");

@@ -1,9 +1,7 @@
 #pragma once
-// Rostera's windows driven through the test display, as its window tests drive them: its Main
-// on a thread of its own, and what its browse lists. Header-only, for tests that link the test
-// display.
-
-#include <gtest/gtest.h>
+// Rostera's windows driven through the test display, as its window tests and benchmarks drive
+// them: its Main on a thread of its own, and what its browse lists. Header-only, for what links
+// the test display.
 
 #include <cstddef>
 #include <string>
@@ -19,15 +17,13 @@ inline constexpr const char* kBrowse = "P1$QUICKWINDOW";
 inline constexpr const char* kForm = "P10$QUICKWINDOW";
 
 // Starts Main, with the thread's people file set up before it and torn down after it.
-inline void StartMain(disp::TestDriver& driver, const disp::Environment& env) {
-    driver.Start(
-        [&env] {
-            FileSetUp();
-            Main(env);
-            FileTearDown();
-            ReleaseBrowseView();
-        },
-        64 * 1024);
+inline void StartMain(disp::TestDriver& driver, disp::Environment env) {
+    driver.Start([env] {
+        FileSetUp();
+        Main(env);
+        FileTearDown();
+        ReleaseBrowseView();
+    });
 }
 
 // Column `c` of every row the browse lists.

@@ -12,6 +12,7 @@
 #include "roster/people_browse.h"
 #include "roster/people_file.h"
 #include "roster/testing/people_test_support.h"
+#include "roster/testing/rostera_on_test_display.h"
 
 namespace {
 
@@ -40,19 +41,14 @@ TEST_F(WindowLabels, EveryProcedureFindsTheControlsItUses) {
 
     // Rostera: the browse, and the form it opens (every request shares the form's lookups).
     const roster::testing::TempCurrentDir folder;
-    driver().Start([this] {
-        roster::FileSetUp();
-        roster::Main(env());
-        roster::FileTearDown();
-        roster::ReleaseBrowseView();
-    });
-    ASSERT_TRUE(driver().IsOpen("P1$QUICKWINDOW"));
-    driver().Press("P1$QUICKWINDOW", "?INSERT:4");
-    ASSERT_TRUE(driver().IsOpen("P10$QUICKWINDOW"));
-    driver().Press("P10$QUICKWINDOW", "?CANCEL");
-    EXPECT_FALSE(driver().IsOpen("P10$QUICKWINDOW"));
-    driver().Close("P1$QUICKWINDOW");
-    EXPECT_FALSE(driver().IsOpen("P1$QUICKWINDOW"));
+    roster::testing::StartMain(driver(), env());
+    ASSERT_TRUE(driver().IsOpen(roster::testing::kBrowse));
+    driver().Press(roster::testing::kBrowse, "?INSERT:4");
+    ASSERT_TRUE(driver().IsOpen(roster::testing::kForm));
+    driver().Press(roster::testing::kForm, "?CANCEL");
+    EXPECT_FALSE(driver().IsOpen(roster::testing::kForm));
+    driver().Close(roster::testing::kBrowse);
+    EXPECT_FALSE(driver().IsOpen(roster::testing::kBrowse));
 }
 
 }  // namespace
