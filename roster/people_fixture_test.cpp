@@ -393,40 +393,45 @@ std::map<std::string, std::string> Snapshot(const std::string& dir) {
     return out;
 }
 
+// A database of the rollback journal at `path`, made by `make`, caught in the middle of the write
+// `write` as a crash leaves one: `keep` copies what it wants while the write's journal is on
+// disk; then the write is rolled back and the database removed.
+void CaughtMidWrite(const std::string& path, const std::string& make, const char* write,
+                    const std::function<void()>& keep) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    Exec(db, "PRAGMA journal_mode=DELETE; " + make);
+    Exec(db, std::string("PRAGMA cache_size=1; BEGIN; ") + write);
+    keep();
+    Exec(db, "ROLLBACK");
+    sqlite3_close(db);
+    fs::remove(path);
+}
+
 // A rollback journal of another database of the same page size, left as a crash leaves one.
 void ForeignJournal(const std::string& dir, const std::string& journal) {
     const std::string other = dir + "/other.db";
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
-    Exec(db,
-         "PRAGMA journal_mode=DELETE; CREATE TABLE people (id INTEGER PRIMARY KEY, first_name "
-         "TEXT, last_name TEXT, gender TEXT, last_name_key BLOB); WITH RECURSIVE c(i) AS (SELECT "
-         "1 UNION ALL SELECT i + 1 FROM c WHERE i < 396) INSERT INTO people SELECT i, 'Other', "
-         "'Other', 'X', NULL FROM c;");
-    Exec(db, "PRAGMA cache_size=1; BEGIN; DELETE FROM people;");
-    fs::copy_file(other + "-journal", journal);
-    Exec(db, "ROLLBACK");
-    sqlite3_close(db);
-    fs::remove(other);
+    CaughtMidWrite(other,
+                   "CREATE TABLE people (id INTEGER PRIMARY KEY, first_name TEXT, last_name TEXT, "
+                   "gender TEXT, last_name_key BLOB); WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL "
+                   "SELECT i + 1 FROM c WHERE i < 396) INSERT INTO people SELECT i, 'Other', "
+                   "'Other', 'X', NULL FROM c;",
+                   "DELETE FROM people;", [&] { fs::copy_file(other + "-journal", journal); });
 }
 
 // A people file of the rollback journal, as another tool keeps one, left by a crash in the
 // middle of a write: the file and its own journal, copied as they stood.
 void RollbackCrash(const std::string& dir) {
     const std::string live = dir + "/live.db";
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(live.c_str(), &db), SQLITE_OK);
-    Exec(db, std::string("PRAGMA journal_mode=DELETE; CREATE TABLE people (id INTEGER PRIMARY "
-                         "KEY, ") +
-                 kColumns +
-                 "); WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < "
-                 "46) INSERT INTO people SELECT i, 'First', 'Name' || i, 'F', NULL FROM c;");
-    Exec(db, "PRAGMA cache_size=1; BEGIN; UPDATE people SET first_name = hex(randomblob(200));");
-    fs::copy_file(live, dir + "/people.db");
-    fs::copy_file(live + "-journal", dir + "/people.db-journal");
-    Exec(db, "ROLLBACK");
-    sqlite3_close(db);
-    fs::remove(live);
+    CaughtMidWrite(live,
+                   std::string("CREATE TABLE people (id INTEGER PRIMARY KEY, ") + kColumns +
+                       "); WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE "
+                       "i < 46) INSERT INTO people SELECT i, 'First', 'Name' || i, 'F', NULL "
+                       "FROM c;",
+                   "UPDATE people SET first_name = hex(randomblob(200));", [&] {
+                       fs::copy_file(live, dir + "/people.db");
+                       fs::copy_file(live + "-journal", dir + "/people.db-journal");
+                   });
 }
 
 // The same, but the journal is another database's, of a write to a few rows.
@@ -439,17 +444,11 @@ void RollbackForeign(const std::string& dir) {
                   "); WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < "
                   "3000) INSERT INTO people SELECT i, 'First', 'Name' || i, 'F', NULL FROM c;"));
     const std::string other = dir + "/other.db";
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
-    Exec(db,
-         "PRAGMA journal_mode=DELETE; CREATE TABLE t (x); WITH RECURSIVE c(i) AS (SELECT 1 "
-         "UNION ALL SELECT i + 1 FROM c WHERE i < 396) INSERT INTO t SELECT randomblob(100) "
-         "FROM c;");
-    Exec(db, "PRAGMA cache_size=1; BEGIN; UPDATE t SET x = 1 WHERE rowid BETWEEN 200 AND 230;");
-    fs::copy_file(other + "-journal", path + "-journal");
-    Exec(db, "ROLLBACK");
-    sqlite3_close(db);
-    fs::remove(other);
+    CaughtMidWrite(other,
+                   "CREATE TABLE t (x); WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                   "FROM c WHERE i < 396) INSERT INTO t SELECT randomblob(100) FROM c;",
+                   "UPDATE t SET x = 1 WHERE rowid BETWEEN 200 AND 230;",
+                   [&] { fs::copy_file(other + "-journal", path + "-journal"); });
 }
 
 struct HostileCase {
