@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -740,6 +742,62 @@ TEST_F(PgFileTest, UnansweredServerEndsEachWaitWithinItsBound) {
     EXPECT_EQ(off.load(), 2);
     // The next action connects again, to a backend that answers.
     EXPECT_EQ(f.Add(&held), Result::Ok) << f.ErrorText();
+}
+
+// The numbering reads the highest number only once it holds the numbers' lock: a backend
+// stopped while it waits for that lock costs the insert no more than its bound either.
+TEST_F(PgFileTest, NumberingStoppedAtTheNumbersLockEndsWithinItsBound) {
+    using namespace std::chrono;
+    PgFile f(TestLayout(), Conn() + " application_name=numbering");
+    ASSERT_EQ(f.Create(), Result::Ok) << f.ErrorText();
+    f.SetWait(seconds(3));
+    f.SetAnswerWait(milliseconds(1000));
+    Rec r = MakeRec(1, "A", "B");
+    ASSERT_EQ(f.Add(&r), Result::Ok) << f.ErrorText();
+    const auto bound = seconds(3) + milliseconds(1000) + kCancelWait + seconds(3);
+    PGconn* admin = PQconnectdb(Conn().c_str());
+    ASSERT_EQ(PQstatus(admin), CONNECTION_OK);
+    PQclear(PQexec(
+        admin,
+        ("SELECT pg_advisory_lock(hashtext('keyed numbers " + TestLayout().table + "'))").c_str()));
+    pid_t backend = 0;
+    // A loaded machine may let the lock wait run out before its backend is seen waiting: the
+    // numbering is then tried again.
+    for (int attempt = 0; attempt < 5 && backend == 0; ++attempt) {
+        std::atomic<bool> done{false};
+        Result got = Result::Ok;
+        steady_clock::time_point stoppedAt;
+        std::thread numbering([&] {
+            Rec next = MakeRec(0, "E", "F");
+            got = f.ReserveNext(&next);
+            done = true;
+        });
+        while (!done && backend == 0) {
+            PGresult* waiting = PQexec(admin,
+                                       "SELECT pid FROM pg_stat_activity WHERE application_name"
+                                       " = 'numbering' AND wait_event = 'advisory'");
+            if (PQntuples(waiting) == 1) {
+                backend = std::atoi(PQgetvalue(waiting, 0, 0));
+                stoppedAt = steady_clock::now();
+                EXPECT_EQ(::kill(backend, SIGSTOP), 0);
+            }
+            PQclear(waiting);
+            std::this_thread::sleep_for(milliseconds(10));
+        }
+        numbering.join();
+        if (backend != 0) {
+            EXPECT_EQ(got, Result::Busy);
+            EXPECT_LT(steady_clock::now() - stoppedAt, bound);
+            EXPECT_NE(f.ErrorText().find("did not answer"), std::string::npos) << f.ErrorText();
+            ::kill(backend, SIGCONT);
+        }
+    }
+    EXPECT_NE(backend, 0) << "the numbering was never seen waiting for its lock";
+    PQfinish(admin);
+    // The lock is free again: the next number is the one after the highest.
+    Rec next = MakeRec(0, "E", "F");
+    EXPECT_EQ(f.ReserveNext(&next), Result::Ok) << f.ErrorText();
+    EXPECT_EQ(next.id, 2);
 }
 
 // Stations numbering while the server restarts under them: each waits the restart out, and

@@ -46,10 +46,9 @@ Result PgFile::ReserveNext(void* record) {
     const Result r = m_keys->Written(
         framed([&] {
             // One snapshot per statement: the highest number is read after the lock is granted.
-            Reply highest(
-                PQexec(m_conn, ("SELECT pg_advisory_xact_lock(hashtext('keyed numbers " + t +
-                                "')); SELECT max(" + m_keys->PkColumn() + ") FROM " + t)
-                                   .c_str()));
+            // Bounded as every statement is: a backend stopped at the lock is given up.
+            Reply highest(exec("SELECT pg_advisory_xact_lock(hashtext('keyed numbers " + t +
+                               "')); SELECT max(" + m_keys->PkColumn() + ") FROM " + t));
             if (!highest.Is(PGRES_TUPLES_OK) || PQntuples(highest.get()) != 1) {
                 return failReply(highest.get());
             }
