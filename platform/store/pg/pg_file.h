@@ -221,6 +221,10 @@ private:
     pg_result* run(int index, const Params& p);
     // One record added inside the write begun by the caller.
     Result insertRecord(const void* record);
+    // The record added and noted as this connection's reservation, in the caller's write; then
+    // what that write gave, the watch and the list of reservations kept by it.
+    Result insertReserved(const void* record);
+    Result reserved(Result written, const void* record);
     Result writeBegin();
     Result writeEnd(Result result);
     Result checkWatch(std::int64_t id);

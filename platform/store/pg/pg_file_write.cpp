@@ -27,23 +27,28 @@ Result PgFile::insertRecord(const void* record) {
     return command(kInsert, p);
 }
 
-Result PgFile::Reserve(const void* record) {
-    const Result r = m_keys->Written(framed([&] {
-                                         Params id;
-                                         id.Int(m_keys->Primary(record));
-                                         const Result done = insertRecord(record);
-                                         return done == Result::Ok ? command(kReserve, id) : done;
-                                     }),
-                                     m_watched, record);
+Result PgFile::insertReserved(const void* record) {
+    Params id;
+    id.Int(m_keys->Primary(record));
+    const Result done = insertRecord(record);
+    return done == Result::Ok ? command(kReserve, id) : done;
+}
+
+Result PgFile::reserved(Result written, const void* record) {
+    const Result r = m_keys->Written(written, m_watched, record);
     if (r == Result::Ok) {
         m_reserved.push_back(static_cast<std::int32_t>(m_keys->Primary(record)));
     }
     return r;
 }
 
+Result PgFile::Reserve(const void* record) {
+    return reserved(framed([&] { return insertReserved(record); }), record);
+}
+
 Result PgFile::ReserveNext(void* record) {
     const std::string& t = m_layout.table;
-    const Result r = m_keys->Written(
+    return reserved(
         framed([&] {
             // One snapshot per statement: the highest number is read after the lock is granted.
             // Bounded as every statement is: a backend stopped at the lock is given up.
@@ -61,16 +66,9 @@ Result PgFile::ReserveNext(void* record) {
                                 SUITE_TEXT("Message", "no identifier left above the highest one"));
             }
             coding::SetPrimary(m_layout, record, static_cast<std::int32_t>(top + 1));
-            Params id;
-            id.Int(top + 1);
-            const Result done = insertRecord(record);
-            return done == Result::Ok ? command(kReserve, id) : done;
+            return insertReserved(record);
         }),
-        m_watched, record);
-    if (r == Result::Ok) {
-        m_reserved.push_back(static_cast<std::int32_t>(m_keys->Primary(record)));
-    }
-    return r;
+        record);
 }
 
 void PgFile::bindRecord(Params& p, const void* record, const std::string* as, bool update) const {
