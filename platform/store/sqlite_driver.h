@@ -339,6 +339,7 @@ private:
     Result findEnded(std::vector<std::int64_t>& gone);
     Result sweep(const std::vector<std::int64_t>& gone, int* removed);
     Result unreserve(std::int64_t id);
+    Result endReserving(bool own, Result r);
     Result readPage(int key, PageFrom from, std::string_view arg, int count,
                     std::vector<Row>& rows);
     Result stepPage(sqlite3_stmt* s, int key, int count, std::size_t start, std::vector<Row>& rows);

@@ -123,6 +123,18 @@ void SqliteDriver::openReservations(bool has, const std::vector<std::int64_t>& g
     m_errorCode = code;
 }
 
+// Ends the write a reservation began itself (`own`); a reservation that failed watches nothing.
+Result SqliteDriver::endReserving(bool own, Result r) {
+    if (own) {
+        m_inTransaction = false;
+        r = writeEnd(r);
+    }
+    if (r != Result::Ok) {
+        m_watched.reset();
+    }
+    return r;
+}
+
 Result SqliteDriver::Reserve(const void* record) {
     WaitScope scope(*this);
     if (!m_hasReservations || !self().Known()) {
@@ -156,14 +168,7 @@ Result SqliteDriver::Reserve(const void* record) {
             sqlite3_reset(s);
         }
     }
-    if (own) {
-        m_inTransaction = false;
-        r = writeEnd(r);
-    }
-    if (r != Result::Ok) {
-        m_watched.reset();
-    }
-    return r;
+    return endReserving(own, r);
 }
 
 Result SqliteDriver::ReserveNext(void* record) {
@@ -199,14 +204,7 @@ Result SqliteDriver::ReserveNext(void* record) {
         coding::SetPrimary(m_layout, record, static_cast<std::int32_t>(highest + 1));
         r = Reserve(record);
     }
-    if (own) {
-        m_inTransaction = false;
-        r = writeEnd(r);
-    }
-    if (r != Result::Ok) {
-        m_watched.reset();
-    }
-    return r;
+    return endReserving(own, r);
 }
 
 bool SqliteDriver::OthersChanged() {
